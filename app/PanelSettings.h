@@ -1,0 +1,40 @@
+#pragma once
+// The panel login settings: address and user name in the settings file, the
+// password in the system keyring (or, without one, in memory for this run).
+
+#include "FtpLink.h"
+
+#include <QString>
+#include <string>
+
+// The panel's factory values, which a reset restores.
+extern const char* const kFactoryPanelAddress;
+extern const char* const kFactoryUserName;
+extern const char* const kFactoryPassword;
+
+struct PanelLogin {
+    std::string strHost;
+    INTERNET_PORT nPort = 0;  // 0: the FTP default
+    std::string strUser;
+    std::string strPassword;
+};
+
+// Splits "host" or "host:port" ("[v6]:port" for IPv6). On failure returns
+// false and a message for the user in `error`.
+bool ParsePanelAddress(const QString& text, std::string& host, INTERNET_PORT& port, QString& error);
+
+enum class PasswordStore { FactoryDefault, Keyring, ThisRunOnly };
+
+QString PanelAddressSetting();
+QString PanelUserSetting();
+void SavePanelAddressAndUser(const QString& address, const QString& user);
+
+// Stores the password in the keyring; when none can be reached, keeps it for
+// this run only. Returns where it went.
+PasswordStore SavePanelPassword(const QString& password);
+// Forgets a stored password, so that the factory password applies again.
+void ForgetPanelPassword();
+PasswordStore CurrentPasswordStore();
+
+// Read when a connection is made.
+PanelLogin LoadPanelLogin();

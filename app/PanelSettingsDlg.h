@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+
+// Edits the panel login settings. The stored password is never shown: an
+// empty password box keeps it.
+class CPanelSettingsDlg : public QDialog {
+    Q_OBJECT
+public:
+    // While a transfer runs the settings can be seen, not changed.
+    explicit CPanelSettingsDlg(bool bReadOnly, QWidget* pParent = nullptr);
+
+    void accept() override;
+
+private:
+    void ShowPasswordStore();
+
+    QLineEdit* m_pAddress;
+    QLineEdit* m_pUser;
+    QLineEdit* m_pPassword;
+    QLabel* m_pPasswordStore;
+    QLabel* m_pError;
+    bool m_bUseFactoryPassword = false;
+};

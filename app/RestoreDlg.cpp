@@ -1,0 +1,267 @@
+// The main dialog's window side: the controls of the template, data
+// exchange, the menu with About and the panel settings, and closing.
+
+#include "RestoreDlg.h"
+
+#include "AboutDlg.h"
+#include "DialogUnits.h"
+#include "PanelSettingsDlg.h"
+#include "TransferRecord.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QToolButton>
+
+namespace {
+
+const char* const kCaption = "Halvik - You MUST do a Reset to Factory Defaults BEFORE Data Restore";
+const char* const kDefaultFilePath = "c:\\KR-730Backup.XML";
+const char* const kAboutEntry = "&About Torlund...";
+
+QString FromLocal8Bit(const std::string& text) { return QFile::decodeName(QByteArray::fromStdString(text)); }
+std::string ToLocal8Bit(const QString& text) { return QFile::encodeName(text).toStdString(); }
+
+// The log keeps CR LF line ends; the box shows plain lines.
+QString LogForDisplay(const std::string& log)
+{
+    return FromLocal8Bit(log).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+std::string LogFromDisplay(const QString& text)
+{
+    return ToLocal8Bit(QString(text).replace(QStringLiteral("\n"), QStringLiteral("\r\n")));
+}
+
+template <typename Widget>
+Widget* Control(QWidget* parent, int id, const char* name)
+{
+    auto* widget = new Widget(parent);
+    widget->setObjectName(QString::fromLatin1(name));
+    widget->setProperty("controlId", id);
+    return widget;
+}
+
+}  // namespace
+
+CRestoreDlg::CRestoreDlg(QWidget* pParent)
+    : QDialog(pParent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                           | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
+                           | Qt::MSWindowsFixedSizeDialogHint),
+      m_hIcon(QStringLiteral(":/icons/torlund-48.png"))
+{
+    m_hIcon.addFile(QStringLiteral(":/icons/torlund-32.png"));
+    m_hIcon.addFile(QStringLiteral(":/icons/torlund-16.png"));
+    connect(&m_ProgressTimer, &QTimer::timeout, this, [this] { OnTimer(ID_TIMER_PROGRESS); });
+    BuildWindow();
+    OnInitDialog();
+}
+
+CRestoreDlg::~CRestoreDlg()
+{
+    StopTransferAtOnce();
+    OnDestroy();
+}
+
+QRect CRestoreDlg::DialogRect(int x, int y, int cx, int cy) const
+{
+    return DialogUnits(font()).Rect(x, y, cx, cy);
+}
+
+// The band between the path box and the log box holds the bar and, beside
+// it, what the transfer is doing.
+QRect CRestoreDlg::ProgressRect() const { return DialogRect(7, 51, 100, 9); }
+QRect CRestoreDlg::TransferInfoRect() const
+{
+    return m_bProgressCreated ? DialogRect(112, 46, 147, 20) : DialogRect(7, 46, 252, 20);
+}
+
+void CRestoreDlg::BuildWindow()
+{
+    setWindowTitle(QString::fromLatin1(kCaption));
+    setWindowIcon(m_hIcon);
+
+    // Template order, which is also the tab order.
+    m_pUpload = Control<QPushButton>(this, IDOK, "IDOK");
+    m_pUpload->setText(QStringLiteral("Upload"));
+    m_pUpload->setDefault(true);
+    m_pClose = Control<QPushButton>(this, IDCANCEL, "IDCANCEL");
+    m_pClose->setText(QStringLiteral("Close"));
+    m_pBrowse = Control<QPushButton>(this, IDC_BROWSE, "IDC_BROWSE");
+    m_pBrowse->setText(QStringLiteral("Browse"));
+    auto* label = Control<QLabel>(this, -1, "IDC_STATIC");
+    label->setText(QStringLiteral("File to Upload"));
+    m_pLog = Control<QPlainTextEdit>(this, IDC_LOG, "IDC_LOG");
+    m_pLog->setReadOnly(true);
+    m_pLog->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_pLog->setTabChangesFocus(true);
+    m_pLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_pLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_pLog->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_pFilePath = Control<QLineEdit>(this, IDC_FILE_PATH, "IDC_FILE_PATH");
+    m_pTransferInfo = Control<QLabel>(this, IDC_TRANSFER_INFO, "IDC_TRANSFER_INFO");
+    m_pTransferInfo->setWordWrap(true);
+    m_pTransferInfo->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_pMenuButton = Control<QToolButton>(this, IDC_MENU, "IDC_MENU");
+    m_pMenuButton->setText(QStringLiteral("Menu"));
+    m_pMenuButton->setToolTip(QStringLiteral("About Torlund and the panel settings (F1: About)"));
+    m_pMenuButton->setPopupMode(QToolButton::InstantPopup);
+    m_pMenuButton->setMenu(BuildMenu());
+
+    m_pUpload->setGeometry(DialogRect(263, 7, 50, 16));
+    m_pClose->setGeometry(DialogRect(263, 27, 50, 16));
+    m_pBrowse->setGeometry(DialogRect(263, 47, 50, 17));
+    label->setGeometry(DialogRect(7, 19, 72, 10));
+    m_pLog->setGeometry(DialogRect(7, 67, 306, 197));
+    m_pFilePath->setGeometry(DialogRect(7, 30, 252, 15));
+    m_pTransferInfo->setGeometry(TransferInfoRect());
+    m_pMenuButton->setGeometry(DialogRect(209, 7, 50, 16));
+    setFixedSize(DialogRect(0, 0, 320, 271).size());
+
+    connect(m_pUpload, &QPushButton::clicked, this, &CRestoreDlg::OnBnClickedUpload);
+    connect(m_pClose, &QPushButton::clicked, this, &CRestoreDlg::reject);
+    connect(m_pBrowse, &QPushButton::clicked, this, &CRestoreDlg::OnBnClickedBrowse);
+    auto* help = new QShortcut(QKeySequence::HelpContents, this);
+    help->setContext(Qt::WindowShortcut);
+    connect(help, &QShortcut::activated, this, &CRestoreDlg::OnAbout);
+}
+
+QMenu* CRestoreDlg::BuildMenu()
+{
+    auto* menu = new QMenu(this);
+    menu->addAction(QString::fromLatin1(kAboutEntry), this, &CRestoreDlg::OnAbout)->setObjectName("IDM_ABOUTBOX");
+    menu->addAction(QStringLiteral("Panel &Settings..."), this, &CRestoreDlg::OnPanelSettings)
+        ->setObjectName("IDM_SETTINGS");
+    return menu;
+}
+
+void CRestoreDlg::OnInitDialog()
+{
+    m_strFilePath = kDefaultFilePath;
+    UpdateData(false);
+    m_pUpload->setFocus();
+}
+
+QWidget* CRestoreDlg::GetDlgItem(int nID) const
+{
+    for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (child->property("controlId").toInt() == nID && child->property("controlId").isValid())
+            return child;
+    return nullptr;
+}
+
+bool CRestoreDlg::UpdateData(bool bSaveAndValidate)
+{
+    if (bSaveAndValidate) {
+        m_strFilePath = ToLocal8Bit(m_pFilePath->text());
+        m_strLog = LogFromDisplay(m_pLog->toPlainText());
+    } else {
+        m_pFilePath->setText(FromLocal8Bit(m_strFilePath));
+        m_pLog->setPlainText(LogForDisplay(m_strLog));
+        m_pLog->verticalScrollBar()->setValue(m_pLog->verticalScrollBar()->maximum());
+        // The stages before the transfer block this thread; show the line now.
+        m_pLog->repaint();
+    }
+    return true;
+}
+
+void CRestoreDlg::ShowReason(const QString& reason)
+{
+    m_pTransferInfo->setText(reason);
+    m_pTransferInfo->setToolTip(reason);
+    m_pTransferInfo->repaint();
+}
+
+void CRestoreDlg::SetTransferRunning(bool bRunning)
+{
+    m_bTransferRunning = bRunning;
+    if (bRunning && (m_pUpload->hasFocus() || m_pBrowse->hasFocus()))
+        m_pLog->setFocus();  // Enter must not land on another button meanwhile
+    m_pUpload->setEnabled(!bRunning);
+    m_pBrowse->setEnabled(!bRunning);
+    m_pTransferInfo->setGeometry(TransferInfoRect());
+    if (!bRunning)
+        m_bCloseAfterTransfer = false;
+}
+
+void CRestoreDlg::reject()
+{
+    if (!m_bTransferRunning) {
+        QDialog::reject();
+        return;
+    }
+    if (m_bCloseAfterTransfer)
+        return;  // already stopping; the dialog closes when the transfer has ended
+    QMessageBox ask(QMessageBox::Warning, QCoreApplication::applicationName(),
+                    QStringLiteral("A backup is being sent to the panel. Stop the transfer and close?\n\n"
+                                   "If you stop now, the panel will hold an incomplete backup."),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    ask.setDefaultButton(QMessageBox::No);
+    if (ask.exec() != QMessageBox::Yes)
+        return;
+    if (!m_bTransferRunning) {
+        QDialog::reject();  // it ended while the question was open
+        return;
+    }
+    m_bCloseAfterTransfer = true;
+    g_bStopRequested = true;  // the sender stops after the piece in flight
+    ShowReason(QStringLiteral("Stopping the transfer..."));
+}
+
+void CRestoreDlg::done(int result)
+{
+    OnDestroy();
+    QDialog::done(result);
+}
+
+void CRestoreDlg::contextMenuEvent(QContextMenuEvent* event)
+{
+    m_pMenuButton->menu()->exec(event->globalPos());
+}
+
+void CRestoreDlg::OnAbout()
+{
+    CAboutDlg about(m_hIcon, this);
+    about.exec();
+}
+
+void CRestoreDlg::OnPanelSettings()
+{
+    CPanelSettingsDlg settings(m_bTransferRunning, this);
+    settings.exec();
+}
+
+void CRestoreDlg::OnBnClickedBrowse()
+{
+    if (m_bTransferRunning)
+        return;
+    QFileDialog picker(this, QStringLiteral("Open"));
+    picker.setAcceptMode(QFileDialog::AcceptOpen);
+    picker.setFileMode(QFileDialog::ExistingFile);
+    picker.selectFile(QStringLiteral("*.XML"));
+    for (;;) {
+        if (picker.exec() != QDialog::Accepted || picker.selectedFiles().isEmpty())
+            return;
+        const QString path = picker.selectedFiles().constFirst();
+        if (QFileInfo(path).suffix() == QLatin1String("xml")) {
+            UpdateData(true);
+            m_strFilePath = ToLocal8Bit(path);
+            UpdateData(false);
+            return;
+        }
+        QMessageBox refusal(QMessageBox::Warning, QStringLiteral("Error"), QStringLiteral("Invalid File Type"),
+                            QMessageBox::Ok, this);
+        refusal.exec();
+        picker.selectFile(path);  // open again on the refused file
+    }
+}

@@ -1,0 +1,65 @@
+// The backup file check: the file must carry an XML declaration and one of the
+// two panel models' root tags in its first block.
+
+#include "BackupCheck.h"
+
+#include "RestoreDlg.h"
+#include "TransferRecord.h"
+
+#include <cstring>
+
+int BackupKindOf(const char* block)
+{
+    if (std::strstr(block, "<?xml version") == nullptr)
+        return 0;
+    if (std::strstr(block, "<KR-730Backup") != nullptr)
+        return 1;
+    if (std::strstr(block, "<KN-730Backup") != nullptr)
+        return 2;
+    return 0;
+}
+
+const char* RemoteBackupName(int kind)
+{
+    return kind == 2 ? "KN-730Backup.xml" : "KR-730Backup.xml";
+}
+
+bool CRestoreDlg::OpenBackupFile()
+{
+    CFileException error(CFileException::none, -1, nullptr);
+    std::memset(g_Buffer, 0, sizeof g_Buffer);
+    g_nBufferBytes = 0;
+    g_nBytesSent = 0;
+
+    if (!g_SourceFile.Open(m_strFilePath.c_str(), CFile::modeRead | CFile::shareDenyWrite, &error)) {
+        char szCause[1024];
+        error.GetErrorMessage(szCause, sizeof szCause);
+        m_strLog += "Couldn't open source file: ";
+        m_strLog += szCause;
+        m_strLog += "\r\n";
+        UpdateData(false);
+        return false;
+    }
+
+    try {
+        g_nFileSize = g_SourceFile.Seek(0, CFile::end);
+        g_SourceFile.Seek(0, CFile::begin);
+        g_nBufferBytes = g_SourceFile.Read(g_Buffer, kBlockSize);
+    } catch (const CFileException& e) {
+        g_SourceFile.Close();
+        m_strLog += "Couldn't read source file: " + e.Description() + "\r\n";
+        UpdateData(false);
+        return false;
+    }
+
+    m_nBackupKind = BackupKindOf(g_Buffer);
+    if (m_nBackupKind == 0) {
+        g_SourceFile.Close();
+        m_strLog += m_strFilePath + " is not a valid backup file\r\n";
+        UpdateData(false);
+        return false;
+    }
+    m_strLog += m_strFilePath + " Opened\r\n";
+    UpdateData(false);
+    return true;
+}

@@ -1,0 +1,8 @@
+#pragma once
+
+// Which panel model a backup's first block belongs to: 0 none, 1 KR-730,
+// 2 KN-730. `block` is zero-terminated; the zero ends the text searched.
+int BackupKindOf(const char* block);
+
+// The file name the panel expects for a backup of `kind` (1 or 2).
+const char* RemoteBackupName(int kind);

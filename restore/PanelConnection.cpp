@@ -1,0 +1,53 @@
+// The panel connection: log in, make sure the panel lists a backup, and open
+// the remote file named for the backup's model.
+
+#include "BackupCheck.h"
+#include "PanelSettings.h"
+#include "RestoreDlg.h"
+#include "TransferRecord.h"
+
+bool CRestoreDlg::ConnectToPanel()
+{
+    m_strLog += "Logging in to Panel\r\n";  // shown with the next refresh
+    m_pConnection = nullptr;
+    g_Job.pRemoteFile = nullptr;
+
+    const PanelLogin login = LoadPanelLogin();
+    try {
+        m_pConnection = m_Session.GetFtpConnection(login.strHost.c_str(), login.strUser.c_str(),
+                                                   login.strPassword.c_str(), login.nPort, false);
+    } catch (const CInternetException& e) {
+        m_strLog += "Panel does not recognize application\r\n";
+        UpdateData(false);
+        ShowReason(e.what());
+        return false;
+    }
+    m_strLog += "Connection established.\r\n";
+    UpdateData(false);
+    m_strLog += "Sending file " + m_strFilePath + " to Panel\r\n";
+    UpdateData(false);
+
+    CFtpFileFind finder(m_pConnection);
+    if (finder.FindFile("*.XML", INTERNET_FLAG_RELOAD)) {
+        try {
+            g_Job.pRemoteFile = m_pConnection->OpenFile(RemoteBackupName(m_nBackupKind), GENERIC_WRITE,
+                                                        FTP_TRANSFER_TYPE_BINARY, 1);
+        } catch (const CInternetException& e) {
+            m_strLog += "Backup File does not match system\r\n";
+            UpdateData(false);
+            ShowReason(e.what());
+        }
+    } else {
+        ShowReason("The panel lists no *.XML file.");
+    }
+    if (g_Job.pRemoteFile != nullptr) {
+        finder.Close();
+        return true;
+    }
+    m_strLog += "Server could not accomodate the FTP file\r\n";
+    UpdateData(false);
+    delete m_pConnection;
+    m_pConnection = nullptr;
+    finder.Close();
+    return false;
+}

@@ -1,0 +1,97 @@
+// The paced sender: the backup goes to the panel in writes of at most
+// kChunkSize bytes, each by a chunk writer thread of its own, each followed
+// by the panel's pause.
+
+#include "TransferRecord.h"
+
+#include "FtpLink.h"
+#include "Thread.h"
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+// Stops the transfer. Only the sender calls this, and it ends right after.
+void RecordFault(const std::string& what)
+{
+    if (g_strTransferFault.empty())
+        g_strTransferFault = what;
+}
+
+// Reads the next block; false (with the fault recorded) when the read fails.
+bool ReadNextBlock()
+{
+    try {
+        g_nBufferBytes = g_SourceFile.Read(g_Buffer, kBlockSize);
+        return true;
+    } catch (const CFileException& e) {
+        RecordFault("Reading the backup file failed: " + e.Description());
+        return false;
+    }
+}
+
+}  // namespace
+
+unsigned SenderThreadProc(void* /*pParam*/)
+{
+    g_evStart.Lock();
+    uint32_t nOffset = 0;
+    do {
+        if (g_bStopRequested) {
+            RecordFault("The upload was stopped by the user.");
+            break;
+        }
+        // Never more than the size taken at the check, even if the file grew.
+        const uint64_t nLeftInFile = g_nFileSize - g_nBytesSent;
+        g_Job.pChunk = g_Buffer + nOffset;
+        g_Job.nChunkLen = static_cast<uint32_t>(
+            std::min<uint64_t>({kChunkSize, g_nBufferBytes - nOffset, nLeftInFile}));
+        if (g_Job.nChunkLen == 0)
+            break;  // the file ended early; reported below
+        if (!AfxBeginThread(ChunkWriterThreadProc, &g_Job)) {
+            RecordFault("Could not start a thread to write to the panel.");
+            break;
+        }
+        g_evChunkGo.SetEvent();
+        g_evChunkDone.Lock();
+        if (!g_strTransferFault.empty())
+            break;  // the writer failed; its piece did not reach the panel
+        g_nBytesSent += g_Job.nChunkLen;
+        nOffset += g_Job.nChunkLen;
+        if (nOffset == kBlockSize) {
+            nOffset = 0;
+            if (!ReadNextBlock() || g_nBufferBytes == 0)
+                break;
+        }
+    } while (g_nBytesSent < g_nFileSize);
+
+    if (g_strTransferFault.empty() && g_nBytesSent < g_nFileSize)
+        RecordFault("The backup file ended after " + std::to_string(g_nBytesSent) + " bytes; it is shorter than when it was checked.");
+    if (g_strTransferFault.empty()) {
+        try {
+            if (g_SourceFile.GetLength() != g_nFileSize)
+                RecordFault("The backup file changed while it was sent.");
+        } catch (const CFileException& e) {
+            RecordFault("Reading the backup file failed: " + e.Description());
+        }
+    }
+    if (!g_strTransferFault.empty())
+        g_bTransferFailed = true;
+    g_evSenderEnded.SetEvent();
+    return 1;
+}
+
+unsigned ChunkWriterThreadProc(void* pParam)
+{
+    g_evChunkGo.Lock();
+    const ChunkJob* pJob = static_cast<const ChunkJob*>(pParam);
+    try {
+        pJob->pRemoteFile->Write(pJob->pChunk, pJob->nChunkLen);
+        Sleep(ChunkPauseMs());
+    } catch (const CInternetException& e) {
+        g_strTransferFault = e.what();
+    }
+    g_evChunkDone.SetEvent();
+    return 0;
+}

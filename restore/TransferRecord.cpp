@@ -1,0 +1,37 @@
+#include "TransferRecord.h"
+
+// Defined together so that they are constructed in this order and destroyed
+// in the reverse one, g_SourceFile first.
+CEvent g_evChunkGo;
+CEvent g_evChunkDone;
+CEvent g_evStart;
+CFile g_SourceFile;
+
+char g_Buffer[kBlockSize + 1];
+uint32_t g_nBufferBytes = 0;
+ChunkJob g_Job = {nullptr, 0, nullptr};
+std::atomic<uint64_t> g_nBytesSent {0};
+uint64_t g_nFileSize = 0;
+
+std::string g_strTransferFault;
+std::atomic<bool> g_bTransferFailed {false};
+std::atomic<bool> g_bStopRequested {false};
+CEvent g_evSenderEnded;
+
+namespace {
+std::atomic<unsigned> s_nChunkPauseMs {kChunkPauseMs};
+}
+
+unsigned ChunkPauseMs() { return s_nChunkPauseMs.load(); }
+void SetChunkPauseMsForTesting(unsigned milliseconds) { s_nChunkPauseMs.store(milliseconds); }
+
+void ResetTransferState()
+{
+    g_strTransferFault.clear();
+    g_bTransferFailed = false;
+    g_bStopRequested = false;
+    g_evChunkGo.ResetEvent();
+    g_evChunkDone.ResetEvent();
+    g_evStart.ResetEvent();
+    g_evSenderEnded.ResetEvent();
+}

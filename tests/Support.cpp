@@ -1,0 +1,214 @@
+#include "Support.h"
+
+#include "PanelSettings.h"
+#include "RestoreDlg.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QSettings>
+#include <QTimer>
+#include <QThread>
+#include <dirent.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <unistd.h>
+
+#ifndef PANEL_SIMULATOR
+#error "PANEL_SIMULATOR must name the simulator script"
+#endif
+#ifndef PYTHON3
+#error "PYTHON3 must name an interpreter with pyftpdlib"
+#endif
+
+PanelSimulator::PanelSimulator(const QStringList& arguments) : m_process(std::make_unique<QProcess>())
+{
+    static int counter = 0;
+    m_strDirectory = QDir::tempPath() + QStringLiteral("/torlund-panel-%1-%2").arg(getpid()).arg(++counter);
+    QDir(m_strDirectory).removeRecursively();
+    m_strRecord = m_strDirectory + ".jsonl";
+    QFile::remove(m_strRecord);
+    QStringList args {QStringLiteral(PANEL_SIMULATOR), "--port", "0", "--dir", m_strDirectory, "--record", m_strRecord};
+    args += arguments;
+    m_process->setProcessChannelMode(QProcess::SeparateChannels);
+    m_process->setStandardErrorFile(QProcess::nullDevice());
+    m_process->start(QStringLiteral(PYTHON3), args);
+    if (!m_process->waitForStarted(5000))
+        throw std::runtime_error("panel simulator did not start");
+    QElapsedTimer clock;
+    clock.start();
+    QByteArray line;
+    while (clock.elapsed() < 10000 && !line.endsWith('\n')) {
+        m_process->waitForReadyRead(100);
+        line += m_process->readLine();
+    }
+    const QList<QByteArray> words = line.trimmed().split(' ');
+    if (words.size() != 3 || words[0] != "LISTENING")
+        throw std::runtime_error("panel simulator did not report its port: " + line.toStdString());
+    m_nPort = words[2].toInt();
+}
+
+PanelSimulator::~PanelSimulator()
+{
+    m_process->terminate();
+    if (!m_process->waitForFinished(3000))
+        m_process->kill();
+    m_process->waitForFinished(3000);
+    QDir(m_strDirectory).removeRecursively();
+    QFile::remove(m_strRecord);
+}
+
+std::vector<QJsonObject> PanelSimulator::Events(const QString& kind) const
+{
+    std::vector<QJsonObject> events;
+    QFile file(m_strRecord);
+    if (!file.open(QIODevice::ReadOnly))
+        return events;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QJsonObject event = QJsonDocument::fromJson(line).object();
+        if (!event.isEmpty() && (kind.isEmpty() || event.value("event").toString() == kind))
+            events.push_back(event);
+    }
+    return events;
+}
+
+QStringList PanelSimulator::Commands() const
+{
+    QStringList commands;
+    for (const QJsonObject& e : Events("command"))
+        commands << e.value("line").toString();
+    return commands;
+}
+
+std::vector<int> PanelSimulator::Pieces() const
+{
+    std::vector<int> pieces;
+    for (const QJsonObject& e : Events("piece"))
+        pieces.push_back(e.value("bytes").toInt());
+    return pieces;
+}
+
+std::string PanelSimulator::StoredFile(const QString& name) const
+{
+    std::ifstream in((m_strDirectory + "/" + name).toStdString(), std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+TempDir::TempDir()
+{
+    std::string pattern = QDir::tempPath().toStdString() + "/torlund-files-XXXXXX";
+    m_strPath = mkdtemp(pattern.data());
+}
+
+TempDir::~TempDir()
+{
+    QDir(QString::fromStdString(m_strPath)).removeRecursively();
+}
+
+std::string TempDir::Write(const std::string& name, const std::string& content) const
+{
+    const std::string path = m_strPath + "/" + name;
+    std::ofstream(path, std::ios::binary) << content;
+    return path;
+}
+
+std::string BackupContent(size_t size, int kind)
+{
+    std::string text = std::string("<?xml version=\"1.0\"?>\n<") + (kind == 2 ? "KN" : "KR") + "-730Backup>\n";
+    const std::string tail = "</" + std::string(kind == 2 ? "KN" : "KR") + "-730Backup>\n";
+    size_t i = 0;
+    while (text.size() + tail.size() < size)
+        text += static_cast<char>('a' + (i++ % 26));  // bytes that show a shifted or lost piece
+    text += tail;
+    text.resize(size);
+    return text;
+}
+
+void UsePanel(const QString& address, const QString& user, const QString& password)
+{
+    SavePanelAddressAndUser(address, user);
+    SavePanelPassword(password);  // no keyring in the tests: kept for this run
+}
+
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeout.count())
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+std::shared_ptr<BoxSeen> AnswerNextMessageBox(int standardButton)
+{
+    auto seen = std::make_shared<BoxSeen>();
+    auto* poll = new QTimer;
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [seen, poll, standardButton] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible())
+            return;
+        seen->bSeen = true;
+        seen->strCaption = box->windowTitle();
+        seen->strText = box->text();
+        seen->nIcon = box->icon();
+        seen->nDefaultButton = box->defaultButton() ? box->standardButton(box->defaultButton()) : 0;
+        poll->stop();
+        poll->deleteLater();
+        if (QAbstractButton* button = box->button(static_cast<QMessageBox::StandardButton>(standardButton)))
+            button->click();
+    });
+    poll->start();
+    return seen;
+}
+
+void PressUpload(CRestoreDlg& dlg)
+{
+    auto seen = AnswerNextMessageBox(QMessageBox::Yes);
+    dlg.OnBnClickedUpload();
+    EXPECT_TRUE(seen->bSeen) << "the factory-defaults question did not show";
+}
+
+bool UploadAndWait(CRestoreDlg& dlg, std::chrono::milliseconds timeout)
+{
+    PressUpload(dlg);
+    return WaitUntil([&] { return !dlg.IsTransferRunning(); }, timeout);
+}
+
+int OpenDescriptorCount()
+{
+    int count = 0;
+    if (DIR* dir = opendir("/proc/self/fd")) {
+        while (readdir(dir) != nullptr)
+            ++count;
+        closedir(dir);
+    }
+    return count - 3;  // ".", ".." and the directory's own descriptor
+}
+
+QStringList LogLines(const CRestoreDlg& dlg)
+{
+    QString log = QString::fromStdString(dlg.m_strLog);
+    if (log.endsWith("\r\n"))
+        log.chop(2);
+    return log.isEmpty() ? QStringList() : log.split("\r\n");
+}
+
+void TypePath(CRestoreDlg& dlg, const std::string& path)
+{
+    static_cast<QLineEdit*>(dlg.GetDlgItem(IDC_FILE_PATH))->setText(QFile::decodeName(QByteArray::fromStdString(path)));
+}

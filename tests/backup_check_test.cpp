@@ -1,0 +1,154 @@
+// The backup file check: which files pass, what the log says, and what stays
+// open and in the buffer afterwards.
+
+#include "RestoreDlg.h"
+#include "Support.h"
+#include "TransferRecord.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const std::string kDecl = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+
+// `text` placed so that it begins at byte `offset`, in a file of `size` bytes.
+std::string TagAt(size_t offset, const std::string& text, size_t size = 2000)
+{
+    std::string content = kDecl;
+    content.resize(offset, ' ');
+    content += text;
+    content.resize(std::max(size, content.size()), ' ');
+    return content;
+}
+
+std::string Utf16(const std::string& ascii)
+{
+    std::string out = "\xFF\xFE";
+    for (char c : ascii) {
+        out += c;
+        out += '\0';
+    }
+    return out;
+}
+
+struct CheckCase {
+    const char* name;
+    std::string content;
+    int kind;  // 0: refused
+};
+
+}  // namespace
+
+class BackupCheckTest : public testing::Test {
+protected:
+    bool Check(const std::string& path)
+    {
+        dlg.m_strFilePath = path;
+        dlg.m_strLog.clear();
+        return dlg.OpenBackupFile();
+    }
+    void TearDown() override { g_SourceFile.Close(); }
+
+    TempDir dir;
+    CRestoreDlg dlg;
+};
+
+TEST_F(BackupCheckTest, DecidesTheModelFromTheFirstBlock)
+{
+    const std::vector<CheckCase> cases = {
+        {"KR-730", kDecl + "<KR-730Backup version=\"3\">\n</KR-730Backup>\n", 1},
+        {"KN-730", kDecl + "<KN-730Backup>\n</KN-730Backup>\n", 2},
+        {"both tags: KR-730 wins", kDecl + "<KN-730Backup/><KR-730Backup/>", 1},
+        {"tag before the declaration", "<KN-730Backup>" + kDecl, 2},
+        {"text before the declaration", "garbage\n\n" + kDecl + "<KR-730Backup>", 1},
+        {"longer tag that begins alike", kDecl + "<KR-730BackupV2>", 1},
+        {"tag starting at byte 1011", TagAt(1011, "<KR-730Backup"), 1},
+        {"tag starting at byte 1012", TagAt(1012, "<KR-730Backup"), 0},
+        {"declaration starting at byte 1012", "<KR-730Backup>" + std::string(998, ' ') + "<?xml version", 0},
+        {"tag only beyond the first block", TagAt(1500, "<KR-730Backup", 4000), 0},
+        {"empty file", "", 0},
+        {"declaration only", kDecl, 0},
+        {"UTF-16", Utf16(kDecl + "<KR-730Backup>"), 0},
+        {"zero byte before the tag", kDecl + std::string(1, '\0') + "<KR-730Backup>", 0},
+        {"tag in small letters", kDecl + "<kr-730backup>", 0},
+        {"declaration in capitals", "<?XML VERSION=\"1.0\"?><KR-730Backup>", 0},
+    };
+    const std::vector<int> kindBefore = {1, 2};
+    for (const CheckCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.Write("b.XML", c.content);
+        dlg.m_nBackupKind = 1;  // an earlier attempt's finding must not survive a refusal
+        const int fdsBefore = OpenDescriptorCount();
+        const bool ok = Check(path);
+
+        EXPECT_EQ(ok, c.kind != 0);
+        EXPECT_EQ(dlg.m_nBackupKind, c.kind);
+        EXPECT_EQ(g_nFileSize, c.content.size());
+        EXPECT_EQ(g_Buffer[kBlockSize], '\0');
+        if (ok) {
+            EXPECT_EQ(dlg.m_strLog, path + " Opened\r\n");
+            EXPECT_TRUE(g_SourceFile.IsOpen());
+            const size_t first = std::min<size_t>(c.content.size(), kBlockSize);
+            ASSERT_EQ(g_nBufferBytes, first);
+            EXPECT_EQ(std::memcmp(g_Buffer, c.content.data(), first), 0);
+            // The file stands just after the first block: the sender goes on from there.
+            char rest[4096];
+            const unsigned n = g_SourceFile.Read(rest, sizeof rest);
+            EXPECT_EQ(std::string(rest, n), c.content.substr(first));
+            g_SourceFile.Close();
+        } else {
+            EXPECT_EQ(dlg.m_strLog, path + " is not a valid backup file\r\n");
+            EXPECT_FALSE(g_SourceFile.IsOpen());
+            EXPECT_EQ(OpenDescriptorCount(), fdsBefore) << "the refused file stays open";
+        }
+    }
+}
+
+TEST_F(BackupCheckTest, ReportsAFileThatCannotBeOpened)
+{
+    const std::string locked = dir.Write("locked.XML", kDecl + "<KR-730Backup>");
+    chmod(locked.c_str(), 0);
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {dir.Path() + "/missing.XML", dir.Path() + "/missing.XML was not found."},
+        {dir.Path(), dir.Path() + " is a folder, not a file."},
+        {locked, "Access to " + locked + " was denied."},
+    };
+    for (const auto& [path, description] : cases) {
+        SCOPED_TRACE(path);
+        if (path == locked && geteuid() == 0)
+            continue;  // root reads any file
+        const int fdsBefore = OpenDescriptorCount();
+        EXPECT_FALSE(Check(path));
+        EXPECT_EQ(dlg.m_strLog, "Couldn't open source file: " + description + "\r\n");
+        EXPECT_EQ(OpenDescriptorCount(), fdsBefore);
+    }
+}
+
+TEST_F(BackupCheckTest, ReportsAFailedSeekOrReadAndClosesTheFile)
+{
+    // /proc/self/mem opens as a regular file but refuses the seek to its end.
+    const int fdsBefore = OpenDescriptorCount();
+    EXPECT_FALSE(Check("/proc/self/mem"));
+    EXPECT_EQ(dlg.m_strLog.rfind("Couldn't read source file: ", 0), 0u) << dlg.m_strLog;
+    EXPECT_EQ(dlg.m_strLog.substr(dlg.m_strLog.size() - 2), "\r\n");
+    EXPECT_FALSE(g_SourceFile.IsOpen());
+    EXPECT_EQ(OpenDescriptorCount(), fdsBefore);
+}
+
+TEST_F(BackupCheckTest, RefusesAPipeAtTheOpenWithoutBlocking)
+{
+    const std::string fifo = dir.Path() + "/pipe.XML";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(Check(fifo));
+    EXPECT_EQ(dlg.m_strLog, "Couldn't open source file: " + fifo + " is not a regular file.\r\n");
+}
+
+TEST_F(BackupCheckTest, PathWithBlanksAndNonAsciiLetters)
+{
+    const std::string path = dir.Write("Sicherung Müller é.XML", kDecl + "<KN-730Backup>");
+    EXPECT_TRUE(Check(path));
+    EXPECT_EQ(dlg.m_strLog, path + " Opened\r\n");
+}

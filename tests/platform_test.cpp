@@ -1,0 +1,119 @@
+// The platform layer: the auto-reset event and the file's error descriptions.
+
+#include "CEvent.h"
+#include "CFile.h"
+#include "Support.h"
+#include "Thread.h"
+
+#include <atomic>
+#include <chrono>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+TEST(CEventTest, OneSignalReleasesExactlyOneWait)
+{
+    CEvent event;
+    std::atomic<int> released {0};
+    std::thread a([&] { if (event.Lock(2000)) ++released; });
+    std::thread b([&] { if (event.Lock(2000)) ++released; });
+    std::this_thread::sleep_for(50ms);
+    event.SetEvent();
+    a.join();
+    b.join();
+    EXPECT_EQ(released, 1);
+}
+
+TEST(CEventTest, ZeroTimeoutTestsAndResets)
+{
+    CEvent event;
+    EXPECT_FALSE(event.Lock(0)) << "an event starts not signalled";
+    event.SetEvent();
+    event.SetEvent();  // signals do not add up
+    EXPECT_TRUE(event.Lock(0));
+    EXPECT_FALSE(event.Lock(0)) << "a successful test resets the event";
+}
+
+TEST(CEventTest, SignalBeforeWaitIsKept)
+{
+    CEvent event;
+    event.SetEvent();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(event.Lock());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
+}
+
+TEST(ThreadTest, BeginThreadRunsTheFunctionWithItsParameter)
+{
+    CEvent done;
+    ASSERT_TRUE(AfxBeginThread([](void* p) -> unsigned { static_cast<CEvent*>(p)->SetEvent(); return 0; }, &done));
+    EXPECT_TRUE(done.Lock(2000));
+}
+
+struct OpenFailure {
+    const char* name;
+    std::function<std::string(const TempDir&)> make;
+    std::string expectedSuffix;
+    bool skipAsRoot;
+};
+
+TEST(CFileTest, FailedOpenDescribesTheCauseAndNamesTheFile)
+{
+    TempDir dir;
+    const std::vector<OpenFailure> cases = {
+        {"missing", [](const TempDir& d) { return d.Path() + "/none.XML"; }, " was not found.", false},
+        {"directory", [](const TempDir& d) { return d.Path(); }, " is a folder, not a file.", false},
+        {"no permission",
+         [](const TempDir& d) {
+             const std::string p = d.Write("locked.XML", "x");
+             chmod(p.c_str(), 0);
+             return p;
+         },
+         "", true},
+        {"missing folder", [](const TempDir& d) { return d.Path() + "/no/such/b.XML"; }, " was not found.", false},
+    };
+    for (const OpenFailure& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.skipAsRoot && geteuid() == 0)
+            continue;  // root opens any file
+        const std::string path = c.make(dir);
+        CFile file;
+        CFileException error(CFileException::none, -1, nullptr);
+        EXPECT_FALSE(file.Open(path.c_str(), CFile::modeRead | CFile::shareDenyWrite, &error));
+        EXPECT_FALSE(file.IsOpen());
+        char text[1024];
+        ASSERT_TRUE(error.GetErrorMessage(text, sizeof text));
+        const std::string description = text;
+        if (c.expectedSuffix.empty())
+            EXPECT_EQ(description, "Access to " + path + " was denied.");
+        else
+            EXPECT_EQ(description, path + c.expectedSuffix);
+    }
+}
+
+TEST(CFileTest, ErrorMessageIsCutToTheCapacity)
+{
+    const CFileException error(CFileException::fileNotFound, ENOENT, std::string(3000, 'x').c_str());
+    char text[1024];
+    ASSERT_TRUE(error.GetErrorMessage(text, sizeof text));
+    EXPECT_EQ(std::string(text).size(), 1023u);
+}
+
+TEST(CFileTest, SizeBySeekAndReadFromThePosition)
+{
+    TempDir dir;
+    const std::string path = dir.Write("b.XML", "0123456789");
+    CFile file;
+    ASSERT_TRUE(file.Open(path.c_str(), CFile::modeRead));
+    EXPECT_EQ(file.Seek(0, CFile::end), 10u);
+    EXPECT_EQ(file.Seek(4, CFile::begin), 4u);
+    char buffer[16] = {};
+    EXPECT_EQ(file.Read(buffer, sizeof buffer), 6u);
+    EXPECT_STREQ(buffer, "456789");
+    EXPECT_EQ(file.Read(buffer, sizeof buffer), 0u);
+    file.Close();
+    EXPECT_FALSE(file.IsOpen());
+}
