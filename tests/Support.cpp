@@ -16,7 +16,11 @@
 #include <QSettings>
 #include <QTimer>
 #include <QThread>
+#include <QtTest/QTest>
+#include <arpa/inet.h>
 #include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -169,7 +173,9 @@ std::shared_ptr<BoxSeen> AnswerNextMessageBox(int standardButton)
         seen->nDefaultButton = box->defaultButton() ? box->standardButton(box->defaultButton()) : 0;
         poll->stop();
         poll->deleteLater();
-        if (QAbstractButton* button = box->button(static_cast<QMessageBox::StandardButton>(standardButton)))
+        if (standardButton == kPressEnter)
+            QTest::keyClick(box, Qt::Key_Return);
+        else if (QAbstractButton* button = box->button(static_cast<QMessageBox::StandardButton>(standardButton)))
             button->click();
     });
     poll->start();
@@ -211,4 +217,54 @@ QStringList LogLines(const CRestoreDlg& dlg)
 void TypePath(CRestoreDlg& dlg, const std::string& path)
 {
     static_cast<QLineEdit*>(dlg.GetDlgItem(IDC_FILE_PATH))->setText(QFile::decodeName(QByteArray::fromStdString(path)));
+}
+
+int ClosedLoopbackPort()
+{
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t len = sizeof address;
+    getsockname(s, reinterpret_cast<sockaddr*>(&address), &len);
+    close(s);  // the port is free again, and nothing listens on it
+    return ntohs(address.sin_port);
+}
+
+OutputCapture::OutputCapture()
+{
+    std::string pattern = QDir::tempPath().toStdString() + "/torlund-output-XXXXXX";
+    const int fd = mkstemp(pattern.data());
+    m_strPath = pattern;
+    fflush(stdout);
+    fflush(stderr);
+    for (int i = 0; i < 2; ++i) {
+        m_saved[i] = dup(i + 1);
+        dup2(fd, i + 1);
+    }
+    close(fd);
+}
+
+std::string OutputCapture::Text()
+{
+    if (!m_bRestored) {
+        fflush(stdout);
+        fflush(stderr);
+        for (int i = 0; i < 2; ++i) {
+            dup2(m_saved[i], i + 1);
+            close(m_saved[i]);
+        }
+        m_bRestored = true;
+    }
+    std::ifstream in(m_strPath, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+OutputCapture::~OutputCapture()
+{
+    Text();
+    unlink(m_strPath.c_str());
 }

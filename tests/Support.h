@@ -73,6 +73,8 @@ struct BoxSeen {
     int nIcon = 0;
     int nDefaultButton = 0;
 };
+// kPressEnter presses Enter on the box instead of clicking a button.
+constexpr int kPressEnter = 0;
 std::shared_ptr<BoxSeen> AnswerNextMessageBox(int standardButton);
 
 // Runs the Upload command with "Yes" at the factory-defaults question.
@@ -86,6 +88,22 @@ int OpenDescriptorCount();
 
 // The lines of the log, without their CR LF.
 QStringList LogLines(const CRestoreDlg& dlg);
+
+// A loopback port on which nothing listens.
+int ClosedLoopbackPort();
+
+// Everything this process writes to stdout and stderr while it lives.
+class OutputCapture {
+public:
+    OutputCapture();
+    ~OutputCapture();
+    std::string Text();
+
+private:
+    int m_saved[2];
+    std::string m_strPath;
+    bool m_bRestored = false;
+};
 
 // Types `path` into the path box, as a user would.
 void TypePath(CRestoreDlg& dlg, const std::string& path);
