@@ -59,10 +59,10 @@ public slots:
     void OnBnClickedBrowse();
     void OnAbout();
     void OnPanelSettings();
+    void reject() override;  // Close, Esc and the window's close button
 
 protected:
     void OnInitDialog();
-    void reject() override;  // Close, Esc and the window's close button
     void done(int result) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 

@@ -130,10 +130,11 @@ void CRestoreDlg::OnTransferFinished()
         m_strLog += FailureLine(m_strFinishFault, nSent, g_nFileSize, true);
     }
     UpdateData(false);
+    const bool bClose = m_bCloseAfterTransfer;
     ReleaseTransfer();
     m_pTransferInfo->setText(m_bStoreConfirmed ? QStringLiteral("%1 bytes sent; the panel confirmed the backup.").arg(nSent)
                                                : QString());
-    if (m_bCloseAfterTransfer)
+    if (bClose)
         QDialog::reject();
 }
 

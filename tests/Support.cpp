@@ -197,13 +197,23 @@ bool UploadAndWait(CRestoreDlg& dlg, std::chrono::milliseconds timeout)
 
 int OpenDescriptorCount()
 {
+    // Files and sockets only: Qt opens event descriptors of its own lazily.
     int count = 0;
     if (DIR* dir = opendir("/proc/self/fd")) {
-        while (readdir(dir) != nullptr)
-            ++count;
+        while (const dirent* entry = readdir(dir)) {
+            char target[4096];
+            const std::string link = std::string("/proc/self/fd/") + entry->d_name;
+            const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+            if (n <= 0)
+                continue;
+            const std::string what(target, static_cast<size_t>(n));
+            if (what.rfind("socket:", 0) == 0 || (what[0] == '/' && what.rfind("/dev/", 0) != 0
+                                                  && what.rfind("/proc/", 0) != 0))
+                ++count;
+        }
         closedir(dir);
     }
-    return count - 3;  // ".", ".." and the directory's own descriptor
+    return count;
 }
 
 QStringList LogLines(const CRestoreDlg& dlg)

@@ -83,7 +83,7 @@ void PressUpload(CRestoreDlg& dlg);
 // the finisher reported), at most `timeout`.
 bool UploadAndWait(CRestoreDlg& dlg, std::chrono::milliseconds timeout);
 
-// Count of this process's open file descriptors.
+// Count of this process's open files and sockets.
 int OpenDescriptorCount();
 
 // The lines of the log, without their CR LF.
