@@ -4,20 +4,19 @@
 
 #include <QIcon>
 
-void InitTorlundResources()
+void InitTorlundApplication()
 {
-    Q_INIT_RESOURCE(torlund);
+    Q_INIT_RESOURCE(torlund);  // the icons live in a static library
+    // The application name stays the executable's, "Torlund".
+    QCoreApplication::setOrganizationName(QStringLiteral("Halvik"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0.1"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("torlund"));
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/torlund-48.png")));
 }
 
 CRestoreApp::CRestoreApp(int& argc, char** argv) : QApplication(argc, argv)
 {
-    // The application name stays the executable's, "Torlund"; the settings
-    // live under the maker's name.
-    setOrganizationName(QStringLiteral("Halvik"));
-    setApplicationVersion(QStringLiteral("1.0.0.1"));
-    setDesktopFileName(QStringLiteral("torlund"));
-    InitTorlundResources();
-    setWindowIcon(QIcon(QStringLiteral(":/icons/torlund-48.png")));
+    InitTorlundApplication();
 }
 
 int CRestoreApp::InitInstance()

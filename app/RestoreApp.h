@@ -10,5 +10,6 @@ public:
     int InitInstance();
 };
 
-// Registers the icons of the static library with Qt's resource system.
-void InitTorlundResources();
+// The program's name, version and icons, for the application object (and the
+// tests' stand-in for it).
+void InitTorlundApplication();

@@ -132,7 +132,7 @@ void CRestoreDlg::OnTransferFinished()
     UpdateData(false);
     const bool bClose = m_bCloseAfterTransfer;
     ReleaseTransfer();
-    m_pTransferInfo->setText(m_bStoreConfirmed ? QStringLiteral("%1 bytes sent; the panel confirmed the backup.").arg(nSent)
+    m_pTransferInfo->setText(m_bStoreConfirmed ? QStringLiteral("The panel confirmed all %1 bytes.").arg(nSent)
                                                : QString());
     if (bClose)
         QDialog::reject();

@@ -278,3 +278,19 @@ OutputCapture::~OutputCapture()
     Text();
     unlink(m_strPath.c_str());
 }
+
+ModalScript::ModalScript(std::vector<Step> steps) : m_steps(std::move(steps)), m_pPoll(new QTimer)
+{
+    m_pPoll->setInterval(5);
+    QObject::connect(m_pPoll, &QTimer::timeout, [this] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (m_nDone < m_steps.size() && modal != nullptr && modal->isVisible() && m_steps[m_nDone](modal))
+            ++m_nDone;
+    });
+    m_pPoll->start();
+}
+
+ModalScript::~ModalScript()
+{
+    delete m_pPoll;
+}

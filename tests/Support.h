@@ -107,3 +107,19 @@ private:
 
 // Types `path` into the path box, as a user would.
 void TypePath(CRestoreDlg& dlg, const std::string& path);
+
+// Answers modal windows in turn: each step gets the active modal widget and
+// returns true when it dealt with it. Steps that are left when the object
+// goes are reported as not reached.
+class ModalScript {
+public:
+    using Step = std::function<bool(QWidget*)>;
+    explicit ModalScript(std::vector<Step> steps);
+    ~ModalScript();
+    size_t StepsDone() const { return m_nDone; }
+
+private:
+    std::vector<Step> m_steps;
+    size_t m_nDone = 0;
+    class QTimer* m_pPoll;
+};

@@ -40,8 +40,7 @@ int main(int argc, char** argv)
     testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName("Torlund");  // the executable's name in the product
-    QApplication::setOrganizationName("Halvik");
+    InitTorlundApplication();
     QApplication::setFont(QFont("DejaVu Sans", 9));  // fixed metrics for the layout tests
-    InitTorlundResources();
     return RUN_ALL_TESTS();
 }
