@@ -2,7 +2,6 @@
 // The main dialog: the restore state and the stages of an upload (defined in
 // restore/) and the window that shows them (defined here in app/).
 
-#include "CEvent.h"
 #include "FtpLink.h"
 
 #include <QDialog>
@@ -10,6 +9,7 @@
 #include <QTimer>
 #include <cstdint>
 #include <string>
+#include <thread>
 
 class QLabel;
 class QMenu;
@@ -73,10 +73,11 @@ private:
     void KillTimer(int nIDEvent);
 
     // Ends a transfer off the user-interface thread: waits for the sender,
-    // ends the store (waiting for the panel's verdict) and the session.
-    static unsigned FinishTransferThreadProc(void* pParam);
+    // ends the store (waiting for the panel's verdict) and the session, then
+    // hands back to OnTransferFinished.
+    void StartFinisher();
     void FinishTransfer();
-    void OnTransferFinished();
+    Q_INVOKABLE void OnTransferFinished();
     // Closes the source file and the connection and frees the link objects.
     void ReleaseTransfer();
     // Breaks a running transfer off without asking (the dialog is going away).
@@ -119,5 +120,5 @@ private:
     bool m_bCloseAfterTransfer = false; // the user chose to stop and close
     bool m_bStoreConfirmed = false;     // written by the finisher, read after it posted
     std::string m_strFinishFault;       // likewise
-    CEvent m_evFinisherDone;
+    std::thread m_finisher;             // joined before the dialog goes
 };

@@ -7,6 +7,7 @@
 
 #include <QLabel>
 #include <QProgressBar>
+#include <system_error>
 
 namespace {
 
@@ -79,24 +80,26 @@ void CRestoreDlg::OnTimer(int /*nIDEvent*/)
 
     KillTimer(ID_TIMER_PROGRESS);
     m_bFinishing = true;
-    m_evFinisherDone.ResetEvent();
     if (g_bStopRequested)
         m_pTransferInfo->setText(QStringLiteral("Stopping the transfer..."));
     else if (!g_bTransferFailed)
         m_pTransferInfo->setText(QStringLiteral("Waiting for the panel to confirm the backup..."));
-    if (!AfxBeginThread(FinishTransferThreadProc, this)) {
-        FinishTransfer();
-        OnTransferFinished();
-    }
+    StartFinisher();
 }
 
-unsigned CRestoreDlg::FinishTransferThreadProc(void* pParam)
+void CRestoreDlg::StartFinisher()
 {
-    auto* pDlg = static_cast<CRestoreDlg*>(pParam);
-    pDlg->FinishTransfer();
-    QMetaObject::invokeMethod(pDlg, [pDlg] { pDlg->OnTransferFinished(); }, Qt::QueuedConnection);
-    pDlg->m_evFinisherDone.SetEvent();
-    return 0;
+    try {
+        m_finisher = std::thread([this] {
+            FinishTransfer();
+            // By name, so that nothing made on this thread crosses over; the
+            // results cross through the join in OnTransferFinished.
+            QMetaObject::invokeMethod(this, "OnTransferFinished", Qt::QueuedConnection);
+        });
+    } catch (const std::system_error&) {
+        FinishTransfer();  // no thread to be had: wait here, bounded by the link
+        OnTransferFinished();
+    }
 }
 
 void CRestoreDlg::FinishTransfer()
@@ -120,6 +123,8 @@ void CRestoreDlg::FinishTransfer()
 
 void CRestoreDlg::OnTransferFinished()
 {
+    if (m_finisher.joinable())
+        m_finisher.join();  // it has posted this call and is returning
     const uint64_t nSent = g_nBytesSent.load();
     if (m_bStoreConfirmed) {
         m_strLog += "Output " + std::to_string(nSent) + " of " + std::to_string(g_nFileSize) + "\r\n";
@@ -157,7 +162,8 @@ void CRestoreDlg::StopTransferAtOnce()
         return;
     g_bStopRequested = true;
     if (m_bFinishing) {
-        m_evFinisherDone.Lock();
+        if (m_finisher.joinable())
+            m_finisher.join();
     } else {
         g_Job.pRemoteFile->Abort();  // a writer waiting on the panel fails now
         g_bTransferFailed = true;

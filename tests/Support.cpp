@@ -7,11 +7,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 #include <QTimer>
@@ -19,6 +19,10 @@
 #include <QtTest/QTest>
 #include <arpa/inet.h>
 #include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <fstream>
@@ -33,39 +37,80 @@
 #error "PYTHON3 must name an interpreter with pyftpdlib"
 #endif
 
-PanelSimulator::PanelSimulator(const QStringList& arguments) : m_process(std::make_unique<QProcess>())
+PanelSimulator::PanelSimulator(const QStringList& arguments)
 {
     static int counter = 0;
     m_strDirectory = QDir::tempPath() + QStringLiteral("/torlund-panel-%1-%2").arg(getpid()).arg(++counter);
     QDir(m_strDirectory).removeRecursively();
     m_strRecord = m_strDirectory + ".jsonl";
     QFile::remove(m_strRecord);
-    QStringList args {QStringLiteral(PANEL_SIMULATOR), "--port", "0", "--dir", m_strDirectory, "--record", m_strRecord};
+    QStringList args {QStringLiteral(PYTHON3), QStringLiteral(PANEL_SIMULATOR), "--port", "0",
+                      "--dir", m_strDirectory, "--record", m_strRecord};
     args += arguments;
-    m_process->setProcessChannelMode(QProcess::SeparateChannels);
-    m_process->setStandardErrorFile(QProcess::nullDevice());
-    m_process->start(QStringLiteral(PYTHON3), args);
-    if (!m_process->waitForStarted(5000))
-        throw std::runtime_error("panel simulator did not start");
-    QElapsedTimer clock;
-    clock.start();
-    QByteArray line;
-    while (clock.elapsed() < 10000 && !line.endsWith('\n')) {
-        m_process->waitForReadyRead(100);
-        line += m_process->readLine();
+    std::vector<std::string> storage;
+    for (const QString& a : args)
+        storage.push_back(a.toStdString());
+    std::vector<char*> argv;
+    for (std::string& s : storage)
+        argv.push_back(s.data());
+    argv.push_back(nullptr);
+
+    // fork and exec rather than QProcess: ThreadSanitizer follows fork, not
+    // the raw clone that QProcess uses.
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0)
+        throw std::runtime_error("no pipe for the panel simulator");
+    m_pid = fork();
+    if (m_pid == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDERR_FILENO);
+        execv(argv[0], argv.data());
+        _exit(127);
     }
-    const QList<QByteArray> words = line.trimmed().split(' ');
-    if (words.size() != 3 || words[0] != "LISTENING")
-        throw std::runtime_error("panel simulator did not report its port: " + line.toStdString());
+    close(out[1]);
+    if (m_pid < 0) {
+        close(out[0]);
+        throw std::runtime_error("panel simulator did not start");
+    }
+    std::string line;
+    pollfd pfd {out[0], POLLIN, 0};
+    while (line.find('\n') == std::string::npos && poll(&pfd, 1, 10000) > 0) {
+        char buffer[256];
+        const ssize_t n = read(out[0], buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        line.append(buffer, static_cast<size_t>(n));
+    }
+    close(out[0]);
+    const QStringList words = QString::fromStdString(line).trimmed().split(' ');
+    if (words.size() != 3 || words[0] != "LISTENING") {
+        Stop();
+        throw std::runtime_error("panel simulator did not report its port: " + line);
+    }
     m_nPort = words[2].toInt();
+}
+
+void PanelSimulator::Stop()
+{
+    if (m_pid <= 0)
+        return;
+    kill(m_pid, SIGTERM);
+    for (int i = 0; i < 300; ++i) {
+        if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
+            m_pid = 0;
+            return;
+        }
+        usleep(10000);
+    }
+    kill(m_pid, SIGKILL);
+    waitpid(m_pid, nullptr, 0);
+    m_pid = 0;
 }
 
 PanelSimulator::~PanelSimulator()
 {
-    m_process->terminate();
-    if (!m_process->waitForFinished(3000))
-        m_process->kill();
-    m_process->waitForFinished(3000);
+    Stop();
     QDir(m_strDirectory).removeRecursively();
     QFile::remove(m_strRecord);
 }
@@ -146,15 +191,20 @@ void UsePanel(const QString& address, const QString& user, const QString& passwo
 
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeout.count())
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
+    if (done())
+        return true;
+    // A sleeping event loop, checked every few milliseconds: waiting must not
+    // cost the processor time that the benchmark measures.
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    check.start(50);
+    QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
+    loop.exec();
+    return done();
 }
 
 std::shared_ptr<BoxSeen> AnswerNextMessageBox(int standardButton)

@@ -12,7 +12,6 @@
 #include <vector>
 
 class CRestoreDlg;
-class QProcess;
 class QWidget;
 
 // A panel simulator process on 127.0.0.1, on a free port, recording every
@@ -35,7 +34,9 @@ public:
     std::string StoredFile(const QString& name) const;
 
 private:
-    std::unique_ptr<QProcess> m_process;
+    void Stop();
+
+    int m_pid = 0;
     int m_nPort = 0;
     QString m_strDirectory;
     QString m_strRecord;
