@@ -124,3 +124,6 @@ private:
     size_t m_nDone = 0;
     class QTimer* m_pPoll;
 };
+
+// Threads of this process.
+int ThreadCount();

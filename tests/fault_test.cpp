@@ -1,0 +1,153 @@
+// Whatever the panel, the network or the file does, the program stays alive,
+// says clearly what happened, reports no success for an unconfirmed backup,
+// leaves nothing open, and uploads again afterwards.
+
+#include "RestoreDlg.h"
+#include "Support.h"
+#include "TransferRecord.h"
+
+#include <QLabel>
+#include <chrono>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+using namespace std::chrono;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kRefused = "Panel does not recognize application";
+const QString kNoRoom = "Server could not accomodate the FTP file";
+const QString kNoMatch = "Backup File does not match system";
+
+}  // namespace
+
+class FaultTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() { SetChunkPauseMsForTesting(15); }
+    static void TearDownTestSuite() { SetChunkPauseMsForTesting(kChunkPauseMs); }
+
+    void SetUp() override
+    {
+        path = files.Write("site backup.XML", BackupContent(700));
+        // A first run brings up whatever Qt and curl keep for the process.
+        PanelSimulator warmUp;
+        UploadTo(warmUp);
+        ASSERT_EQ(LogLines(dlg).last(), "Successful Completion");
+        threadsBefore = ThreadCount();
+        fdsBefore = OpenDescriptorCount();
+    }
+
+    void UploadTo(const PanelSimulator& panel, const QString& password = "173073")
+    {
+        UsePanel(panel.Address(), "Corvex", password);
+        TypePath(dlg, path);
+        ASSERT_TRUE(UploadAndWait(dlg, 90s)) << "the attempt did not end";
+    }
+
+    // The attempt ended without success and with nothing left behind; then a
+    // healthy panel takes the file.
+    void ExpectNothingLeftThenSuccess()
+    {
+        EXPECT_FALSE(LogLines(dlg).contains("Successful Completion")) << LogLines(dlg).join("\n").toStdString();
+        EXPECT_FALSE(dlg.IsProgressTimerRunning());
+        EXPECT_FALSE(g_SourceFile.IsOpen());
+        EXPECT_EQ(dlg.m_pConnection, nullptr);
+        EXPECT_EQ(g_Job.pRemoteFile, nullptr);
+        EXPECT_EQ(OpenDescriptorCount(), fdsBefore) << "a file or socket was left open";
+        EXPECT_TRUE(WaitUntil([&] { return ThreadCount() == threadsBefore; }, 3s))
+            << ThreadCount() << " threads, " << threadsBefore << " before";
+
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << BackupContent(700);
+        PanelSimulator healthy;
+        UploadTo(healthy);
+        EXPECT_EQ(LogLines(dlg).last(), "Successful Completion");
+        EXPECT_EQ(healthy.StoredFile("KR-730Backup.xml"), BackupContent(700));
+    }
+
+    TempDir files;
+    std::string path;
+    CRestoreDlg dlg;
+    int threadsBefore = 0;
+    int fdsBefore = 0;
+};
+
+struct PanelFault {
+    const char* name;
+    QStringList simulator;
+    QStringList tail;        // the log's last lines; empty: a failed transfer
+    const char* reason = ""; // part of a failed transfer's line
+};
+
+TEST_F(FaultTest, PanelAndNetworkFaults)
+{
+    const std::vector<PanelFault> faults = {
+        {"login refused", {"--refuse-login"}, {kRefused}},
+        {"hangs up after the greeting", {"--close-after-greeting"}, {kRefused}},
+        {"421 to USER", {"--fail", "USER=421 Service not available."}, {kRefused}},
+        {"421 to PASS", {"--fail", "PASS=421 Service not available."}, {kRefused}},
+        {"421 to PWD", {"--fail", "PWD=421 Service not available."}, {kRefused}},
+        {"421 to PORT", {"--fail", "PORT=421 Service not available."}, {kNoRoom}},
+        {"421 to TYPE", {"--fail", "TYPE=421 Service not available."}, {kNoRoom}},
+        {"421 to NLST", {"--fail", "NLST=421 Service not available."}, {kNoRoom}},
+        {"421 to STOR", {"--fail", "STOR=421 Service not available."}, {kNoMatch, kNoRoom}},
+        {"listing refused with 450", {"--fail", "NLST=450 Not available."}, {kNoRoom}},
+        {"listing never opens its data connection", {"--no-data-connection", "1"}, {kNoRoom}},
+        {"store refused with 553", {"--fail", "STOR=553 Not allowed."}, {kNoMatch, kNoRoom}},
+        {"store never opens its data connection", {"--no-data-connection", "2"}, {kNoMatch, kNoRoom}},
+        {"data connection reset mid-transfer", {"--drop-data-after", "256"}, {}, "Writing to the panel failed"},
+        {"session dropped mid-transfer", {"--drop-session-after", "256"}, {}, "Writing to the panel failed"},
+        {"no final reply", {"--no-final-reply"}, {}, "the panel did not answer in time"},
+    };
+    for (const PanelFault& fault : faults) {
+        SCOPED_TRACE(fault.name);
+        {
+            PanelSimulator panel(fault.simulator);
+            const auto start = steady_clock::now();
+            UploadTo(panel);
+            EXPECT_LT(steady_clock::now() - start, 40s) << "a wait on the panel was not bounded";
+        }
+        const QStringList lines = LogLines(dlg);
+        if (fault.tail.isEmpty()) {
+            EXPECT_TRUE(lines.last().startsWith("Upload failed: ")) << lines.last().toStdString();
+            EXPECT_TRUE(lines.last().contains(fault.reason)) << lines.last().toStdString();
+        } else {
+            EXPECT_EQ(lines.mid(lines.size() - fault.tail.size()), fault.tail);
+        }
+        ExpectNothingLeftThenSuccess();
+    }
+}
+
+TEST_F(FaultTest, SecondLoginAfterARefusalSucceeds)
+{
+    PanelSimulator panel;
+    UploadTo(panel, "111111");
+    EXPECT_EQ(LogLines(dlg).last(), kRefused);
+    UploadTo(panel);
+    EXPECT_EQ(LogLines(dlg).last(), "Successful Completion");
+}
+
+TEST_F(FaultTest, SlowPanelWithinTheBoundsSucceeds)
+{
+    PanelSimulator panel({"--reply-delay", "1.5"});
+    UploadTo(panel);
+    EXPECT_EQ(LogLines(dlg).last(), "Successful Completion");
+    EXPECT_EQ(panel.StoredFile("KR-730Backup.xml"), BackupContent(700));
+}
+
+TEST_F(FaultTest, SourceDeletedDuringTheTransferIsStillSentWhole)
+{
+    // The open descriptor keeps the file's bytes readable after its name goes,
+    // so the panel receives exactly the file that was checked.
+    SetChunkPauseMsForTesting(40);
+    PanelSimulator panel;
+    UsePanel(panel.Address());
+    TypePath(dlg, path);
+    PressUpload(dlg);
+    ASSERT_EQ(unlink(path.c_str()), 0);
+    ASSERT_TRUE(WaitUntil([&] { return !dlg.IsTransferRunning(); }, 30s));
+    SetChunkPauseMsForTesting(15);
+    EXPECT_EQ(LogLines(dlg).last(), "Successful Completion");
+    EXPECT_EQ(panel.StoredFile("KR-730Backup.xml"), BackupContent(700));
+}
