@@ -6,6 +6,7 @@
 #include "TransferRecord.h"
 
 #include <cstring>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -144,6 +145,30 @@ TEST_F(BackupCheckTest, RefusesAPipeAtTheOpenWithoutBlocking)
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_FALSE(Check(fifo));
     EXPECT_EQ(dlg.m_strLog, "Couldn't open source file: " + fifo + " is not a regular file.\r\n");
+}
+
+TEST_F(BackupCheckTest, HugeFileIsCheckedByReadingOneBlock)
+{
+    // A sparse file of 6 GiB: the size comes from a seek, and only the first
+    // block is read.
+    const std::string path = dir.Write("huge.XML", kDecl + "<KR-730Backup>");
+    constexpr uint64_t kSize = 6ull << 30;
+    ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(kSize)), 0);
+    const auto bytesRead = [] {
+        std::ifstream io("/proc/self/io");
+        std::string key;
+        uint64_t value = 0;
+        while (io >> key >> value)
+            if (key == "rchar:")
+                return value;
+        return uint64_t {0};
+    };
+    const uint64_t before = bytesRead();
+    EXPECT_TRUE(Check(path));
+    const uint64_t read = bytesRead() - before;
+    EXPECT_EQ(g_nFileSize, kSize);
+    EXPECT_EQ(g_nBufferBytes, kBlockSize);
+    EXPECT_LT(read, 64u * 1024) << "the check read " << read << " bytes";
 }
 
 TEST_F(BackupCheckTest, PathWithBlanksAndNonAsciiLetters)
