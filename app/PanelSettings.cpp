@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QSettings>
 #include <QTimer>
+#include <functional>
 #include <optional>
 #include <qt6keychain/keychain.h>
 
@@ -26,33 +27,40 @@ std::optional<QString> s_runPassword;
 PasswordStore s_store = PasswordStore::FactoryDefault;
 bool s_bKeyringRead = false;
 
-// Runs a keyring job to its end, bounded, without taking user input meanwhile.
-bool RunKeyringJob(QKeychain::Job& job)
+// Runs a keyring job, bounded, without taking user input meanwhile. The job
+// deletes itself when it ends, even after the bound; `onSuccess` then reads
+// its result. Returns true when it succeeded in time.
+template <typename Job>
+bool RunKeyringJob(Job* job, const std::function<void(Job&)>& onSuccess = {})
 {
-    job.setAutoDelete(false);
+    bool succeeded = false;
     bool finished = false;
     QEventLoop loop;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, [&] {
+    QObject::connect(job, &QKeychain::Job::finished, &loop, [&] {
         finished = true;
+        succeeded = job->error() == QKeychain::NoError;
+        if (succeeded && onSuccess)
+            onSuccess(*job);
         loop.quit();
     });
     QTimer::singleShot(kKeyringBoundMs, &loop, &QEventLoop::quit);
-    job.start();
+    job->setAutoDelete(true);
+    job->start();
     if (!finished)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
-    return finished && job.error() == QKeychain::NoError;
+    return succeeded;
 }
 
 QString Password()
 {
     if (!s_bKeyringRead) {
         s_bKeyringRead = true;
-        QKeychain::ReadPasswordJob job(kKeyringService);
-        job.setKey(kKeyringKey);
-        if (RunKeyringJob(job)) {
-            s_runPassword = job.textData();
+        auto* job = new QKeychain::ReadPasswordJob(kKeyringService);
+        job->setKey(kKeyringKey);
+        RunKeyringJob<QKeychain::ReadPasswordJob>(job, [](QKeychain::ReadPasswordJob& read) {
+            s_runPassword = read.textData();
             s_store = PasswordStore::Keyring;
-        }
+        });
     }
     return s_runPassword.value_or(QString::fromLatin1(kFactoryPassword));
 }
@@ -122,9 +130,9 @@ void SavePanelAddressAndUser(const QString& address, const QString& user)
 
 PasswordStore SavePanelPassword(const QString& password)
 {
-    QKeychain::WritePasswordJob job(kKeyringService);
-    job.setKey(kKeyringKey);
-    job.setTextData(password);
+    auto* job = new QKeychain::WritePasswordJob(kKeyringService);
+    job->setKey(kKeyringKey);
+    job->setTextData(password);
     s_bKeyringRead = true;
     s_runPassword = password;
     s_store = RunKeyringJob(job) ? PasswordStore::Keyring : PasswordStore::ThisRunOnly;
@@ -133,8 +141,8 @@ PasswordStore SavePanelPassword(const QString& password)
 
 void ForgetPanelPassword()
 {
-    QKeychain::DeletePasswordJob job(kKeyringService);
-    job.setKey(kKeyringKey);
+    auto* job = new QKeychain::DeletePasswordJob(kKeyringService);
+    job->setKey(kKeyringKey);
     RunKeyringJob(job);
     s_bKeyringRead = true;
     s_runPassword.reset();
