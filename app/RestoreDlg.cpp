@@ -43,6 +43,35 @@ std::string LogFromDisplay(const QString& text)
     return ToLocal8Bit(QString(text).replace(QStringLiteral("\n"), QStringLiteral("\r\n")));
 }
 
+// The Open dialog for backups. A pattern typed as the file name filters the
+// list, matching without regard to case, as the panel's own "*.XML" does.
+class CBackupFileDialog : public QFileDialog {
+public:
+    explicit CBackupFileDialog(QWidget* parent) : QFileDialog(parent, QStringLiteral("Open"))
+    {
+        setAcceptMode(QFileDialog::AcceptOpen);
+        setFileMode(QFileDialog::ExistingFile);
+        setFilter(QDir::AllDirs | QDir::Files | QDir::Drives | QDir::NoDotAndDotDot);  // not case-sensitive
+        ApplyPattern(QStringLiteral("*.XML"));
+    }
+
+    void accept() override
+    {
+        const QString name = QFileInfo(selectedFiles().value(0)).fileName();
+        if (name.contains('*') || name.contains('?'))
+            ApplyPattern(name);
+        else
+            QFileDialog::accept();
+    }
+
+private:
+    void ApplyPattern(const QString& pattern)
+    {
+        setNameFilter(pattern);
+        selectFile(pattern);
+    }
+};
+
 template <typename Widget>
 Widget* Control(QWidget* parent, int id, const char* name)
 {
@@ -245,10 +274,7 @@ void CRestoreDlg::OnBnClickedBrowse()
 {
     if (m_bTransferRunning)
         return;
-    QFileDialog picker(this, QStringLiteral("Open"));
-    picker.setAcceptMode(QFileDialog::AcceptOpen);
-    picker.setFileMode(QFileDialog::ExistingFile);
-    picker.selectFile(QStringLiteral("*.XML"));
+    CBackupFileDialog picker(this);
     for (;;) {
         if (picker.exec() != QDialog::Accepted || picker.selectedFiles().isEmpty())
             return;

@@ -223,6 +223,30 @@ TEST_F(WindowTest, PickerTakesOnlyLowerCaseXmlAndLeavesTheLogAlone)
         }
     };
 
+    // A pattern typed as the name filters the list instead of being refused.
+    {
+        QStringList filters;
+        ModalScript script({[&](QWidget* w) {
+                                auto* picker = qobject_cast<QFileDialog*>(w);
+                                if (!picker)
+                                    return false;
+                                EXPECT_EQ(picker->nameFilters(), QStringList {"*.XML"});
+                                picker->selectFile("*.x?l");
+                                static_cast<QDialog*>(picker)->accept();
+                                return true;
+                            },
+                            [&](QWidget* w) {
+                                auto* picker = qobject_cast<QFileDialog*>(w);
+                                if (!picker)
+                                    return false;
+                                filters = picker->nameFilters();
+                                picker->reject();
+                                return true;
+                            }});
+        dlg.OnBnClickedBrowse();
+        EXPECT_EQ(filters, QStringList {"*.x?l"});
+    }
+
     for (const std::string& path : {capital, bare}) {
         SCOPED_TRACE(path);
         pick(path, true);
