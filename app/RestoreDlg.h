@@ -118,7 +118,7 @@ private:
     bool m_bTransferRunning = false;
     bool m_bFinishing = false;          // the finisher thread is at work
     bool m_bCloseAfterTransfer = false; // the user chose to stop and close
-    bool m_bStoreConfirmed = false;     // written by the finisher, read after it posted
+    bool m_bStoreConfirmed = false;     // written by the finisher, read after it is joined
     std::string m_strFinishFault;       // likewise
     std::thread m_finisher;             // joined before the dialog goes
 };
