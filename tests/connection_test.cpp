@@ -2,6 +2,7 @@
 // simulator on loopback, through the real dialog.
 
 #include "FtpLink.h"
+#include "PanelSettings.h"
 #include "PeerCheck.h"
 #include "RestoreDlg.h"
 #include "Support.h"
@@ -180,7 +181,7 @@ TEST(LoopbackGuardTest, RefusesOtherAddressesBeforeAnySocket)
             _exit(77);
         setenv("TORLUND_LOOPBACK_ONLY", "1", 1);
         CInternetSession session;
-        for (const char* address : {"192.168.1.73", "8.8.8.8", "panel.example", "::2"}) {
+        for (const char* address : {kFactoryPanelAddress, "198.51.100.7", "panel.example", "::2"}) {
             try {
                 delete session.GetFtpConnection(address, "Corvex", "173073", 0, false);
                 _exit(1);

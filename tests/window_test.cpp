@@ -268,7 +268,7 @@ TEST(PanelAddressTest, AcceptsHostsAndPortsAndExplainsTheRest)
         INTERNET_PORT port;
     };
     const std::vector<Case> cases = {
-        {"192.168.1.73", true, "192.168.1.73", 0},
+        {kFactoryPanelAddress, true, kFactoryPanelAddress, 0},
         {" 127.0.0.1:2121 ", true, "127.0.0.1", 2121},
         {"panel-7.site.lan:21", true, "panel-7.site.lan", 21},
         {"[::1]:2100", true, "::1", 2100},
