@@ -22,8 +22,6 @@ public:
     {
         return QRect(X(x), Y(y), X(x + cx) - X(x), Y(y + cy) - Y(y));
     }
-    int BaseX() const { return m_nBaseX; }
-    int BaseY() const { return m_nBaseY; }
 
 private:
     int m_nBaseX;

@@ -310,12 +310,6 @@ void CInternetFile::Fail(int curlCode, long reply, const char* doing) const
                              reply);
 }
 
-bool CInternetFile::IsOpen() const
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return !m_bJoined;
-}
-
 bool CInternetFile::IsAborting() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -55,7 +55,6 @@ public:
     // Breaks the store off without waiting for a verdict. Safe to call from
     // any thread, also while Write waits.
     void Abort();
-    bool IsOpen() const;
 
 private:
     friend class CFtpConnection;
@@ -96,8 +95,6 @@ public:
                             DWORD flags = FTP_TRANSFER_TYPE_BINARY, DWORD context = 1);
     // Ends the session (QUIT). An open remote file is broken off first.
     void Close();
-
-    const std::string& GetPanelAddress() const { return m_strPanelIp; }
 
 private:
     friend class CInternetSession;

@@ -56,7 +56,6 @@ public:
     uint64_t GetLength() const;
     void Close();
     bool IsOpen() const { return m_fd >= 0; }
-    const std::string& GetFilePath() const { return m_strFileName; }
 
 private:
     [[noreturn]] void ThrowLastError() const;
