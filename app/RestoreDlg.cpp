@@ -23,6 +23,7 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QToolButton>
+#include <memory>
 
 namespace {
 
@@ -146,6 +147,14 @@ void CRestoreDlg::BuildWindow()
     m_pMenuButton->setToolTip(QStringLiteral("About Torlund and the panel settings (F1: About)"));
     m_pMenuButton->setPopupMode(QToolButton::InstantPopup);
     m_pMenuButton->setMenu(BuildMenu());
+    // The log's own menu (copy the log for a support call) carries ours too.
+    m_pLog->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_pLog, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        std::unique_ptr<QMenu> menu(m_pLog->createStandardContextMenu(at));
+        menu->addSeparator();
+        menu->addActions(m_pMenuButton->menu()->actions());
+        menu->exec(m_pLog->viewport()->mapToGlobal(at));
+    });
 
     m_pUpload->setGeometry(DialogRect(263, 7, 50, 16));
     m_pClose->setGeometry(DialogRect(263, 27, 50, 16));
