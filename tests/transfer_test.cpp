@@ -119,7 +119,7 @@ TEST_F(TransferTest, FirstBlockComesFromTheCheckNotFromASecondRead)
 
 TEST_F(TransferTest, BarStepsWithEveryPieceAndRestartsFromZero)
 {
-    SetChunkPauseMsForTesting(600);  // longer than a tick, as the real pause is
+    SetChunkPauseMsForTesting(800);  // well over a tick, as the real pause is
     PanelSimulator panel;
     Upload(Backup(60), panel);       // the first transfer makes the bar
     QProgressBar* bar = Bar();
