@@ -401,9 +401,8 @@ void CInternetFile::Write(const void* data, unsigned count)
 void CInternetFile::Close()
 {
     {
+        // A store already ended (or broken off) falls through to its verdict.
         std::unique_lock<std::mutex> lock(m_mutex);
-        if (m_bJoined)
-            return;
         m_bEnding = true;
         m_changed.notify_all();
         if (!m_changed.wait_for(lock, kFinalReplyBound, [this] { return m_bPerformDone; })) {

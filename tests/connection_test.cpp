@@ -254,3 +254,17 @@ TEST(PatternTest, MatchesXmlEntriesWhateverTheirCase)
     for (const char* name : {"config.txt", "KR-730Backup.xml.bak", "xml", ".XML"})
         EXPECT_FALSE(MatchesPattern(name, "*.XML")) << name;
 }
+
+TEST(LinkTest, ABrokenOffStoreIsNeverConfirmed)
+{
+    PanelSimulator panel;
+    CInternetSession session;
+    std::unique_ptr<CFtpConnection> connection(
+        session.GetFtpConnection("127.0.0.1", "Corvex", "173073", static_cast<INTERNET_PORT>(panel.Port())));
+    std::unique_ptr<CInternetFile> file(connection->OpenFile("KR-730Backup.xml"));
+    file->Write("<?xml version", 13);
+    file->Abort();
+    EXPECT_THROW(file->Write("more", 4), CInternetException);
+    EXPECT_THROW(file->Close(), CInternetException);
+    EXPECT_THROW(file->Close(), CInternetException) << "a second close must not turn into a success";
+}
