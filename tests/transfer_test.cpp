@@ -243,7 +243,7 @@ TEST_F(TransferTest, ClosingMidTransferAsksAndStopsCleanlyOnYes)
     EXPECT_TRUE(dlg.IsTransferRunning());
 
     auto yes = AnswerNextMessageBox(QMessageBox::Yes);
-    dlg.reject();
+    dlg.close();  // as the window's close button does
     ASSERT_TRUE(yes->bSeen);
     ASSERT_TRUE(WaitUntil([&] { return !dlg.isVisible(); }, 10s)) << "the dialog did not close";
     EXPECT_FALSE(dlg.IsTransferRunning());

@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QToolButton>
 #include <QtTest/QTest>
@@ -48,6 +49,8 @@ TEST_F(WindowTest, OpensWithTheTemplatesControlsAndFocusOnUpload)
     EXPECT_FALSE(dlg.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
     EXPECT_EQ(dlg.minimumSize(), dlg.maximumSize()) << "the dialog has a fixed size";
     EXPECT_FALSE(dlg.windowIcon().isNull());
+    const QPoint offCentre = dlg.frameGeometry().center() - dlg.screen()->availableGeometry().center();
+    EXPECT_LE(offCentre.manhattanLength(), 40) << "the dialog opens off the screen's centre";
 
     struct Control {
         int id;
