@@ -12,7 +12,8 @@
 
 namespace {
 
-// Stops the transfer. Only the sender calls this, and it ends right after.
+// Records why the transfer stops, keeping the first reason; only the sender
+// calls it, and it ends soon after.
 void RecordFault(const std::string& what)
 {
     if (g_strTransferFault.empty())
