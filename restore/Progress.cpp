@@ -2,7 +2,6 @@
 // reports the outcome and releases everything the attempt opened.
 
 #include "RestoreDlg.h"
-#include "Thread.h"
 #include "TransferRecord.h"
 
 #include <QLabel>

@@ -6,16 +6,13 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSettings>
 #include <QTimer>
-#include <QThread>
 #include <QtTest/QTest>
 #include <arpa/inet.h>
 #include <dirent.h>
