@@ -1,12 +1,12 @@
 // The main dialog's window side: the controls of the template, data
-// exchange, the menu with About and the panel settings, and closing.
+// exchange, the engine's view, the menu with About and the panel settings,
+// and closing.
 
 #include "RestoreDlg.h"
 
 #include "AboutDlg.h"
 #include "DialogUnits.h"
 #include "PanelSettingsDlg.h"
-#include "TransferRecord.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -88,11 +88,11 @@ CRestoreDlg::CRestoreDlg(QWidget* pParent)
     : QDialog(pParent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                            | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
                            | Qt::MSWindowsFixedSizeDialogHint),
+      CRestoreEngine(static_cast<CRestoreView&>(*this)),
       m_hIcon(QStringLiteral(":/icons/torlund-48.png"))
 {
     m_hIcon.addFile(QStringLiteral(":/icons/torlund-32.png"));
     m_hIcon.addFile(QStringLiteral(":/icons/torlund-16.png"));
-    connect(&m_ProgressTimer, &QTimer::timeout, this, [this] { OnTimer(ID_TIMER_PROGRESS); });
     BuildWindow();
     OnInitDialog();
 }
@@ -166,7 +166,7 @@ void CRestoreDlg::BuildWindow()
     m_pMenuButton->setGeometry(DialogRect(209, 7, 50, 16));
     setFixedSize(DialogRect(0, 0, 320, 271).size());
 
-    connect(m_pUpload, &QPushButton::clicked, this, &CRestoreDlg::OnBnClickedUpload);
+    connect(m_pUpload, &QPushButton::clicked, this, [this] { OnBnClickedUpload(); });
     connect(m_pClose, &QPushButton::clicked, this, &CRestoreDlg::reject);
     connect(m_pBrowse, &QPushButton::clicked, this, &CRestoreDlg::OnBnClickedBrowse);
     auto* help = new QShortcut(QKeySequence::HelpContents, this);
@@ -213,28 +213,76 @@ bool CRestoreDlg::UpdateData(bool bSaveAndValidate)
     return true;
 }
 
-void CRestoreDlg::ShowReason(const QString& reason)
+bool CRestoreDlg::AskFactoryDefaults()
 {
-    m_pTransferInfo->setText(reason);
-    m_pTransferInfo->setToolTip(reason);
-    m_pTransferInfo->repaint();
+    QMessageBox box(QMessageBox::Question, QCoreApplication::applicationName(),
+                    QStringLiteral("Did you remember to set Factory Defaults?"),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    box.activateWindow();
+    return box.exec() == QMessageBox::Yes;
 }
 
-void CRestoreDlg::SetTransferRunning(bool bRunning)
+void CRestoreDlg::ShowBusy(bool bBusy)
 {
-    m_bTransferRunning = bRunning;
-    if (bRunning && (m_pUpload->hasFocus() || m_pBrowse->hasFocus()))
+    if (bBusy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+void CRestoreDlg::ShowProgress(int nPercent)
+{
+    if (!m_bProgressCreated) {
+        m_Progress = new QProgressBar(this);
+        m_Progress->setObjectName(QStringLiteral("IDC_PROGRESS"));
+        m_Progress->setProperty("controlId", IDC_PROGRESS);
+        m_Progress->setTextVisible(false);
+        m_Progress->setRange(0, 100);
+        m_Progress->setGeometry(ProgressRect());
+        m_Progress->show();
+        m_bProgressCreated = true;
+        m_pTransferInfo->setGeometry(TransferInfoRect());
+    }
+    m_Progress->setValue(nPercent);
+}
+
+void CRestoreDlg::ShowTransferInfo(const std::string& text)
+{
+    m_pTransferInfo->setText(FromLocal8Bit(text));
+}
+
+void CRestoreDlg::ShowReason(const std::string& reason)
+{
+    const QString text = FromLocal8Bit(reason);
+    m_pTransferInfo->setText(text);
+    m_pTransferInfo->setToolTip(text);
+    m_pTransferInfo->repaint();  // the stages before the transfer hold the event loop
+}
+
+void CRestoreDlg::TransferStarted()
+{
+    if (m_pUpload->hasFocus() || m_pBrowse->hasFocus())
         m_pLog->setFocus();  // Enter must not land on another button meanwhile
-    m_pUpload->setEnabled(!bRunning);
-    m_pBrowse->setEnabled(!bRunning);
-    m_pTransferInfo->setGeometry(TransferInfoRect());
-    if (!bRunning)
+    m_pUpload->setEnabled(false);
+    m_pBrowse->setEnabled(false);
+}
+
+void CRestoreDlg::TransferEnded(bool /*bConfirmed*/)
+{
+    m_pUpload->setEnabled(true);
+    m_pBrowse->setEnabled(true);
+    if (m_bCloseAfterTransfer) {
         m_bCloseAfterTransfer = false;
+        QDialog::reject();
+    }
 }
 
 void CRestoreDlg::reject()
 {
-    if (!m_bTransferRunning) {
+    if (!IsTransferRunning()) {
         QDialog::reject();
         return;
     }
@@ -247,13 +295,12 @@ void CRestoreDlg::reject()
     ask.setDefaultButton(QMessageBox::No);
     if (ask.exec() != QMessageBox::Yes)
         return;
-    if (!m_bTransferRunning) {
+    if (!IsTransferRunning()) {
         QDialog::reject();  // it ended while the question was open
         return;
     }
     m_bCloseAfterTransfer = true;
-    g_bStopRequested = true;  // the sender stops after the piece in flight
-    ShowReason(QStringLiteral("Stopping the transfer..."));
+    RequestStop();
 }
 
 void CRestoreDlg::done(int result)
@@ -275,13 +322,13 @@ void CRestoreDlg::OnAbout()
 
 void CRestoreDlg::OnPanelSettings()
 {
-    CPanelSettingsDlg settings(m_bTransferRunning, this);
+    CPanelSettingsDlg settings(IsTransferRunning(), this);
     settings.exec();
 }
 
 void CRestoreDlg::OnBnClickedBrowse()
 {
-    if (m_bTransferRunning)
+    if (IsTransferRunning())
         return;
     CBackupFileDialog picker(this);
     for (;;) {

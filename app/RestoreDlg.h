@@ -1,15 +1,14 @@
 #pragma once
-// The main dialog: the restore state and the stages of an upload (defined in
-// restore/) and the window that shows them (defined here in app/).
+// The main dialog: the window that shows the restore engine's work. It is the
+// engine's view, and it is the engine, so that the restore state and the
+// stages of an upload read as its own members (dlg.m_strLog,
+// dlg.OpenBackupFile()).
 
-#include "FtpLink.h"
+#include "RestoreEngine.h"
+#include "RestoreView.h"
 
 #include <QDialog>
 #include <QIcon>
-#include <QTimer>
-#include <cstdint>
-#include <string>
-#include <thread>
 
 class QLabel;
 class QMenu;
@@ -30,32 +29,22 @@ enum : int {
     IDC_TRANSFER_INFO = 1007,
     IDC_MENU = 1008,
 };
-constexpr int ID_TIMER_PROGRESS = 1;
-constexpr int kProgressTimerMs = 500;
 
-class CRestoreDlg : public QDialog {
+class CRestoreDlg : public QDialog, public CRestoreView, public CRestoreEngine {
     Q_OBJECT
 
 public:
     explicit CRestoreDlg(QWidget* pParent = nullptr);
     ~CRestoreDlg() override;
 
-    // Copies between the boxes and m_strFilePath / m_strLog: false shows the
-    // strings, true reads the boxes back.
-    bool UpdateData(bool bSaveAndValidate = true);
+    // Data exchange between the boxes and m_strFilePath / m_strLog: false
+    // shows the strings, true reads the boxes back.
+    bool UpdateData(bool bSaveAndValidate = true) override;
 
     // The control with the given template id, or null.
     QWidget* GetDlgItem(int nID) const;
-    bool IsTransferRunning() const { return m_bTransferRunning; }
-    bool IsProgressTimerRunning() const { return m_ProgressTimer.isActive(); }
-
-    // Stages of an upload; each reports in the log and returns false to stop.
-    bool OpenBackupFile();
-    bool ConnectToPanel();
-    void StartProgress();
 
 public slots:
-    void OnBnClickedUpload();
     void OnBnClickedBrowse();
     void OnAbout();
     void OnPanelSettings();
@@ -67,26 +56,14 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    void OnTimer(int nIDEvent);
-    void OnDestroy();
-    void SetTimer(int nIDEvent, int milliseconds);
-    void KillTimer(int nIDEvent);
-
-    // Ends a transfer off the user-interface thread: waits for the sender,
-    // ends the store (waiting for the panel's verdict) and the session, then
-    // hands back to OnTransferFinished.
-    void StartFinisher();
-    void FinishTransfer();
-    Q_INVOKABLE void OnTransferFinished();
-    // Closes the source file and the connection and frees the link objects.
-    void ReleaseTransfer();
-    // Breaks a running transfer off without asking (the dialog is going away).
-    void StopTransferAtOnce();
-    void SetTransferRunning(bool bRunning);
-    void ShowTransferInfo(uint64_t nSent);
-    // Why the last stage failed, beside the progress bar; the log keeps its
-    // fixed lines.
-    void ShowReason(const QString& reason);
+    // The engine's view of this window.
+    bool AskFactoryDefaults() override;
+    void ShowBusy(bool bBusy) override;
+    void ShowProgress(int nPercent) override;
+    void ShowTransferInfo(const std::string& text) override;
+    void ShowReason(const std::string& reason) override;
+    void TransferStarted() override;
+    void TransferEnded(bool bConfirmed) override;
 
     void BuildWindow();
     QMenu* BuildMenu();
@@ -98,12 +75,7 @@ private:
 public:
     QIcon m_hIcon;
     QProgressBar* m_Progress = nullptr;
-    std::string m_strFilePath;  // 8-bit, the locale's encoding (UTF-8)
-    std::string m_strLog;       // lines end in CR LF
-    CInternetSession m_Session;
-    CFtpConnection* m_pConnection = nullptr;
     bool m_bProgressCreated = false;
-    int32_t m_nBackupKind = 0;
 
 private:
     QPushButton* m_pUpload = nullptr;
@@ -113,12 +85,5 @@ private:
     QPlainTextEdit* m_pLog = nullptr;
     QLabel* m_pTransferInfo = nullptr;
     QToolButton* m_pMenuButton = nullptr;
-    QTimer m_ProgressTimer;
-
-    bool m_bTransferRunning = false;
-    bool m_bFinishing = false;          // the finisher thread is at work
-    bool m_bCloseAfterTransfer = false; // the user chose to stop and close
-    bool m_bStoreConfirmed = false;     // written by the finisher, read after it is joined
-    std::string m_strFinishFault;       // likewise
-    std::thread m_finisher;             // joined before the dialog goes
+    bool m_bCloseAfterTransfer = false;  // the user chose to stop and close
 };

@@ -10,7 +10,7 @@
 
 #include "RestoreApp.h"
 #include "RestoreDlg.h"
-#include "Support.h"
+#include "WindowSupport.h"
 #include "TransferRecord.h"
 
 #include <QApplication>

@@ -1,14 +1,26 @@
 #pragma once
 // The FTP link to the panel: plain FTP (RFC 959), active mode, one control
-// connection per CFtpConnection. Every wait on the panel is bounded.
+// connection per CFtpConnection, driven by the thread that makes the request
+// (curl's multi interface): the link starts no thread of its own.
+//
+// Promises that every class below keeps:
+// - No request waits past its bound: the login, the listing, the start of a
+//   store, each piece, the final reply and the closing QUIT each end within
+//   a bound, as a CInternetException when they fail.
+// - Every failure, including a handle that curl cannot give, is a
+//   CInternetException; nothing else leaves the link.
+// - The objects may be closed and destroyed in any order: a remote file
+//   outlives its connection (and then refuses work), a connection closes
+//   with a file still open (breaking the store off).
+// - Requests on one connection run one at a time; a second thread that makes
+//   one waits for the first. Only CInternetFile::Abort may be called while
+//   another thread is inside a request.
 
-#include <condition_variable>
+#include <chrono>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 using DWORD = unsigned long;
@@ -20,11 +32,22 @@ constexpr DWORD GENERIC_WRITE = 0x40000000;
 constexpr DWORD FTP_TRANSFER_TYPE_BINARY = 0x00000002;
 constexpr INTERNET_PORT INTERNET_DEFAULT_FTP_PORT = 21;
 
-// Bounds on the panel's answers. A paced upload is slow by design, so there
-// is no bound on the whole transfer, only on each wait for the panel.
+// curl's bounds on the panel's answers. A paced upload is slow by design, so
+// there is no bound on the whole transfer, only on each wait for the panel.
 constexpr long kConnectTimeoutSeconds = 10;
 constexpr long kReplyTimeoutSeconds = 10;
 constexpr long kDataConnectTimeoutMs = 10000;
+
+// Our own bounds, on what curl cannot bound alone. Each sits above the curl
+// bounds that the wait contains, so that curl's more precise error normally
+// comes first.
+constexpr std::chrono::seconds kLoginBound(30);      // greeting, USER, PASS, PWD
+constexpr std::chrono::seconds kListingBound(20);    // PORT, TYPE, NLST, its data, its end
+constexpr std::chrono::seconds kStoreStartBound(35); // PORT, TYPE, STOR, the data connection
+constexpr std::chrono::seconds kPieceBound(30);      // one piece handed to the data connection
+constexpr std::chrono::seconds kFinalReplyBound(kReplyTimeoutSeconds + 5);
+// A panel lists a handful of names; anything longer is not a panel's listing.
+constexpr size_t kListingCapBytes = 1 << 20;
 
 class CInternetException : public std::runtime_error {
 public:
@@ -36,52 +59,50 @@ public:
     long m_nReply;    // the panel's last reply code, 0 when none
 };
 
-class CFtpConnection;
+struct FtpControl;
 
-// The remote file that a store writes into. Write hands pieces to the data
-// connection; Close ends the data and waits for the panel's verdict.
+// The remote file that a store writes into.
 class CInternetFile {
 public:
+    // Breaks the store off unless it was closed.
     ~CInternetFile();
     CInternetFile(const CInternetFile&) = delete;
     CInternetFile& operator=(const CInternetFile&) = delete;
 
-    // Returns when curl has taken all `count` bytes; raises CInternetException
-    // when the store has failed or the panel stops taking data.
+    // Returns when all `count` bytes are handed to the data connection
+    // (within kPieceBound); raises when the store has failed, was broken off
+    // or the panel stops taking data.
     void Write(const void* data, unsigned count);
     // Ends the data and waits for the panel's final reply. Returns only when
-    // the panel answered 226; raises CInternetException otherwise.
+    // the panel answered 226; raises otherwise, and again on every later call.
     void Close();
-    // Breaks the store off without waiting for a verdict. Safe to call from
-    // any thread, also while Write waits.
+    // Breaks the store off. From any thread, at any time, also while Write or
+    // Close waits on another thread: that call raises at once. The session
+    // of the connection ends with it; later calls raise.
     void Abort();
 
 private:
     friend class CFtpConnection;
-    explicit CInternetFile(CFtpConnection& connection);
-    [[noreturn]] void Fail(int curlCode, long reply, const char* doing) const;
+    friend struct StoreCallbacks;
+    explicit CInternetFile(std::shared_ptr<FtpControl> control);
     void Start(const std::string& url);  // raises when the panel refuses the store
-    void Finish(bool ending);            // ends the perform and joins its thread
+    [[noreturn]] void Fail(int curlCode, long reply, const char* doing);
+    // Ends the store as failed, with `driving` held: takes the file off its
+    // connection so that nothing calls back into it.
+    void BreakOff();
+    size_t TakePiece(char* buffer, size_t capacity);  // curl's read callback
 
-    friend struct CurlCallbacks;
-    size_t TakePiece(char* buffer, size_t capacity);  // on the perform thread
-    bool IsAborting() const;
-
-    CFtpConnection* m_pConnection;  // null once the connection has closed
-    const std::string m_strPanel;   // for messages after the connection is gone
-    std::thread m_perform;
-    mutable std::mutex m_mutex;
-    std::condition_variable m_changed;
-    const char* m_pPending = nullptr;  // piece that Write hands to curl
+    std::shared_ptr<FtpControl> m_pControl;
+    const char* m_pPending = nullptr;  // the piece that Write hands to curl
     size_t m_nPending = 0;
+    uint64_t m_nHandedOver = 0;        // bytes handed to curl so far
     bool m_bDataFlowing = false;       // curl asked for the first byte
-    bool m_bEnding = false;
-    bool m_bAborting = false;
-    bool m_bPerformDone = false;
-    bool m_bJoined = false;
-    bool m_bForeignPeer = false;
-    int m_nResult = 0;
-    long m_nReply = 0;
+    bool m_bEnding = false;            // Close: the next call for data gets the end
+    bool m_bFinished = false;          // the store is over, confirmed or not
+    bool m_bConfirmed = false;
+    std::string m_strFailure;          // why it failed, for every later call
+    int m_nFailureCode = 0;
+    long m_nFailureReply = 0;
 };
 
 class CFtpConnection {
@@ -93,29 +114,23 @@ public:
     // Opens `fileName` in the current remote directory for writing.
     CInternetFile* OpenFile(const char* fileName, DWORD access = GENERIC_WRITE,
                             DWORD flags = FTP_TRANSFER_TYPE_BINARY, DWORD context = 1);
-    // Ends the session (QUIT). An open remote file is broken off first.
+    // Ends the session (QUIT, bounded). A remote file still open is broken
+    // off first; it stays a valid object that refuses work. Safe to repeat.
     void Close();
 
 private:
     friend class CInternetSession;
     friend class CFtpFileFind;
-    friend class CInternetFile;
-    CFtpConnection() = default;
+    explicit CFtpConnection(std::shared_ptr<FtpControl> control);
 
-    void Login(const std::string& host, INTERNET_PORT port, const char* user, const char* password);
+    void Login(const char* user, const char* password);
+    // The names of the current remote directory (NLST), within kListingBound
+    // and kListingCapBytes; raises when the listing cannot be made.
     std::vector<std::string> ListNames();
     std::string Url(const std::string& path) const;
     [[noreturn]] void Fail(int curlCode, const char* doing) const;
-    long LastReply() const;
 
-    friend struct CurlCallbacks;
-
-    void* m_curl = nullptr;  // the easy handle is the control connection
-    std::string m_strHost;
-    INTERNET_PORT m_nPort = 0;
-    std::string m_strPanelIp;  // peer of the control connection
-    bool m_bForeignPeer = false;
-    CInternetFile* m_pOpenFile = nullptr;
+    std::shared_ptr<FtpControl> m_pControl;
 };
 
 // Whether the current remote directory holds an entry matching a pattern.
@@ -125,13 +140,17 @@ class CFtpFileFind {
 public:
     explicit CFtpFileFind(CFtpConnection* connection, DWORD context = 1);
     ~CFtpFileFind() { Close(); }
-    // True when an entry matches; a refused or failed listing finds nothing.
+    // True when an entry matches; a refused or failed listing finds nothing
+    // and leaves its reason in FailureReason().
     bool FindFile(const char* pattern, DWORD flags = INTERNET_FLAG_RELOAD);
     void Close() { m_names.clear(); }
+    // Why the last listing could not be made; empty when it was made.
+    const std::string& FailureReason() const { return m_strFailure; }
 
 private:
     CFtpConnection* m_pConnection;
     std::vector<std::string> m_names;
+    std::string m_strFailure;
 };
 
 class CInternetSession {

@@ -3,12 +3,12 @@
 
 #include "BackupCheck.h"
 
-#include "RestoreDlg.h"
+#include "RestoreEngine.h"
 #include "TransferRecord.h"
 
 #include <cstring>
 
-bool CRestoreDlg::OpenBackupFile()
+bool CRestoreEngine::OpenBackupFile()
 {
     CFileException error(CFileException::none, -1, nullptr);
     std::memset(g_Buffer, 0, sizeof g_Buffer);
@@ -21,7 +21,7 @@ bool CRestoreDlg::OpenBackupFile()
         m_strLog += "Couldn't open source file: ";
         m_strLog += szCause;
         m_strLog += "\r\n";
-        UpdateData(false);
+        m_View.UpdateData(false);
         return false;
     }
 
@@ -32,7 +32,7 @@ bool CRestoreDlg::OpenBackupFile()
     } catch (const CFileException& e) {
         g_SourceFile.Close();
         m_strLog += "Couldn't read source file: " + e.Description() + "\r\n";
-        UpdateData(false);
+        m_View.UpdateData(false);
         return false;
     }
 
@@ -40,10 +40,10 @@ bool CRestoreDlg::OpenBackupFile()
     if (m_nBackupKind == 0) {
         g_SourceFile.Close();
         m_strLog += m_strFilePath + " is not a valid backup file\r\n";
-        UpdateData(false);
+        m_View.UpdateData(false);
         return false;
     }
     m_strLog += m_strFilePath + " Opened\r\n";
-    UpdateData(false);
+    m_View.UpdateData(false);
     return true;
 }

@@ -3,10 +3,10 @@
 
 #include "BackupCheck.h"
 #include "PanelSettings.h"
-#include "RestoreDlg.h"
+#include "RestoreEngine.h"
 #include "TransferRecord.h"
 
-bool CRestoreDlg::ConnectToPanel()
+bool CRestoreEngine::ConnectToPanel()
 {
     m_strLog += "Logging in to Panel\r\n";  // shown with the next refresh
     m_pConnection = nullptr;
@@ -18,14 +18,14 @@ bool CRestoreDlg::ConnectToPanel()
                                                    login.strPassword.c_str(), login.nPort, false);
     } catch (const CInternetException& e) {
         m_strLog += "Panel does not recognize application\r\n";
-        UpdateData(false);
-        ShowReason(e.what());
+        m_View.UpdateData(false);
+        m_View.ShowReason(e.what());
         return false;
     }
     m_strLog += "Connection established.\r\n";
-    UpdateData(false);
+    m_View.UpdateData(false);
     m_strLog += "Sending file " + m_strFilePath + " to Panel\r\n";
-    UpdateData(false);
+    m_View.UpdateData(false);
 
     CFtpFileFind finder(m_pConnection);
     if (finder.FindFile("*.XML", INTERNET_FLAG_RELOAD)) {
@@ -34,18 +34,20 @@ bool CRestoreDlg::ConnectToPanel()
                                                         FTP_TRANSFER_TYPE_BINARY, 1);
         } catch (const CInternetException& e) {
             m_strLog += "Backup File does not match system\r\n";
-            UpdateData(false);
-            ShowReason(e.what());
+            m_View.UpdateData(false);
+            m_View.ShowReason(e.what());
         }
+    } else if (!finder.FailureReason().empty()) {
+        m_View.ShowReason(finder.FailureReason());
     } else {
-        ShowReason("The panel lists no *.XML file.");
+        m_View.ShowReason("The panel lists no *.XML file.");
     }
     if (g_Job.pRemoteFile != nullptr) {
         finder.Close();
         return true;
     }
     m_strLog += "Server could not accomodate the FTP file\r\n";
-    UpdateData(false);
+    m_View.UpdateData(false);
     delete m_pConnection;
     m_pConnection = nullptr;
     finder.Close();

@@ -1,11 +1,11 @@
 // Progress and completion: the timer follows the sent count, and at the end
 // reports the outcome and releases everything the attempt opened.
 
-#include "RestoreDlg.h"
+#include "FinisherRelay.h"
+#include "RestoreEngine.h"
 #include "TransferRecord.h"
 
-#include <QLabel>
-#include <QProgressBar>
+#include <algorithm>
 #include <system_error>
 
 namespace {
@@ -19,58 +19,52 @@ std::string FailureLine(const std::string& reason, uint64_t nSent, uint64_t nSiz
     return line + "\r\n";
 }
 
-QString Duration(uint64_t seconds)
+std::string TwoDigits(uint64_t n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+
+std::string Duration(uint64_t seconds)
 {
     if (seconds < 60)
-        return QStringLiteral("%1 s").arg(seconds);
+        return std::to_string(seconds) + " s";
     if (seconds < 3600)
-        return QStringLiteral("%1 min %2 s").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
-    return QStringLiteral("%1 h %2 min").arg(seconds / 3600).arg((seconds % 3600) / 60, 2, 10, QLatin1Char('0'));
+        return std::to_string(seconds / 60) + " min " + TwoDigits(seconds % 60) + " s";
+    return std::to_string(seconds / 3600) + " h " + TwoDigits((seconds % 3600) / 60) + " min";
 }
 
 }  // namespace
 
-void CRestoreDlg::StartProgress()
+void CRestoreEngine::StartProgress()
 {
-    if (!m_bProgressCreated) {
-        m_Progress = new QProgressBar(this);
-        m_Progress->setObjectName(QStringLiteral("IDC_PROGRESS"));
-        m_Progress->setProperty("controlId", IDC_PROGRESS);
-        m_Progress->setTextVisible(false);
-        m_Progress->setGeometry(ProgressRect());
-        m_Progress->show();
-    }
-    m_Progress->setRange(0, 100);
-    m_Progress->setValue(0);
-    m_bProgressCreated = true;
+    m_View.ShowProgress(0);  // the first transfer makes the bar; later ones reuse it
     SetTimer(ID_TIMER_PROGRESS, kProgressTimerMs);
 }
 
-void CRestoreDlg::SetTimer(int /*nIDEvent*/, int milliseconds)
+void CRestoreEngine::SetTimer(int /*nIDEvent*/, int milliseconds)
 {
     m_ProgressTimer.start(milliseconds);  // restarting restarts the period
 }
 
-void CRestoreDlg::KillTimer(int /*nIDEvent*/)
+void CRestoreEngine::KillTimer(int /*nIDEvent*/)
 {
     m_ProgressTimer.stop();
 }
 
-void CRestoreDlg::ShowTransferInfo(uint64_t nSent)
+void CRestoreEngine::ShowTransferInfo(uint64_t nSent)
 {
+    if (g_bStopRequested) {
+        m_View.ShowTransferInfo("Stopping the transfer...");
+        return;
+    }
     const uint64_t nLeft = g_nFileSize - std::min(nSent, g_nFileSize);
     const uint64_t nSecondsLeft = (nLeft + kChunkSize - 1) / kChunkSize * ChunkPauseMs() / 1000;
-    m_pTransferInfo->setText(QStringLiteral("%1 of %2 bytes sent, about %3 left")
-                                 .arg(nSent)
-                                 .arg(g_nFileSize)
-                                 .arg(Duration(nSecondsLeft)));
+    m_View.ShowTransferInfo(std::to_string(nSent) + " of " + std::to_string(g_nFileSize) + " bytes sent, about "
+                            + Duration(nSecondsLeft) + " left");
 }
 
-void CRestoreDlg::OnTimer(int /*nIDEvent*/)
+void CRestoreEngine::OnTimer(int /*nIDEvent*/)
 {
     const uint64_t nSent = g_nBytesSent.load();  // one value for this whole tick
     const uint64_t nPercent = g_nFileSize == 0 ? 0 : nSent * 100 / g_nFileSize;
-    m_Progress->setValue(static_cast<int>(nPercent));
+    m_View.ShowProgress(static_cast<int>(nPercent));
     if (m_bFinishing)
         return;
     ShowTransferInfo(nSent);
@@ -79,21 +73,17 @@ void CRestoreDlg::OnTimer(int /*nIDEvent*/)
 
     KillTimer(ID_TIMER_PROGRESS);
     m_bFinishing = true;
-    if (g_bStopRequested)
-        m_pTransferInfo->setText(QStringLiteral("Stopping the transfer..."));
-    else if (!g_bTransferFailed)
-        m_pTransferInfo->setText(QStringLiteral("Waiting for the panel to confirm the backup..."));
+    if (!g_bTransferFailed && !g_bStopRequested)
+        m_View.ShowTransferInfo("Waiting for the panel to confirm the backup...");
     StartFinisher();
 }
 
-void CRestoreDlg::StartFinisher()
+void CRestoreEngine::StartFinisher()
 {
     try {
         m_finisher = std::thread([this] {
             FinishTransfer();
-            // By name, so that nothing made on this thread crosses over; the
-            // results cross through the join in OnTransferFinished.
-            QMetaObject::invokeMethod(this, "OnTransferFinished", Qt::QueuedConnection);
+            QMetaObject::invokeMethod(m_pFinisherRelay.get(), "Finished", Qt::QueuedConnection);
         });
     } catch (const std::system_error&) {
         FinishTransfer();  // no thread to be had: wait here, bounded by the link
@@ -101,7 +91,7 @@ void CRestoreDlg::StartFinisher()
     }
 }
 
-void CRestoreDlg::FinishTransfer()
+void CRestoreEngine::FinishTransfer()
 {
     // The sender may still be in its last read of the source file.
     g_evSenderEnded.Lock();
@@ -120,29 +110,29 @@ void CRestoreDlg::FinishTransfer()
     m_pConnection->Close();
 }
 
-void CRestoreDlg::OnTransferFinished()
+void CRestoreEngine::OnTransferFinished()
 {
     if (m_finisher.joinable())
         m_finisher.join();  // it has posted this call and is returning
+    if (!m_bTransferRunning)
+        return;  // already released by StopTransferAtOnce
     const uint64_t nSent = g_nBytesSent.load();
     if (m_bStoreConfirmed) {
         m_strLog += "Output " + std::to_string(nSent) + " of " + std::to_string(g_nFileSize) + "\r\n";
         m_strLog += "Successful Completion\r\n";
     } else if (g_bTransferFailed) {
-        m_strLog += FailureLine(g_strTransferFault, nSent, g_nFileSize, false);
+        m_strLog += FailureLine(TransferFault(), nSent, g_nFileSize, false);
     } else {
         m_strLog += FailureLine(m_strFinishFault, nSent, g_nFileSize, true);
     }
-    UpdateData(false);
-    const bool bClose = m_bCloseAfterTransfer;
+    m_View.UpdateData(false);
     ReleaseTransfer();
-    m_pTransferInfo->setText(m_bStoreConfirmed ? QStringLiteral("The panel confirmed all %1 bytes.").arg(nSent)
-                                               : QString());
-    if (bClose)
-        QDialog::reject();
+    m_View.ShowTransferInfo(m_bStoreConfirmed ? "The panel confirmed all " + std::to_string(nSent) + " bytes."
+                                              : std::string());
+    m_View.TransferEnded(m_bStoreConfirmed);
 }
 
-void CRestoreDlg::ReleaseTransfer()
+void CRestoreEngine::ReleaseTransfer()
 {
     g_SourceFile.Close();
     if (m_pConnection != nullptr)
@@ -155,7 +145,22 @@ void CRestoreDlg::ReleaseTransfer()
     SetTransferRunning(false);
 }
 
-void CRestoreDlg::StopTransferAtOnce()
+void CRestoreEngine::SetTransferRunning(bool bRunning)
+{
+    m_bTransferRunning = bRunning;
+    if (bRunning)
+        m_View.TransferStarted();
+}
+
+void CRestoreEngine::RequestStop()
+{
+    if (!m_bTransferRunning)
+        return;
+    g_bStopRequested = true;  // the sender stops after the piece in flight
+    m_View.ShowTransferInfo("Stopping the transfer...");
+}
+
+void CRestoreEngine::StopTransferAtOnce()
 {
     if (!m_bTransferRunning)
         return;
@@ -164,14 +169,17 @@ void CRestoreDlg::StopTransferAtOnce()
         if (m_finisher.joinable())
             m_finisher.join();
     } else {
+        RecordTransferFault("The upload was stopped by the user.");
         g_Job.pRemoteFile->Abort();  // a writer waiting on the panel fails now
-        g_bTransferFailed = true;
         FinishTransfer();
     }
+    const bool bConfirmed = m_bStoreConfirmed;
     ReleaseTransfer();
+    KillTimer(ID_TIMER_PROGRESS);
+    m_View.TransferEnded(bConfirmed);
 }
 
-void CRestoreDlg::OnDestroy()
+void CRestoreEngine::OnDestroy()
 {
     KillTimer(ID_TIMER_PROGRESS);
 }

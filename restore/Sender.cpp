@@ -8,17 +8,14 @@
 #include "Thread.h"
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 
 namespace {
 
-// Records why the transfer stops, keeping the first reason; only the sender
-// calls it, and it ends soon after.
-void RecordFault(const std::string& what)
-{
-    if (g_strTransferFault.empty())
-        g_strTransferFault = what;
-}
+// Whether the chunk writer's write failed; set before g_evChunkDone, read
+// after it.
+std::atomic<bool> s_bWriteFailed {false};
 
 // Reads the next block; false (with the fault recorded) when the read fails.
 bool ReadNextBlock()
@@ -27,7 +24,7 @@ bool ReadNextBlock()
         g_nBufferBytes = g_SourceFile.Read(g_Buffer, kBlockSize);
         return true;
     } catch (const CFileException& e) {
-        RecordFault("Reading the backup file failed: " + e.Description());
+        RecordTransferFault("Reading the backup file failed: " + e.Description());
         return false;
     }
 }
@@ -40,7 +37,7 @@ unsigned SenderThreadProc(void* /*pParam*/)
     uint32_t nOffset = 0;
     do {
         if (g_bStopRequested) {
-            RecordFault("The upload was stopped by the user.");
+            RecordTransferFault("The upload was stopped by the user.");
             break;
         }
         // Never more than the size taken at the check, even if the file grew.
@@ -51,14 +48,17 @@ unsigned SenderThreadProc(void* /*pParam*/)
         if (g_Job.nChunkLen == 0)
             break;  // the file ended early; reported below
         if (!AfxBeginThread(ChunkWriterThreadProc, &g_Job)) {
-            RecordFault("Could not start a thread to write to the panel.");
+            RecordTransferFault("Could not start a thread to write to the panel.");
             break;
         }
+        s_bWriteFailed = false;
         g_evChunkGo.SetEvent();
         g_evChunkDone.Lock();
-        if (!g_strTransferFault.empty())
-            break;  // the writer failed; its piece did not reach the panel
+        if (s_bWriteFailed)
+            break;  // the piece did not reach the panel
         g_nBytesSent += g_Job.nChunkLen;
+        if (g_bTransferFailed)
+            break;  // the engine broke the transfer off
         nOffset += g_Job.nChunkLen;
         if (nOffset == kBlockSize) {
             nOffset = 0;
@@ -67,18 +67,16 @@ unsigned SenderThreadProc(void* /*pParam*/)
         }
     } while (g_nBytesSent < g_nFileSize);
 
-    if (g_strTransferFault.empty() && g_nBytesSent < g_nFileSize)
-        RecordFault("The backup file ended after " + std::to_string(g_nBytesSent) + " bytes; it is shorter than when it was checked.");
-    if (g_strTransferFault.empty()) {
+    if (!g_bTransferFailed && g_nBytesSent < g_nFileSize)
+        RecordTransferFault("The backup file ended after " + std::to_string(g_nBytesSent) + " bytes; it is shorter than when it was checked.");
+    if (!g_bTransferFailed) {
         try {
             if (g_SourceFile.GetLength() != g_nFileSize)
-                RecordFault("The backup file changed while it was sent.");
+                RecordTransferFault("The backup file changed while it was sent.");
         } catch (const CFileException& e) {
-            RecordFault("Reading the backup file failed: " + e.Description());
+            RecordTransferFault("Reading the backup file failed: " + e.Description());
         }
     }
-    if (!g_strTransferFault.empty())
-        g_bTransferFailed = true;
     g_evSenderEnded.SetEvent();
     return 1;
 }
@@ -91,7 +89,8 @@ unsigned ChunkWriterThreadProc(void* pParam)
         pJob->pRemoteFile->Write(pJob->pChunk, pJob->nChunkLen);
         Sleep(ChunkPauseMs());
     } catch (const CInternetException& e) {
-        g_strTransferFault = e.what();
+        RecordTransferFault(e.what());
+        s_bWriteFailed = true;
     }
     g_evChunkDone.SetEvent();
     return 0;

@@ -1,5 +1,7 @@
 #include "TransferRecord.h"
 
+#include <mutex>
+
 // Defined together so that they are constructed in this order and destroyed
 // in the reverse one, g_SourceFile first.
 CEvent g_evChunkGo;
@@ -13,13 +15,28 @@ ChunkJob g_Job = {nullptr, 0, nullptr};
 std::atomic<uint64_t> g_nBytesSent {0};
 uint64_t g_nFileSize = 0;
 
-std::string g_strTransferFault;
 std::atomic<bool> g_bTransferFailed {false};
 std::atomic<bool> g_bStopRequested {false};
 CEvent g_evSenderEnded;
 
 namespace {
 std::atomic<unsigned> s_nChunkPauseMs {kChunkPauseMs};
+std::mutex s_faultMutex;
+std::string s_strTransferFault;  // guarded by s_faultMutex
+}
+
+void RecordTransferFault(const std::string& reason)
+{
+    std::lock_guard<std::mutex> lock(s_faultMutex);
+    if (s_strTransferFault.empty())
+        s_strTransferFault = reason;
+    g_bTransferFailed = true;
+}
+
+std::string TransferFault()
+{
+    std::lock_guard<std::mutex> lock(s_faultMutex);
+    return s_strTransferFault;
 }
 
 unsigned ChunkPauseMs() { return s_nChunkPauseMs.load(); }
@@ -27,7 +44,10 @@ void SetChunkPauseMsForTesting(unsigned milliseconds) { s_nChunkPauseMs.store(mi
 
 void ResetTransferState()
 {
-    g_strTransferFault.clear();
+    {
+        std::lock_guard<std::mutex> lock(s_faultMutex);
+        s_strTransferFault.clear();
+    }
     g_bTransferFailed = false;
     g_bStopRequested = false;
     g_evChunkGo.ResetEvent();

@@ -1,7 +1,10 @@
 #pragma once
 // The process-wide record of the one transfer that runs at a time, shared by
-// the user-interface thread, the sender and its chunk writers. The events
-// order every access; g_nBytesSent is the one value read while written.
+// the engine's thread, the sender and its chunk writers. The events order
+// every access to the buffer, the job and the source file: the engine fills
+// them before it signals g_evStart and touches them again only after
+// g_evSenderEnded (but for CInternetFile::Abort, which the link allows from
+// any thread). g_nBytesSent is the one value read while written.
 
 #include "CEvent.h"
 #include "CFile.h"
@@ -32,12 +35,14 @@ extern CEvent g_evChunkDone;
 extern CEvent g_evStart;
 extern CFile g_SourceFile;
 
-// How a transfer ended short. A chunk writer or the sender fills in the fault
-// before the event that hands control on; g_bTransferFailed is raised last.
-extern std::string g_strTransferFault;
-extern std::atomic<bool> g_bTransferFailed;
-extern std::atomic<bool> g_bStopRequested;  // the user asked to break off
-extern CEvent g_evSenderEnded;              // the sender will touch nothing more
+// How a transfer ended short. Whoever finds a fault (a chunk writer, the
+// sender, the engine breaking off) records it here; the first reason wins,
+// and the transfer is marked failed with it. Any thread may call these.
+void RecordTransferFault(const std::string& reason);
+std::string TransferFault();
+extern std::atomic<bool> g_bTransferFailed;  // raised by RecordTransferFault only
+extern std::atomic<bool> g_bStopRequested;   // the user asked to break off
+extern CEvent g_evSenderEnded;               // the sender will touch nothing more
 
 // Clears the fault, stop and event state before a transfer starts.
 void ResetTransferState();

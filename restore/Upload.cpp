@@ -1,51 +1,39 @@
 // The Upload command: confirm the factory reset, check the file, connect,
 // then hand the transfer to the sender and the progress timer.
 
-#include "RestoreDlg.h"
+#include "RestoreEngine.h"
 #include "Thread.h"
 #include "TransferRecord.h"
 
-#include <QApplication>
-#include <QMessageBox>
-
 namespace {
 
-// The check and the login block the window; say so with the cursor.
-class BusyCursor {
+// The check and the login hold the event loop; the view may say so.
+class BusyView {
 public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
+    explicit BusyView(CRestoreView& view) : m_View(view) { m_View.ShowBusy(true); }
+    ~BusyView() { m_View.ShowBusy(false); }
+    BusyView(const BusyView&) = delete;
+    BusyView& operator=(const BusyView&) = delete;
 
-bool ConfirmFactoryDefaults(QWidget* owner)
-{
-    QMessageBox box(QMessageBox::Question, QCoreApplication::applicationName(),
-                    QStringLiteral("Did you remember to set Factory Defaults?"),
-                    QMessageBox::Yes | QMessageBox::No, owner);
-    box.setDefaultButton(QMessageBox::Yes);
-    box.setWindowModality(Qt::ApplicationModal);
-    box.setWindowFlag(Qt::WindowStaysOnTopHint);
-    box.activateWindow();
-    return box.exec() == QMessageBox::Yes;
-}
+private:
+    CRestoreView& m_View;
+};
 
 }  // namespace
 
-void CRestoreDlg::OnBnClickedUpload()
+void CRestoreEngine::OnBnClickedUpload()
 {
     if (m_bTransferRunning)
         return;  // never disturb a running transfer
-    UpdateData(true);
+    m_View.UpdateData(true);
     m_strLog.clear();
-    UpdateData(false);
-    ShowReason(QString());
+    m_View.UpdateData(false);
+    m_View.ShowReason(std::string());
 
-    if (!ConfirmFactoryDefaults(this))
+    if (!m_View.AskFactoryDefaults())
         return;
     {
-        BusyCursor busy;
+        BusyView busy(m_View);
         if (!OpenBackupFile())
             return;
         if (!ConnectToPanel()) {
@@ -61,8 +49,7 @@ void CRestoreDlg::OnBnClickedUpload()
     SetTransferRunning(true);
     if (!AfxBeginThread(SenderThreadProc, nullptr)) {
         // Nobody will take the start signal: let the next tick end the attempt.
-        g_strTransferFault = "Could not start the thread that sends the file.";
-        g_bTransferFailed = true;
+        RecordTransferFault("Could not start the thread that sends the file.");
         g_evSenderEnded.SetEvent();
     }
     g_evStart.SetEvent();

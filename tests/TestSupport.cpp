@@ -1,24 +1,23 @@
-#include "Support.h"
+#include "TestSupport.h"
 
 #include "PanelSettings.h"
-#include "RestoreDlg.h"
+#include "RestoreEngine.h"
+#include "TransferRecord.h"
 
-#include <QAbstractButton>
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonDocument>
-#include <QLineEdit>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QTimer>
-#include <QtTest/QTest>
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <grp.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -34,13 +33,37 @@
 #error "PYTHON3 must name an interpreter with pyftpdlib"
 #endif
 
+TestEnvironment::TestEnvironment()
+{
+    if (!m_root.isValid())
+        std::abort();
+    const QString root = m_root.path();
+    for (const char* name : {"home", "config", "runtime", "tmp"})
+        QDir(root).mkdir(name);
+    // Tests that drop root's rights must still reach their own files.
+    chmod(QFile::encodeName(root).constData(), 0711);
+    chmod(QFile::encodeName(root + "/tmp").constData(), 0711);
+    chmod(QFile::encodeName(root + "/runtime").constData(), 0700);
+    setenv("HOME", QFile::encodeName(root + "/home").constData(), 1);
+    setenv("XDG_CONFIG_HOME", QFile::encodeName(root + "/config").constData(), 1);
+    setenv("XDG_RUNTIME_DIR", QFile::encodeName(root + "/runtime").constData(), 1);
+    // Every temporary folder of the tests, and of the simulators they start,
+    // lands inside the root and goes with it.
+    setenv("TMPDIR", QFile::encodeName(root + "/tmp").constData(), 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("TORLUND_LOOPBACK_ONLY", "1", 1);
+    // No session bus: the keyring is out of reach, as on a bare machine.
+    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+}
+
 PanelSimulator::PanelSimulator(const QStringList& arguments)
 {
-    static int counter = 0;
-    m_strDirectory = QDir::tempPath() + QStringLiteral("/torlund-panel-%1-%2").arg(getpid()).arg(++counter);
-    QDir(m_strDirectory).removeRecursively();
-    m_strRecord = m_strDirectory + ".jsonl";
-    QFile::remove(m_strRecord);
+    if (!m_folder.isValid())
+        throw std::runtime_error("no folder for the panel simulator");
+    m_strDirectory = m_folder.filePath("panel");
+    m_strRecord = m_folder.filePath("record.jsonl");
     QStringList args {QStringLiteral(PYTHON3), QStringLiteral(PANEL_SIMULATOR), "--port", "0",
                       "--dir", m_strDirectory, "--record", m_strRecord};
     args += arguments;
@@ -57,8 +80,13 @@ PanelSimulator::PanelSimulator(const QStringList& arguments)
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0)
         throw std::runtime_error("no pipe for the panel simulator");
+    const pid_t parent = getpid();
     m_pid = fork();
     if (m_pid == 0) {
+        // A test that crashes must not leave its panel running for good.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent)
+            _exit(127);
         dup2(out[1], STDOUT_FILENO);
         const int null = open("/dev/null", O_WRONLY);
         dup2(null, STDERR_FILENO);
@@ -108,8 +136,6 @@ void PanelSimulator::Stop()
 PanelSimulator::~PanelSimulator()
 {
     Stop();
-    QDir(m_strDirectory).removeRecursively();
-    QFile::remove(m_strRecord);
 }
 
 std::vector<QJsonObject> PanelSimulator::Events(const QString& kind) const
@@ -152,18 +178,13 @@ std::string PanelSimulator::StoredFile(const QString& name) const
 
 TempDir::TempDir()
 {
-    std::string pattern = QDir::tempPath().toStdString() + "/torlund-files-XXXXXX";
-    m_strPath = mkdtemp(pattern.data());
-}
-
-TempDir::~TempDir()
-{
-    QDir(QString::fromStdString(m_strPath)).removeRecursively();
+    if (!m_dir.isValid())
+        throw std::runtime_error("no temporary folder");
 }
 
 std::string TempDir::Write(const std::string& name, const std::string& content) const
 {
-    const std::string path = m_strPath + "/" + name;
+    const std::string path = Path() + "/" + name;
     std::ofstream(path, std::ios::binary) << content;
     return path;
 }
@@ -204,44 +225,6 @@ bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds time
     return done();
 }
 
-std::shared_ptr<BoxSeen> AnswerNextMessageBox(int standardButton)
-{
-    auto seen = std::make_shared<BoxSeen>();
-    auto* poll = new QTimer;
-    poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, [seen, poll, standardButton] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box == nullptr || !box->isVisible())
-            return;
-        seen->bSeen = true;
-        seen->strCaption = box->windowTitle();
-        seen->strText = box->text();
-        seen->nIcon = box->icon();
-        seen->nDefaultButton = box->defaultButton() ? box->standardButton(box->defaultButton()) : 0;
-        poll->stop();
-        poll->deleteLater();
-        if (standardButton == kPressEnter)
-            QTest::keyClick(box, Qt::Key_Return);
-        else if (QAbstractButton* button = box->button(static_cast<QMessageBox::StandardButton>(standardButton)))
-            button->click();
-    });
-    poll->start();
-    return seen;
-}
-
-void PressUpload(CRestoreDlg& dlg)
-{
-    auto seen = AnswerNextMessageBox(QMessageBox::Yes);
-    dlg.OnBnClickedUpload();
-    EXPECT_TRUE(seen->bSeen) << "the factory-defaults question did not show";
-}
-
-bool UploadAndWait(CRestoreDlg& dlg, std::chrono::milliseconds timeout)
-{
-    PressUpload(dlg);
-    return WaitUntil([&] { return !dlg.IsTransferRunning(); }, timeout);
-}
-
 int OpenDescriptorCount()
 {
     // Files and sockets only: Qt opens event descriptors of its own lazily.
@@ -263,19 +246,6 @@ int OpenDescriptorCount()
     return count;
 }
 
-QStringList LogLines(const CRestoreDlg& dlg)
-{
-    QString log = QString::fromStdString(dlg.m_strLog);
-    if (log.endsWith("\r\n"))
-        log.chop(2);
-    return log.isEmpty() ? QStringList() : log.split("\r\n");
-}
-
-void TypePath(CRestoreDlg& dlg, const std::string& path)
-{
-    static_cast<QLineEdit*>(dlg.GetDlgItem(IDC_FILE_PATH))->setText(QFile::decodeName(QByteArray::fromStdString(path)));
-}
-
 int ClosedLoopbackPort()
 {
     const int s = socket(AF_INET, SOCK_STREAM, 0);
@@ -291,7 +261,7 @@ int ClosedLoopbackPort()
 
 OutputCapture::OutputCapture()
 {
-    std::string pattern = QDir::tempPath().toStdString() + "/torlund-output-XXXXXX";
+    std::string pattern = QDir::tempPath().toStdString() + "/output-XXXXXX";
     const int fd = mkstemp(pattern.data());
     m_strPath = pattern;
     fflush(stdout);
@@ -326,29 +296,86 @@ OutputCapture::~OutputCapture()
     unlink(m_strPath.c_str());
 }
 
-ModalScript::ModalScript(std::vector<Step> steps) : m_steps(std::move(steps)), m_pPoll(new QTimer)
+std::string ThreadNames()
 {
-    m_pPoll->setInterval(5);
-    QObject::connect(m_pPoll, &QTimer::timeout, [this] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (m_nDone < m_steps.size() && modal != nullptr && modal->isVisible() && m_steps[m_nDone](modal))
-            ++m_nDone;
-    });
-    m_pPoll->start();
-}
-
-ModalScript::~ModalScript()
-{
-    delete m_pPoll;
+    std::string names;
+    if (DIR* dir = opendir("/proc/self/task")) {
+        while (const dirent* entry = readdir(dir)) {
+            if (entry->d_name[0] == '.')
+                continue;
+            std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
+            std::string name;
+            std::getline(comm, name);
+            names += (names.empty() ? "" : ", ") + name;
+        }
+        closedir(dir);
+    }
+    return names;
 }
 
 int ThreadCount()
 {
+    // Qt and GLib name their threads; the program's own (the sender, the
+    // writers, the finisher) carry the process's name, as the main thread does.
+    std::ifstream self("/proc/self/comm");
+    std::string own;
+    std::getline(self, own);
     int count = 0;
     if (DIR* dir = opendir("/proc/self/task")) {
-        while (const dirent* entry = readdir(dir))
-            count += entry->d_name[0] != '.';
+        while (const dirent* entry = readdir(dir)) {
+            if (entry->d_name[0] == '.')
+                continue;
+            std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
+            std::string name;
+            std::getline(comm, name);
+            count += name == own;
+        }
         closedir(dir);
     }
     return count;
+}
+
+QStringList LogLines(const CRestoreEngine& engine)
+{
+    QString log = QString::fromStdString(engine.m_strLog);
+    if (log.endsWith("\r\n"))
+        log.chop(2);
+    return log.isEmpty() ? QStringList() : log.split("\r\n");
+}
+
+NothingLeftOpen::NothingLeftOpen(const CRestoreEngine& engine)
+    : m_Engine(engine), m_nDescriptors(OpenDescriptorCount()), m_nThreads(ThreadCount())
+{
+}
+
+void NothingLeftOpen::Check() const
+{
+    EXPECT_FALSE(m_Engine.IsTransferRunning());
+    EXPECT_FALSE(m_Engine.IsProgressTimerRunning());
+    EXPECT_FALSE(g_SourceFile.IsOpen());
+    EXPECT_EQ(m_Engine.m_pConnection, nullptr);
+    EXPECT_EQ(g_Job.pRemoteFile, nullptr);
+    EXPECT_EQ(OpenDescriptorCount(), m_nDescriptors) << "a file or socket was left open";
+    // Detached writer threads end just after their last signal.
+    EXPECT_TRUE(WaitUntil([&] { return ThreadCount() <= m_nThreads; }, std::chrono::seconds(3)))
+        << ThreadCount() << " threads, " << m_nThreads << " before: " << ThreadNames();
+}
+
+int RunUnprivileged(const std::function<int()>& check)
+{
+    if (geteuid() != 0)
+        return check();
+    const pid_t child = fork();
+    if (child < 0)
+        return -1;
+    if (child == 0) {
+        const gid_t nogroup = 65534;
+        const uid_t nobody = 65534;
+        if (setgroups(0, nullptr) != 0 || setgid(nogroup) != 0 || setuid(nobody) != 0)
+            _exit(126);
+        _exit(check());
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

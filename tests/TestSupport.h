@@ -1,21 +1,36 @@
 #pragma once
-// What the tests share: a panel simulator on loopback, files made for a
-// test, and driving the real dialog with its modal boxes.
+// What every test shares: a private environment, a panel simulator on
+// loopback, files made for a test, waiting, and counting what is open.
+// Qt Core only: the engine's tests link no window.
 
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-class CRestoreDlg;
-class QWidget;
+class CRestoreEngine;
+
+// A home, settings, runtime and temporary folder of the test process's own,
+// all inside one folder that goes with the object; the link held to
+// loopback; no session bus, so no real keyring is touched. Made first in a
+// test's main(), before Qt starts.
+class TestEnvironment {
+public:
+    TestEnvironment();
+    TestEnvironment(const TestEnvironment&) = delete;
+    TestEnvironment& operator=(const TestEnvironment&) = delete;
+
+private:
+    QTemporaryDir m_root;
+};
 
 // A panel simulator process on 127.0.0.1, on a free port, recording every
-// event; stopped when the object goes.
+// event; stopped when the object goes, and when the test process dies.
 class PanelSimulator {
 public:
     explicit PanelSimulator(const QStringList& arguments = {});
@@ -36,6 +51,7 @@ public:
 private:
     void Stop();
 
+    QTemporaryDir m_folder;
     int m_pid = 0;
     int m_nPort = 0;
     QString m_strDirectory;
@@ -46,13 +62,12 @@ private:
 class TempDir {
 public:
     TempDir();
-    ~TempDir();
-    std::string Path() const { return m_strPath; }
+    std::string Path() const { return m_dir.path().toStdString(); }
     // Writes `content` into a new file and returns its path.
     std::string Write(const std::string& name, const std::string& content) const;
 
 private:
-    std::string m_strPath;
+    QTemporaryDir m_dir;
 };
 
 // A valid backup of `size` bytes (at least 60) for model 1 (KR-730) or 2 (KN-730).
@@ -65,33 +80,36 @@ void UsePanel(const QString& address, const QString& user = "Corvex", const QStr
 // Pumps Qt events until `done` is true or the time is up; returns `done()`.
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
 
-// Answers the next message box that opens by clicking the button with this
-// standard id; records its caption, text and icon when asked.
-struct BoxSeen {
-    bool bSeen = false;
-    QString strCaption;
-    QString strText;
-    int nIcon = 0;
-    int nDefaultButton = 0;
-};
-// kPressEnter presses Enter on the box instead of clicking a button.
-constexpr int kPressEnter = 0;
-std::shared_ptr<BoxSeen> AnswerNextMessageBox(int standardButton);
-
-// Runs the Upload command with "Yes" at the factory-defaults question.
-void PressUpload(CRestoreDlg& dlg);
-// Runs Upload and waits until the transfer has ended (the timer stopped and
-// the finisher reported), at most `timeout`.
-bool UploadAndWait(CRestoreDlg& dlg, std::chrono::milliseconds timeout);
+// The lines of the log, without their CR LF.
+QStringList LogLines(const CRestoreEngine& engine);
 
 // Count of this process's open files and sockets.
 int OpenDescriptorCount();
-
-// The lines of the log, without their CR LF.
-QStringList LogLines(const CRestoreDlg& dlg);
+// The program's own threads (not those Qt or GLib start and name), and the
+// names of all threads.
+int ThreadCount();
+std::string ThreadNames();
 
 // A loopback port on which nothing listens.
 int ClosedLoopbackPort();
+
+// Taken before an attempt; Check() after it: the attempt left nothing open
+// (source file, connection, remote file, timer, sockets, files, threads).
+class NothingLeftOpen {
+public:
+    explicit NothingLeftOpen(const CRestoreEngine& engine);
+    void Check() const;
+
+private:
+    const CRestoreEngine& m_Engine;
+    int m_nDescriptors;
+    int m_nThreads;
+};
+
+// Runs `check` as a user that is not root when this process is root (in a
+// child process), or here otherwise; returns its result. For what root is
+// allowed anyway, such as opening a file without permission.
+int RunUnprivileged(const std::function<int()>& check);
 
 // Everything this process writes to stdout and stderr while it lives.
 class OutputCapture {
@@ -105,25 +123,3 @@ private:
     std::string m_strPath;
     bool m_bRestored = false;
 };
-
-// Types `path` into the path box, as a user would.
-void TypePath(CRestoreDlg& dlg, const std::string& path);
-
-// Answers modal windows in turn: each step gets the active modal widget and
-// returns true when it dealt with it. Steps that are left when the object
-// goes are reported as not reached.
-class ModalScript {
-public:
-    using Step = std::function<bool(QWidget*)>;
-    explicit ModalScript(std::vector<Step> steps);
-    ~ModalScript();
-    size_t StepsDone() const { return m_nDone; }
-
-private:
-    std::vector<Step> m_steps;
-    size_t m_nDone = 0;
-    class QTimer* m_pPoll;
-};
-
-// Threads of this process.
-int ThreadCount();

@@ -1,8 +1,8 @@
 // The backup file check: which files pass, what the log says, and what stays
 // open and in the buffer afterwards.
 
-#include "RestoreDlg.h"
-#include "Support.h"
+#include "FakeWindow.h"
+#include "TestSupport.h"
 #include "TransferRecord.h"
 
 #include <cstring>
@@ -47,14 +47,14 @@ class BackupCheckTest : public testing::Test {
 protected:
     bool Check(const std::string& path)
     {
-        dlg.m_strFilePath = path;
-        dlg.m_strLog.clear();
-        return dlg.OpenBackupFile();
+        win.m_strFilePath = path;
+        win.m_strLog.clear();
+        return win.OpenBackupFile();
     }
     void TearDown() override { g_SourceFile.Close(); }
 
     TempDir dir;
-    CRestoreDlg dlg;
+    FakeWindow win;
 };
 
 TEST_F(BackupCheckTest, DecidesTheModelFromTheFirstBlock)
@@ -81,16 +81,16 @@ TEST_F(BackupCheckTest, DecidesTheModelFromTheFirstBlock)
     for (const CheckCase& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = dir.Write("b.XML", c.content);
-        dlg.m_nBackupKind = 1;  // an earlier attempt's finding must not survive a refusal
+        win.m_nBackupKind = 1;  // an earlier attempt's finding must not survive a refusal
         const int fdsBefore = OpenDescriptorCount();
         const bool ok = Check(path);
 
         EXPECT_EQ(ok, c.kind != 0);
-        EXPECT_EQ(dlg.m_nBackupKind, c.kind);
+        EXPECT_EQ(win.m_nBackupKind, c.kind);
         EXPECT_EQ(g_nFileSize, c.content.size());
         EXPECT_EQ(g_Buffer[kBlockSize], '\0');
         if (ok) {
-            EXPECT_EQ(dlg.m_strLog, path + " Opened\r\n");
+            EXPECT_EQ(win.m_strLog, path + " Opened\r\n");
             EXPECT_TRUE(g_SourceFile.IsOpen());
             const size_t first = std::min<size_t>(c.content.size(), kBlockSize);
             ASSERT_EQ(g_nBufferBytes, first);
@@ -101,7 +101,7 @@ TEST_F(BackupCheckTest, DecidesTheModelFromTheFirstBlock)
             EXPECT_EQ(std::string(rest, n), c.content.substr(first));
             g_SourceFile.Close();
         } else {
-            EXPECT_EQ(dlg.m_strLog, path + " is not a valid backup file\r\n");
+            EXPECT_EQ(win.m_strLog, path + " is not a valid backup file\r\n");
             EXPECT_FALSE(g_SourceFile.IsOpen());
             EXPECT_EQ(OpenDescriptorCount(), fdsBefore) << "the refused file stays open";
         }
@@ -112,19 +112,27 @@ TEST_F(BackupCheckTest, ReportsAFileThatCannotBeOpened)
 {
     const std::string locked = dir.Write("locked.XML", kDecl + "<KR-730Backup>");
     chmod(locked.c_str(), 0);
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {dir.Path() + "/missing.XML", dir.Path() + "/missing.XML was not found."},
-        {dir.Path(), dir.Path() + " is a folder, not a file."},
-        {locked, "Access to " + locked + " was denied."},
+    chmod(dir.Path().c_str(), 0711);  // a user without rights may pass through, not read
+    struct Case {
+        std::string path;
+        std::string description;
+        bool asUnprivilegedUser;  // root opens any file: the rights hold only for others
     };
-    for (const auto& [path, description] : cases) {
-        SCOPED_TRACE(path);
-        if (path == locked && geteuid() == 0)
-            continue;  // root reads any file
-        const int fdsBefore = OpenDescriptorCount();
-        EXPECT_FALSE(Check(path));
-        EXPECT_EQ(dlg.m_strLog, "Couldn't open source file: " + description + "\r\n");
-        EXPECT_EQ(OpenDescriptorCount(), fdsBefore);
+    const std::vector<Case> cases = {
+        {dir.Path() + "/missing.XML", dir.Path() + "/missing.XML was not found.", false},
+        {dir.Path(), dir.Path() + " is a folder, not a file.", false},
+        {locked, "Access to " + locked + " was denied.", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const auto check = [&] {
+            const int fdsBefore = OpenDescriptorCount();
+            const bool opened = Check(c.path);
+            const bool logged = win.m_strLog == "Couldn't open source file: " + c.description + "\r\n";
+            return (opened ? 1 : 0) | (logged ? 0 : 2) | (OpenDescriptorCount() == fdsBefore ? 0 : 4);
+        };
+        EXPECT_EQ(c.asUnprivilegedUser ? RunUnprivileged(check) : check(), 0)
+            << "1: opened, 2: wrong line, 4: left open, 126: no unprivileged user" << win.m_strLog;
     }
 }
 
@@ -133,8 +141,8 @@ TEST_F(BackupCheckTest, ReportsAFailedSeekOrReadAndClosesTheFile)
     // /proc/self/mem opens as a regular file but refuses the seek to its end.
     const int fdsBefore = OpenDescriptorCount();
     EXPECT_FALSE(Check("/proc/self/mem"));
-    EXPECT_EQ(dlg.m_strLog.rfind("Couldn't read source file: ", 0), 0u) << dlg.m_strLog;
-    EXPECT_EQ(dlg.m_strLog.substr(dlg.m_strLog.size() - 2), "\r\n");
+    EXPECT_EQ(win.m_strLog.rfind("Couldn't read source file: ", 0), 0u) << win.m_strLog;
+    EXPECT_EQ(win.m_strLog.substr(win.m_strLog.size() - 2), "\r\n");
     EXPECT_FALSE(g_SourceFile.IsOpen());
     EXPECT_EQ(OpenDescriptorCount(), fdsBefore);
 }
@@ -144,7 +152,7 @@ TEST_F(BackupCheckTest, RefusesAPipeAtTheOpenWithoutBlocking)
     const std::string fifo = dir.Path() + "/pipe.XML";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_FALSE(Check(fifo));
-    EXPECT_EQ(dlg.m_strLog, "Couldn't open source file: " + fifo + " is not a regular file.\r\n");
+    EXPECT_EQ(win.m_strLog, "Couldn't open source file: " + fifo + " is not a regular file.\r\n");
 }
 
 TEST_F(BackupCheckTest, HugeFileIsCheckedByReadingOneBlock)
@@ -175,5 +183,5 @@ TEST_F(BackupCheckTest, PathWithBlanksAndNonAsciiLetters)
 {
     const std::string path = dir.Write("Sicherung Müller é.XML", kDecl + "<KN-730Backup>");
     EXPECT_TRUE(Check(path));
-    EXPECT_EQ(dlg.m_strLog, path + " Opened\r\n");
+    EXPECT_EQ(win.m_strLog, path + " Opened\r\n");
 }

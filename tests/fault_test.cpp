@@ -2,11 +2,10 @@
 // says clearly what happened, reports no success for an unconfirmed backup,
 // leaves nothing open, and uploads again afterwards.
 
-#include "RestoreDlg.h"
-#include "Support.h"
+#include "FakeWindow.h"
+#include "TestSupport.h"
 #include "TransferRecord.h"
 
-#include <QLabel>
 #include <chrono>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -34,43 +33,34 @@ protected:
         // A first run brings up whatever Qt and curl keep for the process.
         PanelSimulator warmUp;
         UploadTo(warmUp);
-        ASSERT_EQ(LogLines(dlg).last(), "Successful Completion");
-        threadsBefore = ThreadCount();
-        fdsBefore = OpenDescriptorCount();
+        ASSERT_EQ(LogLines(win).last(), "Successful Completion");
+        nothingLeft = std::make_unique<NothingLeftOpen>(win);
     }
 
     void UploadTo(const PanelSimulator& panel, const QString& password = "173073")
     {
         UsePanel(panel.Address(), "Corvex", password);
-        TypePath(dlg, path);
-        ASSERT_TRUE(UploadAndWait(dlg, 90s)) << "the attempt did not end";
+        ASSERT_TRUE(UploadAndWait(win, path, 90s)) << "the attempt did not end";
     }
 
     // The attempt ended without success and with nothing left behind; then a
     // healthy panel takes the file.
     void ExpectNothingLeftThenSuccess()
     {
-        EXPECT_FALSE(LogLines(dlg).contains("Successful Completion")) << LogLines(dlg).join("\n").toStdString();
-        EXPECT_FALSE(dlg.IsProgressTimerRunning());
-        EXPECT_FALSE(g_SourceFile.IsOpen());
-        EXPECT_EQ(dlg.m_pConnection, nullptr);
-        EXPECT_EQ(g_Job.pRemoteFile, nullptr);
-        EXPECT_EQ(OpenDescriptorCount(), fdsBefore) << "a file or socket was left open";
-        EXPECT_TRUE(WaitUntil([&] { return ThreadCount() == threadsBefore; }, 3s))
-            << ThreadCount() << " threads, " << threadsBefore << " before";
+        EXPECT_FALSE(LogLines(win).contains("Successful Completion")) << LogLines(win).join("\n").toStdString();
+        nothingLeft->Check();
 
         std::ofstream(path, std::ios::binary | std::ios::trunc) << BackupContent(700);
         PanelSimulator healthy;
         UploadTo(healthy);
-        EXPECT_EQ(LogLines(dlg).last(), "Successful Completion");
+        EXPECT_EQ(LogLines(win).last(), "Successful Completion");
         EXPECT_EQ(healthy.StoredFile("KR-730Backup.xml"), BackupContent(700));
     }
 
     TempDir files;
     std::string path;
-    CRestoreDlg dlg;
-    int threadsBefore = 0;
-    int fdsBefore = 0;
+    FakeWindow win;
+    std::unique_ptr<NothingLeftOpen> nothingLeft;  // taken after the warm-up
 };
 
 struct PanelFault {
@@ -108,7 +98,7 @@ TEST_F(FaultTest, PanelAndNetworkFaults)
             UploadTo(panel);
             EXPECT_LT(steady_clock::now() - start, 40s) << "a wait on the panel was not bounded";
         }
-        const QStringList lines = LogLines(dlg);
+        const QStringList lines = LogLines(win);
         if (fault.tail.isEmpty()) {
             EXPECT_TRUE(lines.last().startsWith("Upload failed: ")) << lines.last().toStdString();
             EXPECT_TRUE(lines.last().contains(fault.reason)) << lines.last().toStdString();
@@ -123,16 +113,16 @@ TEST_F(FaultTest, SecondLoginAfterARefusalSucceeds)
 {
     PanelSimulator panel;
     UploadTo(panel, "111111");
-    EXPECT_EQ(LogLines(dlg).last(), kRefused);
+    EXPECT_EQ(LogLines(win).last(), kRefused);
     UploadTo(panel);
-    EXPECT_EQ(LogLines(dlg).last(), "Successful Completion");
+    EXPECT_EQ(LogLines(win).last(), "Successful Completion");
 }
 
 TEST_F(FaultTest, SlowPanelWithinTheBoundsSucceeds)
 {
     PanelSimulator panel({"--reply-delay", "1.5"});
     UploadTo(panel);
-    EXPECT_EQ(LogLines(dlg).last(), "Successful Completion");
+    EXPECT_EQ(LogLines(win).last(), "Successful Completion");
     EXPECT_EQ(panel.StoredFile("KR-730Backup.xml"), BackupContent(700));
 }
 
@@ -143,11 +133,11 @@ TEST_F(FaultTest, SourceDeletedDuringTheTransferIsStillSentWhole)
     SetChunkPauseMsForTesting(40);
     PanelSimulator panel;
     UsePanel(panel.Address());
-    TypePath(dlg, path);
-    PressUpload(dlg);
+    win.strPathBox = path;
+    win.OnBnClickedUpload();
     ASSERT_EQ(unlink(path.c_str()), 0);
-    ASSERT_TRUE(WaitUntil([&] { return !dlg.IsTransferRunning(); }, 30s));
+    ASSERT_TRUE(WaitUntil([&] { return !win.IsTransferRunning(); }, 30s));
     SetChunkPauseMsForTesting(15);
-    EXPECT_EQ(LogLines(dlg).last(), "Successful Completion");
+    EXPECT_EQ(LogLines(win).last(), "Successful Completion");
     EXPECT_EQ(panel.StoredFile("KR-730Backup.xml"), BackupContent(700));
 }

@@ -3,7 +3,7 @@
 
 #include "PanelSettings.h"
 #include "RestoreApp.h"
-#include "Support.h"
+#include "WindowSupport.h"
 
 #include <QApplication>
 #include <QDir>

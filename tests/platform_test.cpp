@@ -2,7 +2,7 @@
 
 #include "CEvent.h"
 #include "CFile.h"
-#include "Support.h"
+#include "TestSupport.h"
 #include "Thread.h"
 
 #include <atomic>
@@ -56,13 +56,14 @@ TEST(ThreadTest, BeginThreadRunsTheFunctionWithItsParameter)
 struct OpenFailure {
     const char* name;
     std::function<std::string(const TempDir&)> make;
-    std::string expectedSuffix;
-    bool skipAsRoot;
+    std::string expectedSuffix;  // empty: access denied
+    bool asUnprivilegedUser;     // root opens any file: the rights hold only for others
 };
 
 TEST(CFileTest, FailedOpenDescribesTheCauseAndNamesTheFile)
 {
     TempDir dir;
+    chmod(dir.Path().c_str(), 0711);  // a user without rights may pass through, not read
     const std::vector<OpenFailure> cases = {
         {"missing", [](const TempDir& d) { return d.Path() + "/none.XML"; }, " was not found.", false},
         {"directory", [](const TempDir& d) { return d.Path(); }, " is a folder, not a file.", false},
@@ -77,20 +78,19 @@ TEST(CFileTest, FailedOpenDescribesTheCauseAndNamesTheFile)
     };
     for (const OpenFailure& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.skipAsRoot && geteuid() == 0)
-            continue;  // root opens any file
         const std::string path = c.make(dir);
-        CFile file;
-        CFileException error(CFileException::none, -1, nullptr);
-        EXPECT_FALSE(file.Open(path.c_str(), CFile::modeRead | CFile::shareDenyWrite, &error));
-        EXPECT_FALSE(file.IsOpen());
-        char text[1024];
-        ASSERT_TRUE(error.GetErrorMessage(text, sizeof text));
-        const std::string description = text;
-        if (c.expectedSuffix.empty())
-            EXPECT_EQ(description, "Access to " + path + " was denied.");
-        else
-            EXPECT_EQ(description, path + c.expectedSuffix);
+        const std::string expected = c.expectedSuffix.empty() ? "Access to " + path + " was denied."
+                                                              : path + c.expectedSuffix;
+        const auto check = [&] {
+            CFile file;
+            CFileException error(CFileException::none, -1, nullptr);
+            const bool opened = file.Open(path.c_str(), CFile::modeRead | CFile::shareDenyWrite, &error);
+            char text[1024];
+            const bool described = error.GetErrorMessage(text, sizeof text) && text == expected;
+            return (opened || file.IsOpen() ? 1 : 0) | (described ? 0 : 2);
+        };
+        EXPECT_EQ(c.asUnprivilegedUser ? RunUnprivileged(check) : check(), 0)
+            << "1: opened, 2: wrong description, 126: no unprivileged user";
     }
 }
 

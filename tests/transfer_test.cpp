@@ -1,15 +1,13 @@
-// The paced transfer, the progress bar and the completion, against the panel
-// simulator recording every piece it receives.
+// The paced transfer, the progress bar and the completion, through the
+// engine, against the panel simulator recording every piece it receives.
 
-#include "RestoreDlg.h"
-#include "Support.h"
+#include "FakeWindow.h"
+#include "TestSupport.h"
 #include "TransferRecord.h"
 
-#include <QMessageBox>
-#include <QProgressBar>
-#include <QPushButton>
 #include <chrono>
 #include <fstream>
+#include <numeric>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -37,43 +35,37 @@ protected:
     void Upload(const std::string& path, const PanelSimulator& panel)
     {
         UsePanel(panel.Address());
-        TypePath(dlg, path);
-        ASSERT_TRUE(UploadAndWait(dlg, 60s)) << "the transfer did not end";
+        ASSERT_TRUE(UploadAndWait(win, path, 60s)) << "the transfer did not end";
     }
-    QProgressBar* Bar() const { return static_cast<QProgressBar*>(dlg.GetDlgItem(IDC_PROGRESS)); }
-    // The distinct values the bar took, in order, from now on.
-    std::shared_ptr<std::vector<int>> WatchBar()
+    // Starts an upload of `path` and returns while it runs.
+    void StartUpload(const std::string& path, const PanelSimulator& panel)
     {
-        auto values = std::make_shared<std::vector<int>>();
-        QObject::connect(Bar(), &QProgressBar::valueChanged, Bar(), [values](int v) {
-            if (values->empty() || values->back() != v)
-                values->push_back(v);
-        });
-        return values;
+        UsePanel(panel.Address());
+        win.strPathBox = path;
+        win.OnBnClickedUpload();
+        ASSERT_TRUE(win.IsTransferRunning());
     }
+    bool WaitForTheEnd() { return WaitUntil([&] { return !win.IsTransferRunning(); }, 60s); }
     // After a failure: no success, nothing left open, and Upload works again.
-    void ExpectCleanFailureThenSuccess(const std::string& path, int fdsBefore)
+    void ExpectCleanFailureThenSuccess(const std::string& path, const NothingLeftOpen& nothingLeft)
     {
-        const QStringList lines = LogLines(dlg);
+        const QStringList lines = LogLines(win);
         ASSERT_FALSE(lines.isEmpty());
         EXPECT_FALSE(lines.contains("Successful Completion")) << lines.join("\n").toStdString();
         EXPECT_TRUE(lines.last().startsWith("Upload failed: ")) << lines.last().toStdString();
-        EXPECT_FALSE(dlg.IsProgressTimerRunning());
-        EXPECT_FALSE(dlg.IsTransferRunning());
-        EXPECT_FALSE(g_SourceFile.IsOpen());
-        EXPECT_EQ(dlg.m_pConnection, nullptr);
-        EXPECT_EQ(g_Job.pRemoteFile, nullptr);
-        EXPECT_EQ(OpenDescriptorCount(), fdsBefore);
+        EXPECT_FALSE(win.bLastConfirmed);
+        nothingLeft.Check();
 
         PanelSimulator healthy;
         std::ofstream(path, std::ios::binary | std::ios::trunc) << BackupContent(400);
         Upload(path, healthy);
-        EXPECT_EQ(LogLines(dlg).last(), "Successful Completion");
+        EXPECT_EQ(LogLines(win).last(), "Successful Completion");
+        EXPECT_TRUE(win.bLastConfirmed);
         EXPECT_EQ(healthy.StoredFile("KR-730Backup.xml"), BackupContent(400));
     }
 
     TempDir files;
-    CRestoreDlg dlg;
+    FakeWindow win;
 };
 
 TEST_F(TransferTest, SendsTheFileInPacedPiecesByteForByte)
@@ -91,12 +83,12 @@ TEST_F(TransferTest, SendsTheFileInPacedPiecesByteForByte)
         EXPECT_EQ(panel.Pieces(), ExpectedPieces(c.size));
         EXPECT_EQ(panel.StoredFile("KR-730Backup.xml"), BackupContent(c.size));
         EXPECT_EQ(g_nBufferBytes, c.lastRead);
-        const QStringList lines = LogLines(dlg);
+        const QStringList lines = LogLines(win);
         ASSERT_GE(lines.size(), 2);
         EXPECT_EQ(lines.mid(lines.size() - 2),
                   (QStringList {QStringLiteral("Output %1 of %1").arg(c.size), "Successful Completion"}));
-        EXPECT_EQ(Bar()->value(), 100);
-        EXPECT_FALSE(dlg.IsProgressTimerRunning());
+        EXPECT_EQ(win.barValues.back(), 100);
+        EXPECT_FALSE(win.IsProgressTimerRunning());
         EXPECT_FALSE(g_SourceFile.IsOpen());
     }
 }
@@ -105,15 +97,13 @@ TEST_F(TransferTest, FirstBlockComesFromTheCheckNotFromASecondRead)
 {
     PanelSimulator panel;
     const std::string path = Backup(2048);
-    UsePanel(panel.Address());
-    TypePath(dlg, path);
-    PressUpload(dlg);
+    StartUpload(path, panel);
     // Overwrite the file in place while the first block is being sent.
     {
         std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
         f << std::string(2048, 'X');
     }
-    ASSERT_TRUE(WaitUntil([&] { return !dlg.IsTransferRunning(); }, 60s));
+    ASSERT_TRUE(WaitForTheEnd());
     EXPECT_EQ(panel.StoredFile("KR-730Backup.xml"), BackupContent(2048).substr(0, 1024) + std::string(1024, 'X'));
 }
 
@@ -121,18 +111,13 @@ TEST_F(TransferTest, BarStepsWithEveryPieceAndRestartsFromZero)
 {
     SetChunkPauseMsForTesting(800);  // well over a tick, as the real pause is
     PanelSimulator panel;
-    Upload(Backup(60), panel);       // the first transfer makes the bar
-    QProgressBar* bar = Bar();
-    ASSERT_NE(bar, nullptr);
-
     for (const auto& [size, expected] :
          {std::pair {size_t {1000}, std::vector<int> {0, 12, 25, 38, 51, 64, 76, 89, 100}},
           std::pair {size_t {1280}, std::vector<int> {0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100}}}) {
         SCOPED_TRACE(size);
-        auto values = WatchBar();
+        win.barValues.clear();
         Upload(Backup(size), panel);
-        EXPECT_EQ(Bar(), bar) << "a second transfer must reuse the bar";
-        EXPECT_EQ(*values, expected);
+        EXPECT_EQ(win.barValues, expected);
     }
 }
 
@@ -140,10 +125,8 @@ TEST_F(TransferTest, RealPaceKeepsASecondBetweenPiecesAndEndsAtTheNextTick)
 {
     SetChunkPauseMsForTesting(kChunkPauseMs);
     PanelSimulator panel;
-    UsePanel(panel.Address());
-    TypePath(dlg, Backup(300));
-    PressUpload(dlg);
-    ASSERT_TRUE(WaitUntil([&] { return !dlg.IsTransferRunning(); }, 20s));
+    StartUpload(Backup(300), panel);
+    ASSERT_TRUE(WaitUntil([&] { return !win.IsTransferRunning(); }, 20s));
     const double ended = duration<double>(system_clock::now().time_since_epoch()).count();
 
     const std::vector<QJsonObject> pieces = panel.Events("piece");
@@ -154,7 +137,7 @@ TEST_F(TransferTest, RealPaceKeepsASecondBetweenPiecesAndEndsAtTheNextTick)
     const double afterLast = ended - pieces.back()["t"].toDouble();
     EXPECT_GE(afterLast, 1.0);
     EXPECT_LE(afterLast, 1.0 + 0.5 + 0.3);
-    EXPECT_EQ(LogLines(dlg).last(), "Successful Completion");
+    EXPECT_EQ(LogLines(win).last(), "Successful Completion");
 }
 
 TEST_F(TransferTest, EveryFaultEndsInAClearLineWithNothingLeftOpen)
@@ -173,83 +156,42 @@ TEST_F(TransferTest, EveryFaultEndsInAClearLineWithNothingLeftOpen)
     for (const Fault& fault : faults) {
         SCOPED_TRACE(fault.name);
         const std::string path = Backup(1000);
-        const int fdsBefore = OpenDescriptorCount();
+        const NothingLeftOpen nothingLeft(win);
         {
             PanelSimulator panel(fault.simulator);
             Upload(path, panel);
         }
-        const QString last = LogLines(dlg).last();
+        const QString last = LogLines(win).last();
         EXPECT_TRUE(last.contains(fault.reason)) << last.toStdString();
         EXPECT_TRUE(last.contains(" of 1000 bytes were sent")) << last.toStdString();
-        ExpectCleanFailureThenSuccess(path, fdsBefore);
+        ExpectCleanFailureThenSuccess(path, nothingLeft);
     }
 }
 
 TEST_F(TransferTest, SourceThatShrinksOrGrowsIsAFailure)
 {
-    for (const size_t newSize : {size_t {500}, size_t {3000}}) {
-        SCOPED_TRACE(newSize);
-        const std::string path = Backup(2048);
+    struct Case {
+        size_t checkedSize;
+        size_t newSize;
+        const char* reason;
+    };
+    // 2000 is no whole number of pieces: the last piece must still stop at
+    // the checked size when the file has grown.
+    for (const Case c : {Case {2048, 500, "shorter than when it was checked"},
+                         Case {2048, 3000, "changed while it was sent"},
+                         Case {2000, 3000, "changed while it was sent"}}) {
+        SCOPED_TRACE(testing::Message() << c.checkedSize << " -> " << c.newSize);
+        const std::string path = Backup(c.checkedSize);
         PanelSimulator panel;
-        const int fdsBefore = OpenDescriptorCount();
-        UsePanel(panel.Address());
-        TypePath(dlg, path);
-        PressUpload(dlg);
-        ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(newSize)), 0);
-        ASSERT_TRUE(WaitUntil([&] { return !dlg.IsTransferRunning(); }, 60s));
-        const QString last = LogLines(dlg).last();
-        EXPECT_TRUE(last.contains(newSize < 2048 ? "shorter than when it was checked" : "changed while it was sent"))
-            << last.toStdString();
-        const size_t stored = panel.StoredFile("KR-730Backup.xml").size();
-        EXPECT_LE(stored, 2048u) << "more than the size taken at the check was sent";
-        ExpectCleanFailureThenSuccess(path, fdsBefore);
+        const NothingLeftOpen nothingLeft(win);
+        StartUpload(path, panel);
+        ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(c.newSize)), 0);
+        ASSERT_TRUE(WaitForTheEnd());
+        const QString last = LogLines(win).last();
+        EXPECT_TRUE(last.contains(c.reason)) << last.toStdString();
+        const std::vector<int> pieces = panel.Pieces();
+        const size_t received = std::accumulate(pieces.begin(), pieces.end(), size_t {0});
+        EXPECT_LE(received, c.checkedSize) << "more than the size taken at the check was sent";
+        ExpectCleanFailureThenSuccess(path, nothingLeft);
     }
-}
-
-TEST_F(TransferTest, WhileATransferRunsUploadAndBrowseAreDisabled)
-{
-    SetChunkPauseMsForTesting(100);
-    PanelSimulator panel;
-    UsePanel(panel.Address());
-    TypePath(dlg, Backup(1000));
-    PressUpload(dlg);
-    ASSERT_TRUE(dlg.IsTransferRunning());
-    EXPECT_FALSE(dlg.GetDlgItem(IDOK)->isEnabled());
-    EXPECT_FALSE(dlg.GetDlgItem(IDC_BROWSE)->isEnabled());
-    dlg.OnBnClickedUpload();  // a second run is refused without a question
-    EXPECT_TRUE(dlg.IsTransferRunning());
-    ASSERT_TRUE(WaitUntil([&] { return !dlg.IsTransferRunning(); }, 30s));
-    EXPECT_TRUE(dlg.GetDlgItem(IDOK)->isEnabled());
-    EXPECT_EQ(LogLines(dlg).last(), "Successful Completion");
-}
-
-TEST_F(TransferTest, ClosingMidTransferAsksAndStopsCleanlyOnYes)
-{
-    SetChunkPauseMsForTesting(200);
-    const std::string path = Backup(2000);
-    PanelSimulator panel;
-    const int fdsBefore = OpenDescriptorCount();
-    dlg.show();
-    UsePanel(panel.Address());
-    TypePath(dlg, path);
-    PressUpload(dlg);
-    ASSERT_TRUE(WaitUntil([] { return g_nBytesSent > 0; }, 10s));
-
-    auto no = AnswerNextMessageBox(QMessageBox::No);
-    static_cast<QPushButton*>(dlg.GetDlgItem(IDCANCEL))->click();
-    ASSERT_TRUE(no->bSeen);
-    EXPECT_TRUE(no->strText.contains("the panel will hold an incomplete backup"));
-    EXPECT_TRUE(dlg.isVisible());
-    EXPECT_TRUE(dlg.IsTransferRunning());
-
-    auto yes = AnswerNextMessageBox(QMessageBox::Yes);
-    dlg.close();  // as the window's close button does
-    ASSERT_TRUE(yes->bSeen);
-    ASSERT_TRUE(WaitUntil([&] { return !dlg.isVisible(); }, 10s)) << "the dialog did not close";
-    EXPECT_FALSE(dlg.IsTransferRunning());
-    EXPECT_TRUE(LogLines(dlg).last().contains("stopped by the user")) << LogLines(dlg).last().toStdString();
-    EXPECT_FALSE(LogLines(dlg).contains("Successful Completion"));
-    EXPECT_FALSE(dlg.IsProgressTimerRunning());
-    EXPECT_LT(panel.StoredFile("KR-730Backup.xml").size(), 2000u);
-    EXPECT_EQ(OpenDescriptorCount(), fdsBefore);
 }

@@ -2,7 +2,7 @@
 // how it is started from the keyboard.
 
 #include "RestoreDlg.h"
-#include "Support.h"
+#include "WindowSupport.h"
 #include "TransferRecord.h"
 
 #include <QLineEdit>

@@ -4,7 +4,7 @@
 #include "PanelSettings.h"
 #include "PanelSettingsDlg.h"
 #include "RestoreDlg.h"
-#include "Support.h"
+#include "WindowSupport.h"
 
 #include <QApplication>
 #include <QDir>

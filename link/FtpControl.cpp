@@ -1,0 +1,158 @@
+#include "FtpControl.h"
+
+#include "FtpLink.h"
+#include "PeerCheck.h"
+
+#include <algorithm>
+#include <unistd.h>
+
+namespace {
+
+// How long one poll sleeps at most; a wake-up or curl's own timers end it sooner.
+constexpr std::chrono::milliseconds kPollSlice(1000);
+
+// curl calls these with its own exact signatures.
+int OnSocketOption(void* self, curl_socket_t socket, curlsocktype purpose)
+{
+    auto* control = static_cast<FtpControl*>(self);
+    if (purpose == CURLSOCKTYPE_IPCXN) {
+        control->controlSocket = socket;
+    } else if (purpose == CURLSOCKTYPE_ACCEPT) {
+        // An active-mode data port takes whoever connects first; only the
+        // panel may deliver or take a file there.
+        if (!IsPanelPeer(socket, control->panelIp)) {
+            control->foreignPeer = true;
+            return CURL_SOCKOPT_ERROR;
+        }
+        control->dataSocket = socket;
+    }
+    return CURL_SOCKOPT_OK;
+}
+
+int OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    // curl waits for a store's final reply inside its own loop, and calls
+    // this about once a second meanwhile: a break-off reaches it there too.
+    return static_cast<FtpControl*>(self)->BreakOffRequested() ? 1 : 0;
+}
+
+int OnCloseSocket(void* self, curl_socket_t socket)
+{
+    auto* control = static_cast<FtpControl*>(self);
+    if (socket == control->controlSocket)
+        control->controlSocket = CURL_SOCKET_BAD;
+    return ::close(socket);
+}
+
+}  // namespace
+
+FtpControl::FtpControl(const std::string& host, unsigned short port) : host(host), port(port)
+{
+    easy = curl_easy_init();
+    multi = curl_multi_init();
+    if (easy == nullptr || multi == nullptr) {
+        if (easy != nullptr)
+            curl_easy_cleanup(easy);
+        if (multi != nullptr)
+            curl_multi_cleanup(multi);
+        easy = nullptr;
+        multi = nullptr;
+        throw CInternetException("Cannot start the FTP client: it has no handles to give.");
+    }
+    curl_easy_setopt(easy, CURLOPT_SOCKOPTFUNCTION, &OnSocketOption);
+    curl_easy_setopt(easy, CURLOPT_SOCKOPTDATA, this);
+    curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, &OnCloseSocket);
+    curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, this);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
+}
+
+FtpControl::~FtpControl()
+{
+    std::lock_guard<std::mutex> lock(driving);
+    EndSession();
+}
+
+FtpControl::Stop FtpControl::Drive(const std::function<bool()>& until, Clock::time_point deadline)
+{
+    if (easy == nullptr || breakOff) {
+        EndRequest();
+        return Stop::BrokenOff;
+    }
+    if (!running) {
+        if (curl_multi_add_handle(multi, easy) != CURLM_OK)
+            throw CInternetException("Cannot start a request on the FTP client.");
+        running = true;
+        result = CURLE_OK;
+    }
+    for (;;) {
+        if (breakOff) {
+            EndRequest();
+            return Stop::BrokenOff;
+        }
+        int stillRunning = 0;
+        curl_multi_perform(multi, &stillRunning);
+        int queued = 0;
+        bool done = false;
+        while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+            if (message->msg == CURLMSG_DONE && message->easy_handle == easy) {
+                result = message->data.result;
+                done = true;
+            }
+        }
+        if (done) {
+            EndRequest();  // the connection goes back to the multi handle's cache
+            return Stop::Done;
+        }
+        if (until && until())
+            return Stop::Condition;
+        const auto now = Clock::now();
+        if (now >= deadline) {
+            EndRequest();
+            return Stop::Deadline;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
+        curl_multi_poll(multi, nullptr, 0, static_cast<int>(std::min(left, kPollSlice).count()) + 1, nullptr);
+    }
+}
+
+void FtpControl::EndRequest()
+{
+    if (!running)
+        return;
+    curl_multi_remove_handle(multi, easy);
+    running = false;
+    dataSocket = CURL_SOCKET_BAD;
+}
+
+void FtpControl::RequestBreakOff()
+{
+    breakOff = true;
+    std::lock_guard<std::mutex> lock(wakeGuard);
+    if (multi != nullptr)
+        curl_multi_wakeup(multi);
+}
+
+long FtpControl::LastReply() const
+{
+    long reply = 0;
+    if (easy != nullptr)
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &reply);
+    return reply;
+}
+
+void FtpControl::EndSession()
+{
+    if (easy == nullptr)
+        return;
+    EndRequest();
+    curl_easy_cleanup(easy);
+    easy = nullptr;
+    CURLM* ending = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(wakeGuard);
+        std::swap(ending, multi);
+    }
+    curl_multi_cleanup(ending);  // sends QUIT on the cached connection, bounded by the reply timeout
+}

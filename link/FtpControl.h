@@ -1,0 +1,63 @@
+#pragma once
+// One FTP control connection (a curl easy handle) and the multi handle that
+// drives its requests on whichever thread makes them. Internal to the link:
+// the public classes share it, so that each can go in any order.
+
+#include <atomic>
+#include <chrono>
+#include <curl/curl.h>
+#include <functional>
+#include <mutex>
+#include <string>
+
+class CInternetFile;
+
+struct FtpControl {
+    using Clock = std::chrono::steady_clock;
+    enum class Stop {
+        Condition,  // the caller's condition holds; the request goes on
+        Done,       // curl finished the request: see `result`
+        Deadline,   // our bound passed; the request was broken off
+        BrokenOff,  // RequestBreakOff() was called; the request was broken off
+    };
+
+    // Raises CInternetException when curl cannot give its handles.
+    FtpControl(const std::string& host, unsigned short port);
+    ~FtpControl();
+    FtpControl(const FtpControl&) = delete;
+    FtpControl& operator=(const FtpControl&) = delete;
+
+    // Starts the request set up on `easy` unless it runs, then drives it until
+    // `until` holds, it is done, `deadline` passes or a break-off is asked for.
+    // Every way but Condition ends the request. Call with `driving` held.
+    Stop Drive(const std::function<bool()>& until, Clock::time_point deadline);
+    // Ends the running request, if any; mid-transfer that breaks it off and
+    // curl drops the connection.
+    void EndRequest();
+    // From any thread: the request being driven ends at once; one that is
+    // started later ends before it begins. Once asked, the session is over.
+    void RequestBreakOff();
+    bool BreakOffRequested() const { return breakOff.load(); }
+    // The panel's last reply code, 0 when none.
+    long LastReply() const;
+    // Ends the session: breaks off what runs, sends QUIT and frees the
+    // handles. Call with `driving` held; later requests are refused.
+    void EndSession();
+    bool SessionAlive() const { return easy != nullptr && !breakOff && controlSocket != CURL_SOCKET_BAD; }
+    std::string PanelName() const { return host + " port " + std::to_string(port); }
+
+    const std::string host;
+    const unsigned short port;
+    CURL* easy = nullptr;
+    CURLM* multi = nullptr;
+    std::mutex driving;   // held by the thread that makes a request or ends the session
+    std::mutex wakeGuard; // keeps `multi` alive while another thread wakes it
+    std::atomic<bool> breakOff {false};
+    bool running = false;         // the easy handle is in the multi handle
+    CURLcode result = CURLE_OK;   // of the last request that curl finished
+    std::string panelIp;          // peer of the control connection, once logged in
+    bool foreignPeer = false;     // a computer other than the panel took the data port
+    curl_socket_t controlSocket = CURL_SOCKET_BAD;
+    curl_socket_t dataSocket = CURL_SOCKET_BAD;
+    CInternetFile* openFile = nullptr;  // the store in progress, guarded by `driving`
+};

@@ -1,0 +1,187 @@
+// The store: STOR in image type over an active-mode data connection, fed one
+// piece at a time. curl asks for data through the read callback; while no
+// piece waits the callback pauses the transfer, so nothing runs between
+// pieces and no thread is needed to hold the transfer open.
+
+#include "FtpControl.h"
+#include "FtpLink.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+using Clock = FtpControl::Clock;
+}
+
+// curl calls this with its own exact signature.
+struct StoreCallbacks {
+    static size_t Read(char* buffer, size_t size, size_t nitems, void* self)
+    {
+        return static_cast<CInternetFile*>(self)->TakePiece(buffer, size * nitems);
+    }
+};
+
+CInternetFile::CInternetFile(std::shared_ptr<FtpControl> control) : m_pControl(std::move(control)) {}
+
+CInternetFile::~CInternetFile()
+{
+    std::lock_guard<std::mutex> lock(m_pControl->driving);
+    BreakOff();
+}
+
+void CInternetFile::Fail(int curlCode, long reply, const char* doing)
+{
+    if (!m_bFinished || m_nFailureCode == 0) {
+        m_nFailureCode = curlCode;
+        m_nFailureReply = reply;
+    }
+    BreakOff();
+    throw CInternetException(DescribeFailure(doing, m_nFailureCode, m_nFailureReply, m_pControl->PanelName(),
+                                             m_pControl->foreignPeer),
+                             m_nFailureCode, m_nFailureReply);
+}
+
+void CInternetFile::BreakOff()
+{
+    if (m_bFinished)
+        return;
+    FtpControl& control = *m_pControl;
+    m_bFinished = true;
+    if (m_nFailureCode == 0)
+        m_nFailureCode = CURLE_ABORTED_BY_CALLBACK;
+    if (control.running) {
+        control.breakOff = true;  // curl drops the connection with the store
+        control.EndRequest();
+    }
+    if (control.openFile == this)
+        control.openFile = nullptr;
+    if (control.easy != nullptr) {
+        // Later requests on this connection must not call back into this file.
+        curl_easy_setopt(control.easy, CURLOPT_UPLOAD, 0L);
+        curl_easy_setopt(control.easy, CURLOPT_READDATA, nullptr);
+    }
+}
+
+void CInternetFile::Start(const std::string& url)
+{
+    FtpControl& control = *m_pControl;
+    std::lock_guard<std::mutex> lock(control.driving);
+    if (!control.SessionAlive()) {
+        m_bFinished = true;
+        throw CInternetException("Opening the remote file failed: the session with the panel has ended.");
+    }
+    if (control.openFile != nullptr) {
+        m_bFinished = true;
+        throw CInternetException("A file is already open on this connection.");
+    }
+    CURL* curl = control.easy;
+    control.foreignPeer = false;
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_NOBODY, 0L);
+    curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);  // STOR in image type
+    curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, 0L);
+    curl_easy_setopt(curl, CURLOPT_READFUNCTION, &StoreCallbacks::Read);
+    curl_easy_setopt(curl, CURLOPT_READDATA, this);
+    control.openFile = this;
+
+    // The first call for data comes only once the panel accepted STOR and
+    // the data connection is up; a refusal ends the request before it.
+    switch (control.Drive([this] { return m_bDataFlowing; }, Clock::now() + kStoreStartBound)) {
+    case FtpControl::Stop::Condition: return;
+    case FtpControl::Stop::Done:
+        Fail(control.result == CURLE_OK ? CURLE_UPLOAD_FAILED : control.result, control.LastReply(),
+             "Opening the remote file failed");
+    case FtpControl::Stop::Deadline:
+        Fail(CURLE_OPERATION_TIMEDOUT, control.LastReply(), "Opening the remote file failed");
+    case FtpControl::Stop::BrokenOff:
+        Fail(CURLE_ABORTED_BY_CALLBACK, control.LastReply(), "Opening the remote file failed");
+    }
+}
+
+size_t CInternetFile::TakePiece(char* buffer, size_t capacity)
+{
+    m_bDataFlowing = true;
+    if (m_pControl->BreakOffRequested())
+        return CURL_READFUNC_ABORT;
+    if (m_nPending > 0) {
+        const size_t n = std::min(capacity, m_nPending);
+        std::memcpy(buffer, m_pPending, n);
+        m_pPending += n;
+        m_nPending -= n;
+        m_nHandedOver += n;
+        return n;
+    }
+    if (m_bEnding)
+        return 0;  // end of data: curl closes the data connection and awaits 226
+    return CURL_READFUNC_PAUSE;  // nothing to send until the next Write
+}
+
+void CInternetFile::Write(const void* data, unsigned count)
+{
+    if (count == 0)
+        return;
+    FtpControl& control = *m_pControl;
+    std::lock_guard<std::mutex> lock(control.driving);
+    if (m_bFinished || control.BreakOffRequested() || control.easy == nullptr)
+        Fail(CURLE_ABORTED_BY_CALLBACK, 0, "Writing to the panel failed");
+    m_pPending = static_cast<const char*>(data);
+    m_nPending = count;
+    const uint64_t target = m_nHandedOver + count;
+    const auto sent = [&] {
+        curl_off_t uploaded = 0;
+        curl_easy_getinfo(control.easy, CURLINFO_SIZE_UPLOAD_T, &uploaded);
+        return m_nPending == 0 && static_cast<uint64_t>(uploaded) >= target;
+    };
+    curl_easy_pause(control.easy, CURLPAUSE_CONT);
+    const FtpControl::Stop stop = control.Drive(sent, Clock::now() + kPieceBound);
+    m_pPending = nullptr;  // the caller's buffer is not ours past this point
+    m_nPending = 0;
+    switch (stop) {
+    case FtpControl::Stop::Condition: return;
+    case FtpControl::Stop::Done:
+        Fail(control.result == CURLE_OK ? CURLE_PARTIAL_FILE : control.result, control.LastReply(),
+             "Writing to the panel failed");
+    case FtpControl::Stop::Deadline:
+        Fail(CURLE_OPERATION_TIMEDOUT, control.LastReply(), "Writing to the panel failed");
+    case FtpControl::Stop::BrokenOff:
+        Fail(CURLE_ABORTED_BY_CALLBACK, control.LastReply(), "Writing to the panel failed");
+    }
+}
+
+void CInternetFile::Close()
+{
+    FtpControl& control = *m_pControl;
+    std::lock_guard<std::mutex> lock(control.driving);
+    if (m_bConfirmed)
+        return;
+    // A store already ended (or broken off) falls through to its verdict.
+    if (m_bFinished || control.BreakOffRequested() || control.easy == nullptr)
+        Fail(CURLE_ABORTED_BY_CALLBACK, 0, "The panel did not confirm the backup");
+    m_bEnding = true;
+    curl_easy_pause(control.easy, CURLPAUSE_CONT);
+    const FtpControl::Stop stop = control.Drive({}, Clock::now() + kFinalReplyBound);
+    const long reply = control.LastReply();
+    // Only the final 226 proves that the panel holds the whole file.
+    if (stop == FtpControl::Stop::Done && control.result == CURLE_OK && reply == 226) {
+        m_bConfirmed = true;
+        m_bFinished = true;
+        control.openFile = nullptr;
+        curl_easy_setopt(control.easy, CURLOPT_UPLOAD, 0L);
+        curl_easy_setopt(control.easy, CURLOPT_READDATA, nullptr);
+        return;
+    }
+    int code = CURLE_ABORTED_BY_CALLBACK;
+    if (stop == FtpControl::Stop::Done)
+        code = control.result == CURLE_OK ? CURLE_PARTIAL_FILE : control.result;
+    else if (stop == FtpControl::Stop::Deadline)
+        code = CURLE_OPERATION_TIMEDOUT;
+    Fail(code, reply, "The panel did not confirm the backup");
+}
+
+void CInternetFile::Abort()
+{
+    m_pControl->RequestBreakOff();  // a Write or Close driving on another thread ends now
+    std::unique_lock<std::mutex> lock(m_pControl->driving, std::try_to_lock);
+    if (lock.owns_lock())
+        BreakOff();  // nobody drives: end the store here
+}

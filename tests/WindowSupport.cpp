@@ -1,0 +1,73 @@
+#include "WindowSupport.h"
+
+#include "RestoreDlg.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+std::shared_ptr<BoxSeen> AnswerNextMessageBox(int standardButton)
+{
+    auto seen = std::make_shared<BoxSeen>();
+    auto* poll = new QTimer;
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [seen, poll, standardButton] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible())
+            return;
+        seen->bSeen = true;
+        seen->strCaption = box->windowTitle();
+        seen->strText = box->text();
+        seen->nIcon = box->icon();
+        seen->nDefaultButton = box->defaultButton() ? box->standardButton(box->defaultButton()) : 0;
+        poll->stop();
+        poll->deleteLater();
+        if (standardButton == kPressEnter)
+            QTest::keyClick(box, Qt::Key_Return);
+        else if (QAbstractButton* button = box->button(static_cast<QMessageBox::StandardButton>(standardButton)))
+            button->click();
+    });
+    poll->start();
+    return seen;
+}
+
+void PressUpload(CRestoreDlg& dlg)
+{
+    auto seen = AnswerNextMessageBox(QMessageBox::Yes);
+    dlg.OnBnClickedUpload();
+    EXPECT_TRUE(seen->bSeen) << "the factory-defaults question did not show";
+}
+
+bool UploadAndWait(CRestoreDlg& dlg, std::chrono::milliseconds timeout)
+{
+    PressUpload(dlg);
+    return WaitUntil([&] { return !dlg.IsTransferRunning(); }, timeout);
+}
+
+void TypePath(CRestoreDlg& dlg, const std::string& path)
+{
+    static_cast<QLineEdit*>(dlg.GetDlgItem(IDC_FILE_PATH))->setText(QFile::decodeName(QByteArray::fromStdString(path)));
+}
+
+ModalScript::ModalScript(std::vector<Step> steps) : m_steps(std::move(steps)), m_pPoll(new QTimer)
+{
+    m_pPoll->setInterval(5);
+    QObject::connect(m_pPoll, &QTimer::timeout, [this] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (m_nDone < m_steps.size() && modal != nullptr && modal->isVisible() && m_steps[m_nDone](modal))
+            ++m_nDone;
+    });
+    m_pPoll->start();
+}
+
+ModalScript::~ModalScript()
+{
+    delete m_pPoll;
+}
+

@@ -1,0 +1,50 @@
+#pragma once
+// Driving the real dialog: its modal boxes, the path box, Upload.
+
+#include "TestSupport.h"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CRestoreDlg;
+class QWidget;
+
+// Answers the next message box that opens by clicking the button with this
+// standard id; records its caption, text and icon.
+struct BoxSeen {
+    bool bSeen = false;
+    QString strCaption;
+    QString strText;
+    int nIcon = 0;
+    int nDefaultButton = 0;
+};
+// kPressEnter presses Enter on the box instead of clicking a button.
+constexpr int kPressEnter = 0;
+std::shared_ptr<BoxSeen> AnswerNextMessageBox(int standardButton);
+
+// Runs the Upload command with "Yes" at the factory-defaults question.
+void PressUpload(CRestoreDlg& dlg);
+// Runs Upload and waits until the transfer has ended, at most `timeout`.
+bool UploadAndWait(CRestoreDlg& dlg, std::chrono::milliseconds timeout);
+
+// Types `path` into the path box, as a user would.
+void TypePath(CRestoreDlg& dlg, const std::string& path);
+
+// Answers modal windows in turn: each step gets the active modal widget and
+// returns true when it dealt with it. Steps that are left when the object
+// goes are reported as not reached.
+class ModalScript {
+public:
+    using Step = std::function<bool(QWidget*)>;
+    explicit ModalScript(std::vector<Step> steps);
+    ~ModalScript();
+    size_t StepsDone() const { return m_nDone; }
+
+private:
+    std::vector<Step> m_steps;
+    size_t m_nDone = 0;
+    class QTimer* m_pPoll;
+};

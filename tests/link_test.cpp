@@ -1,0 +1,319 @@
+// The FTP link on its own, against the panel simulator: the checks on the
+// panel's address, the store's lifetime in every order of calls, and the
+// bounds on what the panel sends.
+
+#include "FtpLink.h"
+#include "PanelSettings.h"
+#include "PeerCheck.h"
+#include "TestSupport.h"
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <functional>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace std::chrono;
+using namespace std::chrono_literals;
+
+TEST(LoopbackGuardTest, RefusesOtherAddressesBeforeAnySocket)
+{
+    // In a network namespace of its own the child could reach nothing even if
+    // the guard failed.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (unshare(CLONE_NEWNET) != 0 && unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0)
+            _exit(77);
+        setenv("TORLUND_LOOPBACK_ONLY", "1", 1);
+        CInternetSession session;
+        for (const char* address : {kFactoryPanelAddress, "198.51.100.7", "panel.example", "::2"}) {
+            try {
+                delete session.GetFtpConnection(address, "Corvex", "173073", 0, false);
+                _exit(1);
+            } catch (const CInternetException& e) {
+                if (std::string(e.what()).find("TORLUND_LOOPBACK_ONLY") == std::string::npos)
+                    _exit(2);
+            }
+        }
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "no network namespace can be made here";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(PeerCheckTest, OnlyTheControlConnectionsPeerMayConnect)
+{
+    sockaddr_in v4 {};
+    v4.sin_family = AF_INET;
+    inet_pton(AF_INET, "127.0.0.1", &v4.sin_addr);
+    sockaddr_in6 mapped {};
+    mapped.sin6_family = AF_INET6;
+    inet_pton(AF_INET6, "::ffff:127.0.0.1", &mapped.sin6_addr);
+    sockaddr_in6 v6 {};
+    v6.sin6_family = AF_INET6;
+    inet_pton(AF_INET6, "::1", &v6.sin6_addr);
+    const auto* a4 = reinterpret_cast<const sockaddr*>(&v4);
+    const auto* am = reinterpret_cast<const sockaddr*>(&mapped);
+    const auto* a6 = reinterpret_cast<const sockaddr*>(&v6);
+
+    EXPECT_TRUE(IsSameAddress(a4, "127.0.0.1"));
+    EXPECT_FALSE(IsSameAddress(a4, "127.0.0.2"));
+    EXPECT_TRUE(IsSameAddress(am, "127.0.0.1"));
+    EXPECT_FALSE(IsSameAddress(am, "127.0.0.3"));
+    EXPECT_TRUE(IsSameAddress(a6, "::1"));
+    EXPECT_FALSE(IsSameAddress(a6, "127.0.0.1"));
+    EXPECT_FALSE(IsSameAddress(a4, ""));
+
+    // And on real sockets: a listener on 127.0.0.1 reached from two addresses.
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    socklen_t len = sizeof address;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &len);
+    listen(listener, 2);
+    for (const auto& [from, expected] : {std::pair {"127.0.0.1", true}, std::pair {"127.0.0.2", false}}) {
+        const int client = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in source {};
+        source.sin_family = AF_INET;
+        inet_pton(AF_INET, from, &source.sin_addr);
+        ASSERT_EQ(bind(client, reinterpret_cast<sockaddr*>(&source), sizeof source), 0);
+        ASSERT_EQ(connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        const int accepted = accept(listener, nullptr, nullptr);
+        EXPECT_EQ(IsPanelPeer(accepted, "127.0.0.1"), expected) << from;
+        close(accepted);
+        close(client);
+    }
+    close(listener);
+}
+
+TEST(PatternTest, MatchesXmlEntriesWhateverTheirCase)
+{
+    for (const char* name : {"KR-730Backup.xml", "backup.XML", "a.Xml"})
+        EXPECT_TRUE(MatchesPattern(name, "*.XML")) << name;
+    for (const char* name : {"config.txt", "KR-730Backup.xml.bak", "xml", ".XML"})
+        EXPECT_FALSE(MatchesPattern(name, "*.XML")) << name;
+}
+
+namespace {
+
+// A logged-in connection to a simulator of its own, with the backup file open.
+struct OpenStore {
+    explicit OpenStore(const QStringList& simulator = {}) : panel(simulator)
+    {
+        connection.reset(session.GetFtpConnection("127.0.0.1", "Corvex", "173073",
+                                                  static_cast<INTERNET_PORT>(panel.Port())));
+        file.reset(connection->OpenFile("KR-730Backup.xml"));
+    }
+    PanelSimulator panel;
+    CInternetSession session;
+    std::unique_ptr<CFtpConnection> connection;
+    std::unique_ptr<CInternetFile> file;
+};
+
+// Calls `call` on another thread after `delay`.
+class Later {
+public:
+    Later(milliseconds delay, std::function<void()> call)
+        : m_thread([delay, call = std::move(call)] {
+              std::this_thread::sleep_for(delay);
+              call();
+          })
+    {
+    }
+    ~Later() { m_thread.join(); }
+
+private:
+    std::thread m_thread;
+};
+
+const char kPiece[] = "<?xml version=\"1.0\"?><KR-730Backup/>";
+
+}  // namespace
+
+TEST(LinkLifetimeTest, EveryOrderOfCallsEndsCleanly)
+{
+    struct Order {
+        const char* name;
+        QStringList simulator;
+        std::function<void(OpenStore&)> steps;
+    };
+    const std::vector<Order> orders = {
+        {"write, close, close again", {}, [](OpenStore& s) {
+             s.file->Write(kPiece, sizeof kPiece - 1);
+             EXPECT_NO_THROW(s.file->Close());
+             EXPECT_NO_THROW(s.file->Close()) << "a confirmed store stays confirmed";
+             s.connection->Close();
+             EXPECT_EQ(s.panel.StoredFile("KR-730Backup.xml"), std::string(kPiece));
+         }},
+        {"abort, then every call raises", {}, [](OpenStore& s) {
+             s.file->Write(kPiece, 10);
+             s.file->Abort();
+             s.file->Abort();
+             EXPECT_THROW(s.file->Write("more", 4), CInternetException);
+             EXPECT_THROW(s.file->Close(), CInternetException);
+             EXPECT_THROW(s.file->Close(), CInternetException) << "a second close must not turn into a success";
+             s.connection->Close();
+         }},
+        {"close the connection with the file open", {}, [](OpenStore& s) {
+             s.file->Write(kPiece, 10);
+             s.connection->Close();
+             s.connection->Close();
+             EXPECT_THROW(s.file->Write("more", 4), CInternetException);
+             EXPECT_THROW(s.file->Close(), CInternetException);
+         }},
+        {"destroy the connection, then the file", {}, [](OpenStore& s) {
+             s.file->Write(kPiece, 10);
+             s.connection.reset();
+             EXPECT_THROW(s.file->Write("more", 4), CInternetException);
+             s.file->Abort();
+             EXPECT_THROW(s.file->Close(), CInternetException);
+             s.file.reset();
+         }},
+        {"destroy the file, then the connection", {}, [](OpenStore& s) {
+             s.file->Write(kPiece, 10);
+             s.file.reset();
+             s.connection.reset();
+         }},
+        {"abort from another thread while the final reply is awaited", {"--no-final-reply"}, [](OpenStore& s) {
+             s.file->Write(kPiece, 10);
+             const auto start = steady_clock::now();
+             {
+                 Later abort(300ms, [&] { s.file->Abort(); });
+                 EXPECT_THROW(s.file->Close(), CInternetException);
+             }
+             EXPECT_LT(steady_clock::now() - start, 3s) << "the abort did not reach the waiting close";
+             s.connection->Close();
+         }},
+        {"close the connection from another thread while the final reply is awaited", {"--no-final-reply"},
+         [](OpenStore& s) {
+             s.file->Write(kPiece, 10);
+             const auto start = steady_clock::now();
+             {
+                 Later close(300ms, [&] { s.connection->Close(); });
+                 EXPECT_THROW(s.file->Close(), CInternetException);
+             }
+             EXPECT_LT(steady_clock::now() - start, 3s);
+         }},
+    };
+    for (const Order& order : orders) {
+        SCOPED_TRACE(order.name);
+        const int fdsBefore = OpenDescriptorCount();
+        {
+            OpenStore store(order.simulator);
+            order.steps(store);
+        }
+        EXPECT_EQ(OpenDescriptorCount(), fdsBefore) << "a socket was left open";
+    }
+}
+
+TEST(LinkLifetimeTest, TheStoreStartsNoThread)
+{
+    PanelSimulator panel;
+    CInternetSession session;
+    std::unique_ptr<CFtpConnection> connection(
+        session.GetFtpConnection("127.0.0.1", "Corvex", "173073", static_cast<INTERNET_PORT>(panel.Port())));
+    const int threads = ThreadCount();
+    std::unique_ptr<CInternetFile> file(connection->OpenFile("KR-730Backup.xml"));
+    for (int i = 0; i < 3; ++i) {
+        file->Write(kPiece, sizeof kPiece - 1);
+        EXPECT_EQ(ThreadCount(), threads);
+    }
+    file->Close();
+    EXPECT_EQ(ThreadCount(), threads);
+    std::string expected;
+    for (int i = 0; i < 3; ++i)
+        expected += kPiece;
+    EXPECT_EQ(panel.StoredFile("KR-730Backup.xml"), expected);
+}
+
+TEST(LinkBoundsTest, AListingThatNeverEndsFailsWithinItsBounds)
+{
+    const auto peakKiB = [] {
+        rusage usage {};
+        getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_maxrss;
+    };
+    struct Case {
+        const char* mode;
+        const char* reason;
+    };
+    for (const Case c : {Case {"--hold-listing-open", "did not end its listing"},
+                         Case {"--endless-listing", "listing of more than 1 MiB"}}) {
+        SCOPED_TRACE(c.mode);
+        PanelSimulator panel({c.mode});
+        CInternetSession session;
+        std::unique_ptr<CFtpConnection> connection(
+            session.GetFtpConnection("127.0.0.1", "Corvex", "173073", static_cast<INTERNET_PORT>(panel.Port())));
+        const long peakBefore = peakKiB();
+        const auto start = steady_clock::now();
+        CFtpFileFind finder(connection.get());
+        EXPECT_FALSE(finder.FindFile("*.XML"));
+        EXPECT_LT(steady_clock::now() - start, kListingBound + 5s);
+        EXPECT_NE(finder.FailureReason().find(c.reason), std::string::npos) << finder.FailureReason();
+        EXPECT_LT(peakKiB() - peakBefore, 16 * 1024) << "the listing grew the program's memory";
+    }
+}
+
+TEST(LinkBoundsTest, AHandleThatCannotBeHadIsAnInternetException)
+{
+    PanelSimulator panel;
+    // In a child, so that using up every descriptor disturbs nothing else.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        CInternetSession session;
+        const auto port = static_cast<INTERNET_PORT>(panel.Port());
+        std::unique_ptr<CFtpConnection> connection(session.GetFtpConnection("127.0.0.1", "Corvex", "173073", port));
+        rlimit limit {};
+        getrlimit(RLIMIT_NOFILE, &limit);
+        limit.rlim_cur = 256;
+        setrlimit(RLIMIT_NOFILE, &limit);
+        while (dup(STDERR_FILENO) >= 0) {
+        }
+        int result = 0;
+        try {
+            delete session.GetFtpConnection("127.0.0.1", "Corvex", "173073", port);
+            result |= 1;
+        } catch (const CInternetException&) {
+        } catch (...) {
+            result |= 2;
+        }
+        try {
+            delete connection->OpenFile("KR-730Backup.xml");
+            result |= 4;
+        } catch (const CInternetException&) {
+        } catch (...) {
+            result |= 8;
+        }
+        _exit(result);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "the link crashed without descriptors";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1/4: succeeded without descriptors, 2/8: raised something else";
+}
+
+TEST(LinkBoundsTest, APanelThatNeverAnswersQuitDoesNotHoldTheClose)
+{
+    PanelSimulator panel({"--no-quit-reply"});
+    CInternetSession session;
+    std::unique_ptr<CFtpConnection> connection(
+        session.GetFtpConnection("127.0.0.1", "Corvex", "173073", static_cast<INTERNET_PORT>(panel.Port())));
+    const auto start = steady_clock::now();
+    connection->Close();
+    EXPECT_LT(steady_clock::now() - start, seconds(kReplyTimeoutSeconds) + 3s);
+    EXPECT_TRUE(panel.Commands().contains("QUIT"));
+}

@@ -1,0 +1,97 @@
+// A transfer as the window shows it: the real dialog, its bar and buttons,
+// and a user who closes it half-way, against the panel simulator.
+
+#include "RestoreDlg.h"
+#include "TransferRecord.h"
+#include "WindowSupport.h"
+
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QtTest/QTest>
+#include <chrono>
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+class WindowTransferTest : public testing::Test {
+protected:
+    void SetUp() override { SetChunkPauseMsForTesting(15); }
+    void TearDown() override { SetChunkPauseMsForTesting(kChunkPauseMs); }
+    std::string Backup(size_t size) { return files.Write("backup.XML", BackupContent(size)); }
+    QProgressBar* Bar() const { return static_cast<QProgressBar*>(dlg.GetDlgItem(IDC_PROGRESS)); }
+
+    TempDir files;
+    CRestoreDlg dlg;
+};
+
+TEST_F(WindowTransferTest, TheBarIsMadeOnceAndFollowsEveryTransfer)
+{
+    PanelSimulator panel;
+    UsePanel(panel.Address());
+    EXPECT_EQ(Bar(), nullptr) << "the bar comes with the first transfer";
+    TypePath(dlg, Backup(300));
+    ASSERT_TRUE(UploadAndWait(dlg, 30s));
+    QProgressBar* bar = Bar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->value(), 100);
+    EXPECT_EQ(LogLines(dlg).last(), "Successful Completion");
+
+    std::vector<int> values;
+    QObject::connect(bar, &QProgressBar::valueChanged, bar, [&](int v) { values.push_back(v); });
+    TypePath(dlg, Backup(600));
+    ASSERT_TRUE(UploadAndWait(dlg, 30s));
+    EXPECT_EQ(Bar(), bar) << "a second transfer must reuse the bar";
+    ASSERT_FALSE(values.empty());
+    EXPECT_EQ(values.front(), 0) << "a new transfer starts the bar from 0";
+    EXPECT_EQ(values.back(), 100);
+}
+
+TEST_F(WindowTransferTest, WhileATransferRunsUploadAndBrowseAreDisabled)
+{
+    SetChunkPauseMsForTesting(100);
+    PanelSimulator panel;
+    UsePanel(panel.Address());
+    TypePath(dlg, Backup(1000));
+    PressUpload(dlg);
+    ASSERT_TRUE(dlg.IsTransferRunning());
+    EXPECT_FALSE(dlg.GetDlgItem(IDOK)->isEnabled());
+    EXPECT_FALSE(dlg.GetDlgItem(IDC_BROWSE)->isEnabled());
+    dlg.OnBnClickedUpload();  // a second run is refused without a question
+    EXPECT_TRUE(dlg.IsTransferRunning());
+    ASSERT_TRUE(WaitUntil([&] { return !dlg.IsTransferRunning(); }, 30s));
+    EXPECT_TRUE(dlg.GetDlgItem(IDOK)->isEnabled());
+    EXPECT_EQ(LogLines(dlg).last(), "Successful Completion");
+}
+
+TEST_F(WindowTransferTest, ClosingMidTransferAsksAndStopsCleanlyOnYes)
+{
+    SetChunkPauseMsForTesting(200);
+    const std::string path = Backup(2000);
+    PanelSimulator panel;
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    const NothingLeftOpen nothingLeft(dlg);  // once the window has brought up what Qt keeps
+    UsePanel(panel.Address());
+    TypePath(dlg, path);
+    PressUpload(dlg);
+    ASSERT_TRUE(WaitUntil([] { return g_nBytesSent > 0; }, 10s));
+
+    auto no = AnswerNextMessageBox(QMessageBox::No);
+    static_cast<QPushButton*>(dlg.GetDlgItem(IDCANCEL))->click();
+    ASSERT_TRUE(no->bSeen);
+    EXPECT_TRUE(no->strText.contains("the panel will hold an incomplete backup"));
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_TRUE(dlg.IsTransferRunning());
+
+    auto yes = AnswerNextMessageBox(QMessageBox::Yes);
+    dlg.close();  // as the window's close button does
+    ASSERT_TRUE(yes->bSeen);
+    ASSERT_TRUE(WaitUntil([&] { return !dlg.isVisible(); }, 10s)) << "the dialog did not close";
+    EXPECT_FALSE(dlg.IsTransferRunning());
+    EXPECT_TRUE(LogLines(dlg).last().contains("stopped by the user")) << LogLines(dlg).last().toStdString();
+    EXPECT_FALSE(LogLines(dlg).contains("Successful Completion"));
+    EXPECT_FALSE(dlg.IsProgressTimerRunning());
+    EXPECT_LT(panel.StoredFile("KR-730Backup.xml").size(), 2000u);
+    nothingLeft.Check();
+}
