@@ -24,6 +24,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <thread>
 #include <unistd.h>
 
 #ifndef PANEL_SIMULATOR
@@ -56,6 +57,9 @@ TestEnvironment::TestEnvironment()
     setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
+    // ThreadSanitizer starts a helper thread of its own with the first
+    // thread; start it now, so that counting threads sees only the program's.
+    std::thread([] {}).join();
 }
 
 PanelSimulator::PanelSimulator(const QStringList& arguments)
