@@ -187,6 +187,26 @@ TEST(LinkLifetimeTest, EveryOrderOfCallsEndsCleanly)
              s.file.reset();
              s.connection.reset();
          }},
+        {"abort from another thread while a write waits", {"--stall-data"}, [](OpenStore& s) {
+             const std::string lot(16 << 20, 'x');  // more than the buffers hold: the write waits
+             const auto start = steady_clock::now();
+             {
+                 Later abort(300ms, [&] { s.file->Abort(); });
+                 EXPECT_THROW(s.file->Write(lot.data(), static_cast<unsigned>(lot.size())), CInternetException);
+             }
+             EXPECT_LT(steady_clock::now() - start, 3s) << "the abort did not reach the waiting write";
+             EXPECT_GE(steady_clock::now() - start, 300ms) << "the write did not wait";
+             EXPECT_THROW(s.file->Close(), CInternetException);
+         }},
+        {"close the connection from another thread while a write waits", {"--stall-data"}, [](OpenStore& s) {
+             const std::string lot(16 << 20, 'x');
+             const auto start = steady_clock::now();
+             {
+                 Later close(300ms, [&] { s.connection->Close(); });
+                 EXPECT_THROW(s.file->Write(lot.data(), static_cast<unsigned>(lot.size())), CInternetException);
+             }
+             EXPECT_LT(steady_clock::now() - start, 3s);
+         }},
         {"abort from another thread while the final reply is awaited", {"--no-final-reply"}, [](OpenStore& s) {
              s.file->Write(kPiece, 10);
              const auto start = steady_clock::now();
