@@ -9,7 +9,7 @@ void InitTorlundApplication()
     Q_INIT_RESOURCE(torlund);  // the icons live in a static library
     // The application name stays the executable's, "Torlund".
     QCoreApplication::setOrganizationName(QStringLiteral("Halvik"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0.1"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TORLUND_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("torlund"));
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/torlund-48.png")));
 }
