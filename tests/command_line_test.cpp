@@ -1,9 +1,14 @@
 // The program's command line, through the real executable in a terminal
 // without a display: no DISPLAY, no WAYLAND_DISPLAY, no QT_QPA_PLATFORM.
+// The program runs with a home, settings and runtime folder of its own.
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -16,19 +21,28 @@ struct Outcome {
     std::string strErr;
 };
 
-QProcessEnvironment NoDisplay()
+QProcessEnvironment NoDisplay(const QTemporaryDir& home)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         environment.remove(QString::fromLatin1(name));
+    const QDir dir(home.path());
+    dir.mkpath(QStringLiteral("config"));
+    dir.mkpath(QStringLiteral("runtime"));
+    QFile::setPermissions(dir.filePath(QStringLiteral("runtime")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
     environment.insert(QStringLiteral("TORLUND_LOOPBACK_ONLY"), QStringLiteral("1"));
     return environment;
 }
 
 Outcome RunProgram(const QStringList& arguments, int waitMs)
 {
+    const QTemporaryDir home;
     QProcess program;
-    program.setProcessEnvironment(NoDisplay());
+    program.setProcessEnvironment(NoDisplay(home));
     program.start(QStringLiteral(TORLUND_PROGRAM), arguments);
     Outcome run;
     if (!program.waitForStarted(5000))
@@ -108,4 +122,11 @@ TEST(CommandLineTest, QtPlatformOptionOpensTheWindowWithoutADisplay)
     const Outcome run = RunProgram({"-platform", "offscreen", "-style", "fusion"}, 2000);
     EXPECT_FALSE(run.bFinished) << "the program ended (exit " << run.nExitCode << "): " << run.strErr;
     EXPECT_EQ(run.strErr.find("Torlund:"), std::string::npos) << run.strErr;
+}
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    QCoreApplication app(argc, argv);  // for QProcess; the program under test is a process of its own
+    return RUN_ALL_TESTS();
 }
