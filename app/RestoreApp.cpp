@@ -9,7 +9,7 @@ void InitTorlundApplication()
     Q_INIT_RESOURCE(torlund);  // the icons live in a static library
     // The application name stays the executable's, "Torlund".
     QCoreApplication::setOrganizationName(QStringLiteral("Halvik"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(TORLUND_VERSION));
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0.1"));
     // Matches the installed com.halvik.Torlund.desktop, so that a desktop
     // finds the entry and icon for the window.
     QGuiApplication::setDesktopFileName(QStringLiteral("com.halvik.Torlund"));
