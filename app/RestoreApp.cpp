@@ -10,7 +10,9 @@ void InitTorlundApplication()
     // The application name stays the executable's, "Torlund".
     QCoreApplication::setOrganizationName(QStringLiteral("Halvik"));
     QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0.1"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("torlund"));
+    // Matches the installed com.halvik.Torlund.desktop, so that a desktop
+    // finds the entry and icon for the window.
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.halvik.Torlund"));
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/torlund-48.png")));
 }
 

@@ -1,8 +1,10 @@
+#include "CommandLine.h"
 #include "RestoreApp.h"
 
-// The program takes no arguments; Qt's own (-platform and the like) still work.
 int main(int argc, char** argv)
 {
+    if (const std::optional<int> answered = AnswerCommandLine(argc, argv))
+        return *answered;
     CRestoreApp app(argc, argv);
     return app.InitInstance();
 }

@@ -1,0 +1,132 @@
+// The program's command line, through the real executable in a terminal
+// without a display: no DISPLAY, no WAYLAND_DISPLAY, no QT_QPA_PLATFORM.
+// The program runs with a home, settings and runtime folder of its own.
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+struct Outcome {
+    bool bFinished = false;
+    int nExitCode = -1;
+    std::string strOut;
+    std::string strErr;
+};
+
+QProcessEnvironment NoDisplay(const QTemporaryDir& home)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QString::fromLatin1(name));
+    const QDir dir(home.path());
+    dir.mkpath(QStringLiteral("config"));
+    dir.mkpath(QStringLiteral("runtime"));
+    QFile::setPermissions(dir.filePath(QStringLiteral("runtime")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
+    environment.insert(QStringLiteral("TORLUND_LOOPBACK_ONLY"), QStringLiteral("1"));
+    return environment;
+}
+
+Outcome RunProgram(const QStringList& arguments, int waitMs)
+{
+    const QTemporaryDir home;
+    QProcess program;
+    program.setProcessEnvironment(NoDisplay(home));
+    program.start(QStringLiteral(TORLUND_PROGRAM), arguments);
+    Outcome run;
+    if (!program.waitForStarted(5000))
+        return run;
+    run.bFinished = program.waitForFinished(waitMs);
+    if (!run.bFinished) {
+        program.kill();
+        program.waitForFinished(5000);
+    } else if (program.exitStatus() == QProcess::NormalExit) {
+        run.nExitCode = program.exitCode();
+    }
+    run.strOut = program.readAllStandardOutput().toStdString();
+    run.strErr = program.readAllStandardError().toStdString();
+    return run;
+}
+
+}  // namespace
+
+TEST(CommandLineTest, AnswersWithoutADisplay)
+{
+    const std::string version = "Torlund 1.0.0.1\n";
+    struct Case {
+        QStringList arguments;
+        int nExitCode;
+        std::string strOut;    // contained in stdout (the whole of it when it ends in a line break)
+        std::string strNamed;  // named on the one line on stderr; empty: stderr stays empty
+    };
+    const Case cases[] = {
+        {{"--help"}, 0, "Usage:", ""},
+        {{"-h"}, 0, "--version", ""},
+        {{"--version"}, 0, version, ""},
+        {{"-v"}, 0, version, ""},
+        // Qt's own options are let through, with the value they take.
+        {{"-platform", "offscreen", "-style=fusion", "-reverse", "--version"}, 0, version, ""},
+        {{"--bogus"}, 2, "", "'--bogus'"},
+        {{"-x"}, 2, "", "'-x'"},
+        {{"--address=10.0.0.1"}, 2, "", "'--address=10.0.0.1'"},
+        {{"backup.xml"}, 2, "", "'backup.xml'"},
+        {{"--help", "--bogus"}, 2, "", "'--bogus'"},
+        {{"--version", "backup.xml"}, 2, "", "'backup.xml'"},
+        {{"-platform"}, 2, "", "'-platform'"},
+        // Qt reads -platform's value only as the next argument; it would ignore this.
+        {{"-platform=offscreen"}, 2, "", "'-platform=offscreen'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const Outcome run = RunProgram(c.arguments, 10000);
+        ASSERT_TRUE(run.bFinished) << "the program did not end";
+        EXPECT_EQ(run.nExitCode, c.nExitCode) << run.strErr;
+        if (!c.strOut.empty() && c.strOut.back() == '\n')
+            EXPECT_EQ(run.strOut, c.strOut);
+        else
+            EXPECT_NE(run.strOut.find(c.strOut), std::string::npos) << run.strOut;
+        if (c.strNamed.empty()) {
+            EXPECT_EQ(run.strErr, "");
+        } else {
+            EXPECT_EQ(run.strOut, "");
+            EXPECT_EQ(run.strErr.find('\n'), run.strErr.size() - 1) << "not one line: " << run.strErr;
+            EXPECT_EQ(run.strErr.rfind("Torlund: ", 0), 0u) << run.strErr;
+            EXPECT_NE(run.strErr.find(c.strNamed), std::string::npos) << run.strErr;
+        }
+    }
+}
+
+TEST(CommandLineTest, HelpNamesEveryOption)
+{
+    const Outcome run = RunProgram({"--help"}, 10000);
+    ASSERT_TRUE(run.bFinished);
+    for (const char* text : {"-h, --help", "-v, --version", "-platform", "Torlund(1)"})
+        EXPECT_NE(run.strOut.find(text), std::string::npos) << text << " missing from:\n" << run.strOut;
+}
+
+// Qt's options reach QApplication: with -platform offscreen the window side
+// starts without a display and waits for the user (here: for two seconds).
+TEST(CommandLineTest, QtPlatformOptionOpensTheWindowWithoutADisplay)
+{
+    const Outcome run = RunProgram({"-platform", "offscreen", "-style", "fusion"}, 2000);
+    EXPECT_FALSE(run.bFinished) << "the program ended (exit " << run.nExitCode << "): " << run.strErr;
+    EXPECT_EQ(run.strErr.find("Torlund:"), std::string::npos) << run.strErr;
+}
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    QCoreApplication app(argc, argv);  // for QProcess; the program under test is a process of its own
+    return RUN_ALL_TESTS();
+}
