@@ -40,11 +40,7 @@ long PeakKiB()
 
 int main(int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    setenv("TORLUND_LOOPBACK_ONLY", "1", 1);
-    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
-    TempDir config;
-    setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
+    TestEnvironment environment;  // settings, runtime folder and loopback of its own
     std::vector<size_t> sizes;
     for (int i = 1; i < argc; ++i)
         sizes.push_back(std::strtoull(argv[i], nullptr, 10));
