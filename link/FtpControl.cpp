@@ -4,6 +4,7 @@
 #include "PeerCheck.h"
 
 #include <algorithm>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -25,6 +26,11 @@ int OnSocketOption(void* self, curl_socket_t socket, curlsocktype purpose)
             return CURL_SOCKOPT_ERROR;
         }
         control->dataSocket = socket;
+        // Every end of a store's data but the orderly one is a reset, so
+        // that the panel never takes a broken-off store (nor a crash or a
+        // kill of this program) for a complete file. The orderly end lifts it.
+        if (control->openFile != nullptr)
+            SetResetOnClose(socket, true);
     }
     return CURL_SOCKOPT_OK;
 }
@@ -45,6 +51,12 @@ int OnCloseSocket(void* self, curl_socket_t socket)
 }
 
 }  // namespace
+
+void SetResetOnClose(curl_socket_t socket, bool reset)
+{
+    const linger value {reset ? 1 : 0, 0};
+    setsockopt(socket, SOL_SOCKET, SO_LINGER, &value, sizeof value);
+}
 
 FtpControl::FtpControl(const std::string& host, unsigned short port) : host(host), port(port)
 {

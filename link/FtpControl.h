@@ -12,6 +12,10 @@
 
 class CInternetFile;
 
+// With `reset`, closing the socket resets the connection instead of ending
+// it in order (SO_LINGER with no time).
+void SetResetOnClose(curl_socket_t socket, bool reset);
+
 struct FtpControl {
     using Clock = std::chrono::steady_clock;
     enum class Stop {

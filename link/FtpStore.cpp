@@ -111,8 +111,12 @@ size_t CInternetFile::TakePiece(char* buffer, size_t capacity)
         m_nHandedOver += n;
         return n;
     }
-    if (m_bEnding)
-        return 0;  // end of data: curl closes the data connection and awaits 226
+    if (m_bEnding) {
+        // The orderly end: the panel sees the end of the file and answers.
+        if (m_pControl->dataSocket != CURL_SOCKET_BAD)
+            SetResetOnClose(m_pControl->dataSocket, false);
+        return 0;  // curl closes the data connection and awaits 226
+    }
     return CURL_READFUNC_PAUSE;  // nothing to send until the next Write
 }
 

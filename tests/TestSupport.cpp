@@ -172,6 +172,19 @@ std::vector<int> PanelSimulator::Pieces() const
     return pieces;
 }
 
+QStringList PanelSimulator::StoreEnds() const
+{
+    QStringList ends;
+    for (const QJsonObject& e : Events("store-end"))
+        ends << e.value("how").toString();
+    return ends;
+}
+
+int PanelSimulator::CompletedStores() const
+{
+    return static_cast<int>(Events("stored").size());
+}
+
 std::string PanelSimulator::StoredFile(const QString& name) const
 {
     std::ifstream in((m_strDirectory + "/" + name).toStdString(), std::ios::binary);

@@ -10,10 +10,14 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
 class CRestoreEngine;
+
+// Readable failure messages for QString values.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 // A home, settings, runtime and temporary folder of the test process's own,
 // all inside one folder that goes with the object; the link held to
@@ -46,6 +50,10 @@ public:
     QStringList Commands() const;
     // Sizes of the data pieces received, in order.
     std::vector<int> Pieces() const;
+    // How each store's data connection ended ("eof", "reset", ...), in order,
+    // and how many stores the panel took as complete.
+    QStringList StoreEnds() const;
+    int CompletedStores() const;
     std::string StoredFile(const QString& name) const;
 
 private:

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sched.h>
+#include <csignal>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -237,6 +238,28 @@ TEST(LinkLifetimeTest, EveryOrderOfCallsEndsCleanly)
         }
         EXPECT_EQ(OpenDescriptorCount(), fdsBefore) << "a socket was left open";
     }
+}
+
+TEST(LinkLifetimeTest, AStoreOfAKilledProgramEndsInAResetOnThePanel)
+{
+    PanelSimulator panel;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        CInternetSession session;
+        std::unique_ptr<CFtpConnection> connection(session.GetFtpConnection(
+            "127.0.0.1", "Corvex", "173073", static_cast<INTERNET_PORT>(panel.Port())));
+        std::unique_ptr<CInternetFile> file(connection->OpenFile("KR-730Backup.xml"));
+        file->Write(kPiece, sizeof kPiece - 1);
+        for (;;)
+            pause();  // until killed, the store half done
+    }
+    ASSERT_TRUE(WaitUntil([&] { return !panel.Pieces().empty(); }, 10s));
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    ASSERT_TRUE(WaitUntil([&] { return !panel.StoreEnds().isEmpty(); }, 5s));
+    EXPECT_EQ(panel.StoreEnds(), QStringList {"reset"});
+    EXPECT_EQ(panel.CompletedStores(), 0) << "the panel took the killed program's store as complete";
 }
 
 TEST(LinkLifetimeTest, TheStoreStartsNoThread)

@@ -6,6 +6,7 @@
 #include "TransferRecord.h"
 
 #include <chrono>
+#include <functional>
 #include <fstream>
 #include <numeric>
 #include <gtest/gtest.h>
@@ -82,6 +83,8 @@ TEST_F(TransferTest, SendsTheFileInPacedPiecesByteForByte)
         Upload(Backup(c.size), panel);
         EXPECT_EQ(panel.Pieces(), ExpectedPieces(c.size));
         EXPECT_EQ(panel.StoredFile("KR-730Backup.xml"), BackupContent(c.size));
+        EXPECT_EQ(panel.StoreEnds(), QStringList {"eof"}) << "an orderly end must stay an orderly end";
+        EXPECT_EQ(panel.CompletedStores(), 1);
         EXPECT_EQ(g_nBufferBytes, c.lastRead);
         const QStringList lines = LogLines(win);
         ASSERT_GE(lines.size(), 2);
@@ -165,6 +168,38 @@ TEST_F(TransferTest, EveryFaultEndsInAClearLineWithNothingLeftOpen)
         EXPECT_TRUE(last.contains(fault.reason)) << last.toStdString();
         EXPECT_TRUE(last.contains(" of 1000 bytes were sent")) << last.toStdString();
         ExpectCleanFailureThenSuccess(path, nothingLeft);
+    }
+}
+
+TEST_F(TransferTest, NoBrokenOffStoreIsEverCompleteOnThePanel)
+{
+    SetChunkPauseMsForTesting(100);
+    struct BreakOff {
+        const char* name;
+        QStringList simulator;
+        std::function<void(FakeWindow&, const std::string&)> during;  // called once pieces flow
+        const char* how;  // how the panel saw the data end
+    };
+    const std::vector<BreakOff> cases = {
+        {"stopped by the user", {}, [](FakeWindow& w, const std::string&) { w.RequestStop(); }, "reset"},
+        {"the window goes", {}, [](FakeWindow& w, const std::string&) { w.StopTransferAtOnce(); }, "reset"},
+        {"the source ends early", {},
+         [](FakeWindow&, const std::string& path) { ASSERT_EQ(truncate(path.c_str(), 700), 0); }, "reset"},
+        {"the panel drops the data", {"--drop-data-after", "300"}, [](FakeWindow&, const std::string&) {},
+         "panel-reset"},
+    };
+    for (const BreakOff& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Backup(3000);
+        PanelSimulator panel(c.simulator);
+        StartUpload(path, panel);
+        ASSERT_TRUE(WaitUntil([] { return g_nBytesSent >= 256; }, 10s));
+        c.during(win, path);
+        ASSERT_TRUE(WaitForTheEnd());
+        EXPECT_FALSE(LogLines(win).contains("Successful Completion"));
+        ASSERT_TRUE(WaitUntil([&] { return !panel.StoreEnds().isEmpty(); }, 5s));
+        EXPECT_EQ(panel.StoreEnds(), QStringList {c.how});
+        EXPECT_EQ(panel.CompletedStores(), 0) << "the panel took a broken-off store as complete";
     }
 }
 
