@@ -4,6 +4,8 @@
 #include "PeerCheck.h"
 
 #include <algorithm>
+#include <cctype>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -11,6 +13,10 @@ namespace {
 
 // How long one poll sleeps at most; a wake-up or curl's own timers end it sooner.
 constexpr std::chrono::milliseconds kPollSlice(1000);
+// How long a store that lost its connection waits for the panel's reason.
+constexpr int kRefusalWaitMs = 1000;
+// The most of a reply that a message quotes: it comes from outside.
+constexpr size_t kQuotedReplyChars = 120;
 
 // curl calls these with its own exact signatures.
 int OnSocketOption(void* self, curl_socket_t socket, curlsocktype purpose)
@@ -45,8 +51,13 @@ int OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 int OnCloseSocket(void* self, curl_socket_t socket)
 {
     auto* control = static_cast<FtpControl*>(self);
-    if (socket == control->controlSocket)
+    if (socket == control->controlSocket) {
+        // curl gives up a store's session without reading what the panel
+        // said (a full disk answers 452 and drops the data): read it first.
+        if (control->openFile != nullptr && control->panelRefusal.empty())
+            control->PeekRefusal(kRefusalWaitMs);
         control->controlSocket = CURL_SOCKET_BAD;
+    }
     return ::close(socket);
 }
 
@@ -144,6 +155,33 @@ void FtpControl::RequestBreakOff()
     std::lock_guard<std::mutex> lock(wakeGuard);
     if (multi != nullptr)
         curl_multi_wakeup(multi);
+}
+
+bool FtpControl::PeekRefusal(int waitMs)
+{
+    if (controlSocket == CURL_SOCKET_BAD)
+        return false;
+    pollfd ready {controlSocket, POLLIN, 0};
+    if (::poll(&ready, 1, waitMs) <= 0)
+        return false;
+    char text[512];
+    const ssize_t n = ::recv(controlSocket, text, sizeof text, MSG_PEEK | MSG_DONTWAIT);
+    if (n < 4)
+        return false;
+    const std::string waiting(text, static_cast<size_t>(n));
+    const size_t end = waiting.find('\n');
+    if (end == std::string::npos)
+        return false;  // not a whole line yet
+    const bool failure = (waiting[0] == '4' || waiting[0] == '5') && std::isdigit(static_cast<unsigned char>(waiting[1]))
+                         && std::isdigit(static_cast<unsigned char>(waiting[2]));
+    if (!failure)
+        return false;
+    std::string line;
+    for (size_t i = 0; i < end && line.size() < kQuotedReplyChars; ++i)
+        if (std::isprint(static_cast<unsigned char>(waiting[i])))
+            line += waiting[i];
+    panelRefusal = line;
+    return true;
 }
 
 long FtpControl::LastReply() const

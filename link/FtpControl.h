@@ -49,6 +49,10 @@ struct FtpControl {
     void EndSession();
     bool SessionAlive() const { return easy != nullptr && !breakOff && controlSocket != CURL_SOCKET_BAD; }
     std::string PanelName() const { return host + " port " + std::to_string(port); }
+    // Looks at the control connection without taking what curl would read;
+    // true when a failure reply (4xx, 5xx) that the panel sent of its own
+    // accord waits there, kept in `panelRefusal`. Waits up to `waitMs` for one.
+    bool PeekRefusal(int waitMs);
 
     const std::string host;
     const unsigned short port;
@@ -61,6 +65,7 @@ struct FtpControl {
     CURLcode result = CURLE_OK;   // of the last request that curl finished
     std::string panelIp;          // peer of the control connection, once logged in
     bool foreignPeer = false;     // a computer other than the panel took the data port
+    std::string panelRefusal;     // a failure reply the panel sent during a store
     curl_socket_t controlSocket = CURL_SOCKET_BAD;
     curl_socket_t dataSocket = CURL_SOCKET_BAD;
     CInternetFile* openFile = nullptr;  // the store in progress, guarded by `driving`

@@ -5,31 +5,58 @@
 
 #include <curl/curl.h>
 
-std::string DescribeFailure(const char* doing, int curlCode, long reply, const std::string& panel,
-                            bool foreignPeer)
+namespace {
+
+// What a failure reply of the panel means.
+std::string ReplyMeaning(long reply)
 {
-    std::string what;
+    switch (reply) {
+    case 421: return "the panel is busy or allows no more sessions";
+    case 426: return "the panel broke the transfer off";
+    case 451: return "the panel could not write the backup";
+    case 452:
+    case 552: return "the panel has no room for the backup";
+    case 530: return "the panel refused the user name or password";
+    default: return "the panel refused the data";
+    }
+}
+
+// What curl's result means.
+std::string ResultMeaning(int curlCode, const std::string& panel, bool foreignPeer)
+{
     switch (curlCode) {
-    case CURLE_LOGIN_DENIED: what = "the panel refused the user name or password"; break;
-    case CURLE_COULDNT_CONNECT: what = "nothing answers at " + panel; break;
-    case CURLE_COULDNT_RESOLVE_HOST: what = "the address " + panel + " cannot be resolved"; break;
-    case CURLE_OPERATION_TIMEDOUT: what = "the panel did not answer in time"; break;
-    case CURLE_WEIRD_SERVER_REPLY: what = "the panel gave an unexpected answer"; break;
-    case CURLE_UPLOAD_FAILED: what = "the panel refused to store the file"; break;
-    case CURLE_PARTIAL_FILE: what = "the panel reported the store as incomplete"; break;
-    case CURLE_FTP_PORT_FAILED: what = "the panel refused the data port"; break;
+    case CURLE_LOGIN_DENIED: return "the panel refused the user name or password";
+    case CURLE_COULDNT_CONNECT: return "nothing answers at " + panel;
+    case CURLE_COULDNT_RESOLVE_HOST: return "the address " + panel + " cannot be resolved";
+    case CURLE_OPERATION_TIMEDOUT: return "the panel did not answer in time";
+    case CURLE_WEIRD_SERVER_REPLY: return "the panel gave an unexpected answer";
+    case CURLE_UPLOAD_FAILED: return "the panel refused to store the file";
+    case CURLE_PARTIAL_FILE: return "the panel reported the store as incomplete";
+    case CURLE_FTP_PORT_FAILED: return "the panel refused the data port";
     case CURLE_FTP_ACCEPT_FAILED:
-    case CURLE_FTP_ACCEPT_TIMEOUT: what = "the panel did not open the data connection"; break;
+    case CURLE_FTP_ACCEPT_TIMEOUT: return "the panel did not open the data connection";
     case CURLE_SEND_ERROR:
     case CURLE_RECV_ERROR:
-    case CURLE_GOT_NOTHING: what = "the connection to the panel was lost"; break;
+    case CURLE_GOT_NOTHING: return "the connection to the panel was lost";
     case CURLE_ABORTED_BY_CALLBACK:
-        what = foreignPeer ? "a computer other than the panel connected to the data port"
+        return foreignPeer ? "a computer other than the panel connected to the data port"
                            : "the transfer was broken off";
-        break;
-    default: what = curl_easy_strerror(static_cast<CURLcode>(curlCode)); break;
+    default: return curl_easy_strerror(static_cast<CURLcode>(curlCode));
     }
-    std::string message = std::string(doing) + ": " + what;
+}
+
+}  // namespace
+
+std::string DescribeFailure(const char* doing, int curlCode, long reply, const std::string& panel,
+                            bool foreignPeer, const std::string& refusal)
+{
+    // A reply the panel sent of its own accord says more than what curl saw;
+    // a foreign computer on the data port is what we saw ourselves.
+    if (!refusal.empty() && !foreignPeer)
+        return std::string(doing) + ": " + ReplyMeaning(std::stol(refusal.substr(0, 3))) + " (panel reply "
+               + refusal + ").";
+    std::string message = std::string(doing) + ": "
+                          + (reply == 421 ? ReplyMeaning(reply) : ResultMeaning(curlCode, panel, foreignPeer));
     if (reply > 0)
         message += " (panel reply " + std::to_string(reply) + ")";
     return message + ".";

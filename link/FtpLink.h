@@ -172,9 +172,10 @@ private:
 };
 
 // A one-line message for a failed request, from curl's result code and the
-// panel's last reply.
+// panel's last reply, or from `refusal`: a failure reply line that the panel
+// sent of its own accord (a full disk's 452), when there was one.
 std::string DescribeFailure(const char* doing, int curlCode, long reply, const std::string& panel,
-                            bool foreignPeer = false);
+                            bool foreignPeer = false, const std::string& refusal = {});
 
 // True when the FTP pattern `pattern` matches `name`, ignoring letter case.
 bool MatchesPattern(const std::string& name, const std::string& pattern);

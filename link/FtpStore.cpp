@@ -37,7 +37,7 @@ void CInternetFile::Fail(int curlCode, long reply, const char* doing)
     }
     BreakOff();
     throw CInternetException(DescribeFailure(doing, m_nFailureCode, m_nFailureReply, m_pControl->PanelName(),
-                                             m_pControl->foreignPeer),
+                                             m_pControl->foreignPeer, m_pControl->panelRefusal),
                              m_nFailureCode, m_nFailureReply);
 }
 
@@ -128,6 +128,10 @@ void CInternetFile::Write(const void* data, unsigned count)
     std::lock_guard<std::mutex> lock(control.driving);
     if (m_bFinished || control.BreakOffRequested() || control.easy == nullptr)
         Fail(CURLE_ABORTED_BY_CALLBACK, 0, "Writing to the panel failed");
+    // A panel out of room says so on the control connection while its data
+    // connection may still take bytes: stop before sending more.
+    if (control.PeekRefusal(0))
+        Fail(CURLE_SEND_ERROR, control.LastReply(), "Writing to the panel failed");
     m_pPending = static_cast<const char*>(data);
     m_nPending = count;
     const uint64_t target = m_nHandedOver + count;

@@ -10,13 +10,18 @@
 
 namespace {
 
+// The closing line of a failed transfer. The count is of bytes handed to the
+// network: the panel may hold fewer, and holds no confirmed backup.
 std::string FailureLine(const std::string& reason, uint64_t nSent, uint64_t nSize, bool bAllSent)
 {
-    std::string line = "Upload failed: " + reason + " " + std::to_string(nSent) + " of "
-                       + std::to_string(nSize) + " bytes were sent; ";
-    line += bAllSent ? "the panel may not hold the backup. Upload the file again."
-                     : "the panel now holds an incomplete backup and must be sent the file again.";
-    return line + "\r\n";
+    std::string line = "Upload failed: " + reason + " ";
+    if (bAllSent)
+        line += "All " + std::to_string(nSize) + " bytes were handed to the network, but the panel did not "
+                "confirm them, so it may not hold the backup.";
+    else
+        line += std::to_string(nSent) + " of " + std::to_string(nSize) + " bytes were handed to the network "
+                "(the panel may hold fewer), so the panel holds no complete backup.";
+    return line + " Upload the file again.\r\n";
 }
 
 std::string TwoDigits(uint64_t n) { return (n < 10 ? "0" : "") + std::to_string(n); }

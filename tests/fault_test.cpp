@@ -67,13 +67,15 @@ struct PanelFault {
     const char* name;
     QStringList simulator;
     QStringList tail;        // the log's last lines; empty: a failed transfer
-    const char* reason = ""; // part of a failed transfer's line
+    const char* reason = ""; // part of a failed transfer's line, or else of the reason beside the bar
 };
 
 TEST_F(FaultTest, PanelAndNetworkFaults)
 {
     const std::vector<PanelFault> faults = {
-        {"login refused", {"--refuse-login"}, {kRefused}},
+        {"login refused", {"--refuse-login"}, {kRefused}, "refused the user name or password"},
+        {"busy: 421 for a greeting", {"--busy"}, {kRefused},
+         "Login failed: the panel is busy or allows no more sessions (panel reply 421)."},
         {"hangs up after the greeting", {"--close-after-greeting"}, {kRefused}},
         {"421 to USER", {"--fail", "USER=421 Service not available."}, {kRefused}},
         {"421 to PASS", {"--fail", "PASS=421 Service not available."}, {kRefused}},
@@ -89,6 +91,9 @@ TEST_F(FaultTest, PanelAndNetworkFaults)
         {"data connection reset mid-transfer", {"--drop-data-after", "256"}, {}, "Writing to the panel failed"},
         {"session dropped mid-transfer", {"--drop-session-after", "256"}, {}, "Writing to the panel failed"},
         {"no final reply", {"--no-final-reply"}, {}, "the panel did not answer in time"},
+        {"disk full: 452 and the data dropped", {"--no-room-after", "256"}, {},
+         "Writing to the panel failed: the panel has no room for the backup (panel reply 452 Insufficient "
+         "storage space.)."},
     };
     for (const PanelFault& fault : faults) {
         SCOPED_TRACE(fault.name);
@@ -104,6 +109,7 @@ TEST_F(FaultTest, PanelAndNetworkFaults)
             EXPECT_TRUE(lines.last().contains(fault.reason)) << lines.last().toStdString();
         } else {
             EXPECT_EQ(lines.mid(lines.size() - fault.tail.size()), fault.tail);
+            EXPECT_NE(win.strReason.find(fault.reason), std::string::npos) << win.strReason;
         }
         ExpectNothingLeftThenSuccess();
     }

@@ -166,7 +166,7 @@ TEST_F(TransferTest, EveryFaultEndsInAClearLineWithNothingLeftOpen)
         }
         const QString last = LogLines(win).last();
         EXPECT_TRUE(last.contains(fault.reason)) << last.toStdString();
-        EXPECT_TRUE(last.contains(" of 1000 bytes were sent")) << last.toStdString();
+        EXPECT_TRUE(last.contains("1000 bytes were handed to the network")) << last.toStdString();
         ExpectCleanFailureThenSuccess(path, nothingLeft);
     }
 }
