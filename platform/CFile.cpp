@@ -30,6 +30,18 @@ CFileException::Cause CauseOf(int err)
     }
 }
 
+// An advisory read lock on the whole file, held as long as the descriptor
+// is open. A file system without locks gives none, and the open goes on.
+bool LockForReading(int fd)
+{
+    struct flock lock {};
+    lock.l_type = F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    if (::fcntl(fd, F_OFD_SETLK, &lock) == 0)
+        return true;
+    return errno != EAGAIN && errno != EACCES;
+}
+
 }  // namespace
 
 CFileException::CFileException(Cause cause, int osError, const char* fileName)
@@ -75,7 +87,15 @@ CFile::~CFile()
         ::close(m_fd);
 }
 
-bool CFile::Open(const char* fileName, unsigned /*flags*/, CFileException* error)
+bool SameContent(const FileIdentity& checked, const FileIdentity& now)
+{
+    const auto same = [](const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
+    return checked.device == now.device && checked.inode == now.inode && checked.size == now.size
+           && same(checked.modified, now.modified)
+           && (same(checked.changed, now.changed) || checked.links != now.links);
+}
+
+bool CFile::Open(const char* fileName, unsigned flags, CFileException* error)
 {
     Close();
     // O_NONBLOCK keeps a FIFO given as the path from blocking the open.
@@ -89,6 +109,8 @@ bool CFile::Open(const char* fileName, unsigned /*flags*/, CFileException* error
             err = EISDIR;
         } else if (!S_ISREG(st.st_mode)) {
             err = ENODEV;
+        } else if ((flags & shareDenyWrite) && !LockForReading(fd)) {
+            err = ETXTBSY;  // another program holds a write lock: in use
         } else {
             ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
             m_fd = fd;
@@ -130,12 +152,19 @@ unsigned CFile::Read(void* buffer, unsigned count)
     }
 }
 
-uint64_t CFile::GetLength() const
+FileIdentity CFile::Identity() const
 {
     struct stat st {};
     if (::fstat(m_fd, &st) != 0)
         ThrowLastError();
-    return static_cast<uint64_t>(st.st_size);
+    FileIdentity identity;
+    identity.device = st.st_dev;
+    identity.inode = st.st_ino;
+    identity.size = static_cast<uint64_t>(st.st_size);
+    identity.modified = st.st_mtim;
+    identity.changed = st.st_ctim;
+    identity.links = st.st_nlink;
+    return identity;
 }
 
 void CFile::Close()

@@ -3,7 +3,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <string>
+#include <sys/types.h>
 
 class CFileException {
 public:
@@ -33,11 +35,29 @@ public:
     std::string m_strFileName;
 };
 
+// What tells whether a file's bytes are still those that were checked: the
+// same inode with the same size and times holds the same bytes.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    uint64_t size = 0;
+    timespec modified {};
+    timespec changed {};
+    uint64_t links = 0;
+};
+// True when `now` holds the bytes that `checked` had. The change time also
+// moves when a name of the file goes (deleted, or replaced by a rename),
+// which leaves the bytes alone; then the modification time still tells.
+bool SameContent(const FileIdentity& checked, const FileIdentity& now);
+
 class CFile {
 public:
     enum OpenFlags : unsigned {
         modeRead = 0x0000,
-        shareDenyWrite = 0x0020,  // accepted; Linux has no share modes
+        // Linux has no share modes: an advisory read lock (F_OFD_SETLK) keeps
+        // programs that honour locks from writing meanwhile, and an open
+        // fails while one of them holds a write lock.
+        shareDenyWrite = 0x0020,
     };
     enum SeekPosition { begin = SEEK_SET, current = SEEK_CUR, end = SEEK_END };
 
@@ -52,8 +72,8 @@ public:
     // Both raise CFileException on failure.
     uint64_t Seek(int64_t offset, SeekPosition from);
     unsigned Read(void* buffer, unsigned count);
-    // Current size of the open file as the file system reports it now.
-    uint64_t GetLength() const;
+    // The open file's identity now (fstat); raises CFileException.
+    FileIdentity Identity() const;
     void Close();
     bool IsOpen() const { return m_fd >= 0; }
 

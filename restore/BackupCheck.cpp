@@ -6,7 +6,9 @@
 #include "RestoreEngine.h"
 #include "TransferRecord.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 bool CRestoreEngine::OpenBackupFile()
 {
@@ -29,9 +31,20 @@ bool CRestoreEngine::OpenBackupFile()
         g_nFileSize = g_SourceFile.Seek(0, CFile::end);
         g_SourceFile.Seek(0, CFile::begin);
         g_nBufferBytes = g_SourceFile.Read(g_Buffer, kBlockSize);
+        g_SourceIdentity = g_SourceFile.Identity();
     } catch (const CFileException& e) {
         g_SourceFile.Close();
         m_strLog += "Couldn't read source file: " + e.Description() + "\r\n";
+        m_View.UpdateData(false);
+        return false;
+    }
+    // What is sent must be what was checked: a file whose reads disagree
+    // with its size (a /proc file says 0 and reads on) is nothing to send.
+    if (g_nBufferBytes != std::min<uint64_t>(g_nFileSize, kBlockSize) || g_SourceIdentity.size != g_nFileSize) {
+        g_SourceFile.Close();
+        m_strLog += "Couldn't read source file: " + m_strFilePath + " gives " + std::to_string(g_nBufferBytes)
+                    + " bytes to read where its size says " + std::to_string(g_nFileSize)
+                    + "; only a file of a fixed size can be sent.\r\n";
         m_View.UpdateData(false);
         return false;
     }

@@ -10,17 +10,30 @@
 
 namespace {
 
-// The closing line of a failed transfer. The count is of bytes handed to the
-// network: the panel may hold fewer, and holds no confirmed backup.
-std::string FailureLine(const std::string& reason, uint64_t nSent, uint64_t nSize, bool bAllSent)
+// What the panel holds after a failed transfer.
+enum class PanelHolds {
+    NoCompleteBackup,  // broken off: the count is of bytes handed to the network
+    Unconfirmed,       // all bytes went out, and no 226 came
+    AMix,              // confirmed, but the file changed while it was sent
+};
+
+// The closing line of a failed transfer.
+std::string FailureLine(const std::string& reason, uint64_t nSent, uint64_t nSize, PanelHolds holds)
 {
     std::string line = "Upload failed: " + reason + " ";
-    if (bAllSent)
-        line += "All " + std::to_string(nSize) + " bytes were handed to the network, but the panel did not "
-                "confirm them, so it may not hold the backup.";
-    else
+    switch (holds) {
+    case PanelHolds::NoCompleteBackup:
         line += std::to_string(nSent) + " of " + std::to_string(nSize) + " bytes were handed to the network "
                 "(the panel may hold fewer), so the panel holds no complete backup.";
+        break;
+    case PanelHolds::Unconfirmed:
+        line += "All " + std::to_string(nSize) + " bytes were handed to the network, but the panel did not "
+                "confirm them, so it may not hold the backup.";
+        break;
+    case PanelHolds::AMix:
+        line += "The panel holds " + std::to_string(nSent) + " bytes, but not as one version of the file.";
+        break;
+    }
     return line + " Upload the file again.\r\n";
 }
 
@@ -101,6 +114,7 @@ void CRestoreEngine::FinishTransfer()
     // The sender may still be in its last read of the source file.
     g_evSenderEnded.Lock();
     m_bStoreConfirmed = false;
+    m_bSourceChangedAfterSend = false;
     m_strFinishFault.clear();
     if (g_bTransferFailed) {
         g_Job.pRemoteFile->Abort();
@@ -111,6 +125,15 @@ void CRestoreEngine::FinishTransfer()
         } catch (const CInternetException& e) {
             m_strFinishFault = e.what();
         }
+        // Once more before success is said: an edit after the last read
+        // still means the technician's file is not what the panel holds.
+        try {
+            m_bSourceChangedAfterSend = m_bStoreConfirmed && !SameContent(g_SourceIdentity, g_SourceFile.Identity());
+        } catch (const CFileException&) {
+            m_bSourceChangedAfterSend = true;
+        }
+        if (m_bSourceChangedAfterSend)
+            m_bStoreConfirmed = false;
     }
     m_pConnection->Close();
 }
@@ -126,9 +149,11 @@ void CRestoreEngine::OnTransferFinished()
         m_strLog += "Output " + std::to_string(nSent) + " of " + std::to_string(g_nFileSize) + "\r\n";
         m_strLog += "Successful Completion\r\n";
     } else if (g_bTransferFailed) {
-        m_strLog += FailureLine(TransferFault(), nSent, g_nFileSize, false);
+        m_strLog += FailureLine(TransferFault(), nSent, g_nFileSize, PanelHolds::NoCompleteBackup);
+    } else if (m_bSourceChangedAfterSend) {
+        m_strLog += FailureLine(kSourceChanged, nSent, g_nFileSize, PanelHolds::AMix);
     } else {
-        m_strLog += FailureLine(m_strFinishFault, nSent, g_nFileSize, true);
+        m_strLog += FailureLine(m_strFinishFault, nSent, g_nFileSize, PanelHolds::Unconfirmed);
     }
     m_View.UpdateData(false);
     ReleaseTransfer();
@@ -148,6 +173,7 @@ void CRestoreEngine::ReleaseTransfer()
     g_Job.pRemoteFile = nullptr;
     m_bFinishing = false;
     SetTransferRunning(false);
+    UnlockTransfer();
 }
 
 void CRestoreEngine::SetTransferRunning(bool bRunning)

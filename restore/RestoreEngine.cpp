@@ -4,6 +4,8 @@
 
 #include "FinisherRelay.h"
 
+#include <QLockFile>
+
 CRestoreEngine::CRestoreEngine(CRestoreView& view)
     : m_View(view), m_pFinisherRelay(std::make_unique<CFinisherRelay>(*this))
 {

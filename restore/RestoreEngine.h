@@ -14,6 +14,7 @@
 #include <thread>
 
 class CFinisherRelay;
+class QLockFile;
 
 constexpr int ID_TIMER_PROGRESS = 1;
 constexpr int kProgressTimerMs = 500;
@@ -60,6 +61,11 @@ public:
 private:
     friend class CFinisherRelay;
 
+    // One transfer at a time among all of the user's instances, since two
+    // stores to the panel leave whichever ended last. True when taken.
+    bool LockTransfer();
+    void UnlockTransfer();
+
     void SetTimer(int nIDEvent, int milliseconds);
     void KillTimer(int nIDEvent);
     void ShowTransferInfo(uint64_t nSent);
@@ -77,9 +83,11 @@ private:
     CRestoreView& m_View;
     QTimer m_ProgressTimer;
     std::unique_ptr<CFinisherRelay> m_pFinisherRelay;
+    std::unique_ptr<QLockFile> m_pTransferLock;  // held from Upload until the attempt ends
     bool m_bTransferRunning = false;
     bool m_bFinishing = false;       // the finisher is at work
     bool m_bStoreConfirmed = false;  // written by the finisher, read after it is joined
+    bool m_bSourceChangedAfterSend = false;  // likewise
     std::string m_strFinishFault;    // likewise
     std::thread m_finisher;          // joined before the engine goes
 };

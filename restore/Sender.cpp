@@ -70,9 +70,10 @@ unsigned SenderThreadProc(void* /*pParam*/)
     if (!g_bTransferFailed && g_nBytesSent < g_nFileSize)
         RecordTransferFault("The backup file ended after " + std::to_string(g_nBytesSent) + " bytes; it is shorter than when it was checked.");
     if (!g_bTransferFailed) {
+        // The last byte is read: any edit since the check mixed two versions.
         try {
-            if (g_SourceFile.GetLength() != g_nFileSize)
-                RecordTransferFault("The backup file changed while it was sent.");
+            if (!SameContent(g_SourceIdentity, g_SourceFile.Identity()))
+                RecordTransferFault(kSourceChanged);
         } catch (const CFileException& e) {
             RecordTransferFault("Reading the backup file failed: " + e.Description());
         }

@@ -8,6 +8,10 @@ CEvent g_evChunkGo;
 CEvent g_evChunkDone;
 CEvent g_evStart;
 CFile g_SourceFile;
+FileIdentity g_SourceIdentity;
+
+const char* const kSourceChanged = "The backup file was changed while it was sent, so what the panel received "
+                                   "matches neither its old nor its new content.";
 
 char g_Buffer[kBlockSize + 1];
 uint32_t g_nBufferBytes = 0;

@@ -34,6 +34,10 @@ extern CEvent g_evChunkGo;
 extern CEvent g_evChunkDone;
 extern CEvent g_evStart;
 extern CFile g_SourceFile;
+extern FileIdentity g_SourceIdentity;  // the source file as it was checked
+
+// Why a transfer fails when the file's bytes changed while it was sent.
+extern const char* const kSourceChanged;
 
 // How a transfer ended short. Whoever finds a fault (a chunk writer, the
 // sender, the engine breaking off) records it here; the first reason wins,

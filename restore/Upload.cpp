@@ -5,6 +5,11 @@
 #include "Thread.h"
 #include "TransferRecord.h"
 
+#include <QDir>
+#include <QLockFile>
+#include <QStandardPaths>
+#include <functional>
+
 namespace {
 
 // The check and the login hold the event loop; the view may say so.
@@ -19,7 +24,47 @@ private:
     CRestoreView& m_View;
 };
 
+// Lets the transfer lock go when an attempt ends before its transfer starts.
+class TransferLockGuard {
+public:
+    explicit TransferLockGuard(std::function<void()> unlock) : m_unlock(std::move(unlock)) {}
+    ~TransferLockGuard()
+    {
+        if (m_unlock)
+            m_unlock();
+    }
+    void Keep() { m_unlock = nullptr; }  // the transfer has it now
+    TransferLockGuard(const TransferLockGuard&) = delete;
+    TransferLockGuard& operator=(const TransferLockGuard&) = delete;
+
+private:
+    std::function<void()> m_unlock;
+};
+
+QString TransferLockPath()
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty())
+        folder = QDir::tempPath();
+    return folder + QStringLiteral("/Torlund-transfer.lock");
+}
+
 }  // namespace
+
+bool CRestoreEngine::LockTransfer()
+{
+    m_pTransferLock = std::make_unique<QLockFile>(TransferLockPath());
+    m_pTransferLock->setStaleLockTime(0);  // only a lock whose program is gone is stale
+    if (m_pTransferLock->tryLock(0))
+        return true;
+    m_pTransferLock.reset();
+    return false;
+}
+
+void CRestoreEngine::UnlockTransfer()
+{
+    m_pTransferLock.reset();  // unlocks
+}
 
 void CRestoreEngine::OnBnClickedUpload()
 {
@@ -32,6 +77,13 @@ void CRestoreEngine::OnBnClickedUpload()
 
     if (!m_View.AskFactoryDefaults())
         return;
+    if (!LockTransfer()) {
+        m_strLog += "Another Torlund is sending a backup to the panel: wait until it has finished, then upload "
+                    "again.\r\n";
+        m_View.UpdateData(false);
+        return;
+    }
+    TransferLockGuard lockGuard([this] { UnlockTransfer(); });
     {
         BusyView busy(m_View);
         if (!OpenBackupFile())
@@ -42,6 +94,7 @@ void CRestoreEngine::OnBnClickedUpload()
         }
     }
 
+    lockGuard.Keep();  // released with the transfer
     ResetTransferState();
     g_nBytesSent = 0;
     StartProgress();

@@ -8,7 +8,9 @@
 #include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -143,6 +145,30 @@ TEST_F(BackupCheckTest, ReportsAFailedSeekOrReadAndClosesTheFile)
     EXPECT_FALSE(Check("/proc/self/mem"));
     EXPECT_EQ(win.m_strLog.rfind("Couldn't read source file: ", 0), 0u) << win.m_strLog;
     EXPECT_EQ(win.m_strLog.substr(win.m_strLog.size() - 2), "\r\n");
+    EXPECT_FALSE(g_SourceFile.IsOpen());
+    EXPECT_EQ(OpenDescriptorCount(), fdsBefore);
+}
+
+TEST_F(BackupCheckTest, RefusesAFileWhoseReadsDisagreeWithItsSize)
+{
+    // A process's command line under /proc is a regular file of size 0 that
+    // reads on: here it reads a valid backup's first bytes.
+    const std::string header = kDecl + "<KR-730Backup>";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        char* const argv[] = {const_cast<char*>(header.c_str()), const_cast<char*>("30"), nullptr};
+        execv("/bin/sleep", argv);
+        _exit(127);
+    }
+    const std::string path = "/proc/" + std::to_string(child) + "/cmdline";
+    ASSERT_TRUE(WaitUntil([&] { return std::ifstream(path).peek() == '<'; }, std::chrono::seconds(5)));
+    const int fdsBefore = OpenDescriptorCount();
+    EXPECT_FALSE(Check(path));
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    EXPECT_EQ(win.m_strLog, "Couldn't read source file: " + path + " gives " + std::to_string(header.size() + 4)
+                                + " bytes to read where its size says 0; only a file of a fixed size can be sent.\r\n");
     EXPECT_FALSE(g_SourceFile.IsOpen());
     EXPECT_EQ(OpenDescriptorCount(), fdsBefore);
 }

@@ -6,6 +6,9 @@
 #include "Thread.h"
 
 #include <atomic>
+#include <fcntl.h>
+#include <fstream>
+#include <functional>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -116,4 +119,67 @@ TEST(CFileTest, SizeBySeekAndReadFromThePosition)
     EXPECT_EQ(file.Read(buffer, sizeof buffer), 0u);
     file.Close();
     EXPECT_FALSE(file.IsOpen());
+}
+
+TEST(CFileTest, ReadLockKeepsOutWritersThatHonourLocksAndYieldsToOne)
+{
+    TempDir dir;
+    const std::string path = dir.Write("b.XML", "0123456789");
+    const auto lockFor = [&](short type) {
+        const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+        struct flock lock {};
+        lock.l_type = type;
+        lock.l_whence = SEEK_SET;
+        const bool taken = fcntl(fd, F_OFD_SETLK, &lock) == 0;
+        return std::pair {fd, taken};
+    };
+
+    {
+        CFile file;
+        ASSERT_TRUE(file.Open(path.c_str(), CFile::modeRead | CFile::shareDenyWrite));
+        const auto [fd, taken] = lockFor(F_WRLCK);
+        EXPECT_FALSE(taken) << "a writer that honours locks got in while the file was open for sending";
+        close(fd);
+    }
+    {
+        const auto [fd, taken] = lockFor(F_WRLCK);
+        ASSERT_TRUE(taken) << "the lock outlived the file";
+        CFile file;
+        CFileException error;
+        EXPECT_FALSE(file.Open(path.c_str(), CFile::modeRead | CFile::shareDenyWrite, &error));
+        EXPECT_EQ(error.Description(), path + " is in use by another program.");
+        EXPECT_TRUE(file.Open(path.c_str(), CFile::modeRead)) << "without denying writes, a lock is no obstacle";
+        close(fd);
+    }
+}
+
+TEST(CFileTest, IdentityTellsAnEditFromALostName)
+{
+    TempDir dir;
+    const std::string path = dir.Write("b.XML", "0123456789");
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        bool same;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [] {}, true},
+        {"written in place", [&] { std::fstream(path, std::ios::in | std::ios::out) << "X"; }, false},
+        {"grown", [&] { std::ofstream(path, std::ios::app) << "more"; }, false},
+        {"deleted", [&] { unlink(path.c_str()); }, true},
+        {"replaced by a rename", [&] {
+             std::ofstream(path + ".new") << "ABCDEFGHIJ";
+             rename((path + ".new").c_str(), path.c_str());
+         }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(path, std::ios::trunc) << "0123456789";
+        CFile file;
+        ASSERT_TRUE(file.Open(path.c_str(), CFile::modeRead));
+        const FileIdentity checked = file.Identity();
+        std::this_thread::sleep_for(10ms);  // a coarse clock would hide the change
+        c.change();
+        EXPECT_EQ(SameContent(checked, file.Identity()), c.same);
+    }
 }

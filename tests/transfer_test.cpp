@@ -96,18 +96,65 @@ TEST_F(TransferTest, SendsTheFileInPacedPiecesByteForByte)
     }
 }
 
-TEST_F(TransferTest, FirstBlockComesFromTheCheckNotFromASecondRead)
+TEST_F(TransferTest, AnEditWhileSendingFailsAndARenameOrDeletionDoesNot)
 {
-    PanelSimulator panel;
-    const std::string path = Backup(2048);
-    StartUpload(path, panel);
-    // Overwrite the file in place while the first block is being sent.
-    {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> change;  // done while the first block goes out
+        bool succeeds;
+    };
+    const auto overwrite = [](const std::string& path, off_t at) {
         std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
-        f << std::string(2048, 'X');
+        f.seekp(at);
+        f << std::string(100, 'X');
+    };
+    const std::vector<Case> cases = {
+        {"an in-place edit of bytes already sent", [&](const std::string& p) { overwrite(p, 0); }, false},
+        {"an in-place edit of bytes not yet read", [&](const std::string& p) { overwrite(p, 1500); }, false},
+        {"a new file renamed over it",
+         [](const std::string& p) {
+             std::ofstream(p + ".new", std::ios::binary) << std::string(2048, 'N');
+             ASSERT_EQ(rename((p + ".new").c_str(), p.c_str()), 0);
+         },
+         true},
+        {"deleted", [](const std::string& p) { ASSERT_EQ(unlink(p.c_str()), 0); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PanelSimulator panel;
+        const std::string path = Backup(2048);
+        StartUpload(path, panel);
+        c.change(path);
+        ASSERT_TRUE(WaitForTheEnd());
+        // The first block always comes from the check, not from a second read.
+        EXPECT_EQ(panel.StoredFile("KR-730Backup.xml").substr(0, 1024), BackupContent(2048).substr(0, 1024));
+        if (c.succeeds) {
+            EXPECT_EQ(LogLines(win).last(), "Successful Completion");
+            EXPECT_EQ(panel.StoredFile("KR-730Backup.xml"), BackupContent(2048)) << "the checked bytes were not sent";
+        } else {
+            EXPECT_TRUE(LogLines(win).last().contains("The backup file was changed while it was sent"))
+                << LogLines(win).last().toStdString();
+            EXPECT_FALSE(LogLines(win).contains("Successful Completion"));
+            EXPECT_EQ(panel.CompletedStores(), 0);
+        }
     }
+}
+
+TEST_F(TransferTest, OneTransferAtATimeAmongAllInstances)
+{
+    SetChunkPauseMsForTesting(100);
+    PanelSimulator panel;
+    StartUpload(Backup(1000), panel);
+    FakeWindow second;  // another instance, with the same runtime folder
+    const std::string other = files.Write("other.XML", BackupContent(600));
+    ASSERT_TRUE(UploadAndWait(second, other, 10s));
+    EXPECT_EQ(LogLines(second), QStringList {"Another Torlund is sending a backup to the panel: wait until it has "
+                                             "finished, then upload again."});
+    EXPECT_EQ(panel.Events("connect").size(), 1u) << "the second instance reached the panel";
     ASSERT_TRUE(WaitForTheEnd());
-    EXPECT_EQ(panel.StoredFile("KR-730Backup.xml"), BackupContent(2048).substr(0, 1024) + std::string(1024, 'X'));
+    EXPECT_EQ(LogLines(win).last(), "Successful Completion");
+    ASSERT_TRUE(UploadAndWait(second, other, 30s));
+    EXPECT_EQ(LogLines(second).last(), "Successful Completion") << "the lock outlived the first transfer";
 }
 
 TEST_F(TransferTest, BarStepsWithEveryPieceAndRestartsFromZero)
