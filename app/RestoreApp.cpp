@@ -1,6 +1,7 @@
 #include "RestoreApp.h"
 
 #include "RestoreDlg.h"
+#include "StopSignals.h"
 
 #include <QIcon>
 
@@ -9,7 +10,7 @@ void InitTorlundApplication()
     Q_INIT_RESOURCE(torlund);  // the icons live in a static library
     // The application name stays the executable's, "Torlund".
     QCoreApplication::setOrganizationName(QStringLiteral("Halvik"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0.1"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TORLUND_VERSION));
     // Matches the installed com.halvik.Torlund.desktop, so that a desktop
     // finds the entry and icon for the window.
     QGuiApplication::setDesktopFileName(QStringLiteral("com.halvik.Torlund"));
@@ -24,6 +25,7 @@ CRestoreApp::CRestoreApp(int& argc, char** argv) : QApplication(argc, argv)
 int CRestoreApp::InitInstance()
 {
     CRestoreDlg dlg;
+    const CStopSignals stopSignals([&dlg](int signal) { dlg.StopAndClose(signal); });
     dlg.exec();
     return 0;
 }

@@ -23,6 +23,7 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QToolButton>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -300,7 +301,26 @@ void CRestoreDlg::reject()
         return;
     }
     m_bCloseAfterTransfer = true;
-    RequestStop();
+    RequestStop("The upload was stopped by the user.");
+}
+
+void CRestoreDlg::StopAndClose(int signal)
+{
+    while (QWidget* modal = QApplication::activeModalWidget()) {
+        auto* box = qobject_cast<QDialog*>(modal);
+        if (box == nullptr || box == this)
+            break;
+        box->reject();  // its exec() returns as for Cancel
+        QCoreApplication::sendPostedEvents();
+        if (QApplication::activeModalWidget() == box)
+            break;
+    }
+    if (!IsTransferRunning()) {
+        QDialog::reject();
+        return;
+    }
+    m_bCloseAfterTransfer = true;
+    RequestStop(std::string("The upload was stopped: the program was asked to end (") + strsignal(signal) + ").");
 }
 
 void CRestoreDlg::done(int result)

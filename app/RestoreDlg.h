@@ -44,6 +44,11 @@ public:
     // The control with the given template id, or null.
     QWidget* GetDlgItem(int nID) const;
 
+    // The program is asked to end (`signal`: SIGTERM, SIGINT or SIGHUP):
+    // whatever box is open goes, a running transfer is broken off as the
+    // user's stop does, and the dialog closes once it has ended.
+    void StopAndClose(int signal);
+
 public slots:
     void OnBnClickedBrowse();
     void OnAbout();

@@ -183,10 +183,11 @@ void CRestoreEngine::SetTransferRunning(bool bRunning)
         m_View.TransferStarted();
 }
 
-void CRestoreEngine::RequestStop()
+void CRestoreEngine::RequestStop(const std::string& reason)
 {
     if (!m_bTransferRunning)
         return;
+    RecordTransferFault(reason);
     g_bStopRequested = true;  // the sender stops after the piece in flight
     m_View.ShowTransferInfo("Stopping the transfer...");
 }

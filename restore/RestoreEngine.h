@@ -45,9 +45,10 @@ public:
 
     bool IsTransferRunning() const { return m_bTransferRunning; }
     bool IsProgressTimerRunning() const { return m_ProgressTimer.isActive(); }
-    // The user chose to stop: the sender stops after the piece in flight and
-    // the attempt ends as failed; the view hears of it through TransferEnded.
-    void RequestStop();
+    // The user (or the system) chose to stop: the sender stops after the
+    // piece in flight and the attempt ends as failed for `reason`; the view
+    // hears of it through TransferEnded.
+    void RequestStop(const std::string& reason);
     // Breaks a running transfer off at once and waits until everything it
     // opened is released.
     void StopTransferAtOnce();

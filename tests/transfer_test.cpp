@@ -228,7 +228,7 @@ TEST_F(TransferTest, NoBrokenOffStoreIsEverCompleteOnThePanel)
         const char* how;  // how the panel saw the data end
     };
     const std::vector<BreakOff> cases = {
-        {"stopped by the user", {}, [](FakeWindow& w, const std::string&) { w.RequestStop(); }, "reset"},
+        {"stopped by the user", {}, [](FakeWindow& w, const std::string&) { w.RequestStop("The upload was stopped by the user."); }, "reset"},
         {"the window goes", {}, [](FakeWindow& w, const std::string&) { w.StopTransferAtOnce(); }, "reset"},
         {"the source ends early", {},
          [](FakeWindow&, const std::string& path) { ASSERT_EQ(truncate(path.c_str(), 700), 0); }, "reset"},

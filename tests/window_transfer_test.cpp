@@ -2,6 +2,7 @@
 // and a user who closes it half-way, against the panel simulator.
 
 #include "RestoreDlg.h"
+#include "StopSignals.h"
 #include "TransferRecord.h"
 #include "WindowSupport.h"
 
@@ -10,6 +11,8 @@
 #include <QPushButton>
 #include <QtTest/QTest>
 #include <chrono>
+#include <csignal>
+#include <cstring>
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
@@ -93,5 +96,53 @@ TEST_F(WindowTransferTest, ClosingMidTransferAsksAndStopsCleanlyOnYes)
     EXPECT_FALSE(LogLines(dlg).contains("Successful Completion"));
     EXPECT_FALSE(dlg.IsProgressTimerRunning());
     EXPECT_LT(panel.StoredFile("KR-730Backup.xml").size(), 2000u);
+    ASSERT_TRUE(WaitUntil([&] { return !panel.StoreEnds().isEmpty(); }, 5s));
+    EXPECT_EQ(panel.StoreEnds(), QStringList {"reset"});
+    EXPECT_EQ(panel.CompletedStores(), 0) << "the panel took the stopped store as complete";
     nothingLeft.Check();
+}
+
+TEST_F(WindowTransferTest, ASignalToEndBreaksTheTransferOffFirst)
+{
+    SetChunkPauseMsForTesting(100);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        PanelSimulator panel;
+        UsePanel(panel.Address());
+        CRestoreDlg window;
+        window.show();
+        const CStopSignals stopSignals([&](int s) { window.StopAndClose(s); });
+        TypePath(window, Backup(3000));
+        PressUpload(window);
+        ASSERT_TRUE(WaitUntil([] { return g_nBytesSent >= 256; }, 10s));
+        raise(signal);
+        ASSERT_TRUE(WaitUntil([&] { return !window.isVisible(); }, 10s)) << "the window did not close";
+        EXPECT_FALSE(window.IsTransferRunning());
+        EXPECT_TRUE(LogLines(window).last().contains("the program was asked to end"))
+            << LogLines(window).last().toStdString();
+        ASSERT_TRUE(WaitUntil([&] { return !panel.StoreEnds().isEmpty(); }, 5s));
+        EXPECT_EQ(panel.StoreEnds(), QStringList {"reset"});
+        EXPECT_EQ(panel.CompletedStores(), 0) << "the panel took the broken-off store as complete";
+    }
+}
+
+TEST_F(WindowTransferTest, ASignalWhileTheQuestionIsOpenEndsWithoutSending)
+{
+    PanelSimulator panel;
+    UsePanel(panel.Address());
+    dlg.show();
+    const CStopSignals stopSignals([&](int s) { dlg.StopAndClose(s); });
+    TypePath(dlg, Backup(300));
+    bool asked = false;
+    ModalScript script({[&](QWidget* w) {
+        if (qobject_cast<QMessageBox*>(w) == nullptr)
+            return false;
+        asked = true;
+        raise(SIGTERM);  // the user does not answer; the system ends the program
+        return true;
+    }});
+    dlg.OnBnClickedUpload();
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(WaitUntil([&] { return !dlg.isVisible(); }, 5s));
+    EXPECT_TRUE(panel.Events("connect").empty()) << "the panel was reached after the end was asked for";
 }

@@ -1,0 +1,23 @@
+#pragma once
+// SIGTERM, SIGINT and SIGHUP (a logout, a kill, Ctrl-C in the terminal) end
+// the program the way the user's stop does: a running transfer is broken
+// off first, so that the panel never takes half a backup for a whole one.
+
+#include <QObject>
+#include <functional>
+
+class QSocketNotifier;
+
+class CStopSignals : public QObject {
+    Q_OBJECT
+public:
+    // `stop` runs on the event loop's thread, once per signal.
+    explicit CStopSignals(std::function<void(int signal)> stop, QObject* pParent = nullptr);
+    ~CStopSignals() override;  // the signals get their default handling back
+    CStopSignals(const CStopSignals&) = delete;
+    CStopSignals& operator=(const CStopSignals&) = delete;
+
+private:
+    std::function<void(int)> m_stop;
+    QSocketNotifier* m_pNotifier = nullptr;
+};
