@@ -13,7 +13,7 @@ std::string ReplyMeaning(long reply)
     switch (reply) {
     case 421: return "the panel is busy or allows no more sessions";
     case 426: return "the panel broke the transfer off";
-    case 451: return "the panel could not write the backup";
+    case 451: return "the panel could not write the backup; its storage may be full";
     case 452:
     case 552: return "the panel has no room for the backup";
     case 530: return "the panel refused the user name or password";
