@@ -7,6 +7,7 @@
 #include "AboutDlg.h"
 #include "DialogUnits.h"
 #include "PanelSettingsDlg.h"
+#include "SessionDetailsDlg.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -22,7 +23,9 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QTextLayout>
 #include <QToolButton>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -74,6 +77,28 @@ private:
     }
 };
 
+// As much of `text` as the label shows, in whole lines: when it does not
+// all fit, the last line ends in an ellipsis (the tooltip has it all).
+QString FitToLabel(const QString& text, const QLabel& label)
+{
+    const QFontMetrics metrics(label.font());
+    const int width = label.width();
+    const int lines = std::max(1, label.height() / metrics.lineSpacing());
+    QTextLayout layout(text, label.font());
+    layout.beginLayout();
+    QStringList shown;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (static_cast<int>(shown.size()) == lines - 1) {
+            shown << metrics.elidedText(text.mid(line.textStart()).simplified(), Qt::ElideRight, width);
+            break;
+        }
+        shown << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return shown.join(QLatin1Char('\n'));
+}
+
 template <typename Widget>
 Widget* Control(QWidget* parent, int id, const char* name)
 {
@@ -114,8 +139,11 @@ QRect CRestoreDlg::DialogRect(int x, int y, int cx, int cy) const
 QRect CRestoreDlg::ProgressRect() const { return DialogRect(7, 51, 100, 9); }
 QRect CRestoreDlg::TransferInfoRect() const
 {
-    return m_bProgressCreated ? DialogRect(112, 46, 147, 20) : DialogRect(7, 46, 252, 20);
+    const int x = m_bProgressCreated ? 112 : 7;
+    const int right = m_pDetails != nullptr && m_pDetails->isVisibleTo(this) ? 206 : 259;
+    return DialogRect(x, 46, right - x, 20);
 }
+QRect CRestoreDlg::DetailsRect() const { return DialogRect(209, 49, 50, 14); }
 
 void CRestoreDlg::BuildWindow()
 {
@@ -143,6 +171,12 @@ void CRestoreDlg::BuildWindow()
     m_pTransferInfo = Control<QLabel>(this, IDC_TRANSFER_INFO, "IDC_TRANSFER_INFO");
     m_pTransferInfo->setWordWrap(true);
     m_pTransferInfo->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // After a failure: the session with the panel, for the technician or support.
+    m_pDetails = Control<QPushButton>(this, IDC_DETAILS, "IDC_DETAILS");
+    m_pDetails->setText(QStringLiteral("Details..."));
+    m_pDetails->setToolTip(QStringLiteral("Every command and reply of the last attempt"));
+    m_pDetails->hide();
+    connect(m_pDetails, &QPushButton::clicked, this, &CRestoreDlg::OnDetails);
     m_pMenuButton = Control<QToolButton>(this, IDC_MENU, "IDC_MENU");
     m_pMenuButton->setText(QStringLiteral("Menu"));
     m_pMenuButton->setToolTip(QStringLiteral("About Torlund and the panel settings (F1: About)"));
@@ -164,6 +198,7 @@ void CRestoreDlg::BuildWindow()
     m_pLog->setGeometry(DialogRect(7, 67, 306, 197));
     m_pFilePath->setGeometry(DialogRect(7, 30, 252, 15));
     m_pTransferInfo->setGeometry(TransferInfoRect());
+    m_pDetails->setGeometry(DetailsRect());
     m_pMenuButton->setGeometry(DialogRect(209, 7, 50, 16));
     setFixedSize(DialogRect(0, 0, 320, 271).size());
 
@@ -181,6 +216,7 @@ QMenu* CRestoreDlg::BuildMenu()
     menu->addAction(QString::fromLatin1(kAboutEntry), this, &CRestoreDlg::OnAbout)->setObjectName("IDM_ABOUTBOX");
     menu->addAction(QStringLiteral("Panel &Settings..."), this, &CRestoreDlg::OnPanelSettings)
         ->setObjectName("IDM_SETTINGS");
+    menu->addAction(QStringLiteral("&Details..."), this, &CRestoreDlg::OnDetails)->setObjectName("IDM_DETAILS");
     return menu;
 }
 
@@ -250,17 +286,29 @@ void CRestoreDlg::ShowProgress(int nPercent)
     m_Progress->setValue(nPercent);
 }
 
+void CRestoreDlg::ResetProgress()
+{
+    if (m_bProgressCreated)
+        m_Progress->setValue(0);
+}
+
 void CRestoreDlg::ShowTransferInfo(const std::string& text)
 {
-    m_pTransferInfo->setText(FromLocal8Bit(text));
+    ShowBesideBar(FromLocal8Bit(text), false);
 }
 
 void CRestoreDlg::ShowReason(const std::string& reason)
 {
-    const QString text = FromLocal8Bit(reason);
-    m_pTransferInfo->setText(text);
-    m_pTransferInfo->setToolTip(text);
+    ShowBesideBar(FromLocal8Bit(reason), !reason.empty());
     m_pTransferInfo->repaint();  // the stages before the transfer hold the event loop
+}
+
+void CRestoreDlg::ShowBesideBar(const QString& text, bool bFailure)
+{
+    m_pDetails->setVisible(bFailure);
+    m_pTransferInfo->setGeometry(TransferInfoRect());
+    m_pTransferInfo->setToolTip(text);  // the whole text, whatever fits
+    m_pTransferInfo->setText(FitToLabel(text, *m_pTransferInfo));
 }
 
 void CRestoreDlg::TransferStarted()
@@ -332,6 +380,12 @@ void CRestoreDlg::done(int result)
 void CRestoreDlg::contextMenuEvent(QContextMenuEvent* event)
 {
     m_pMenuButton->menu()->exec(event->globalPos());
+}
+
+void CRestoreDlg::OnDetails()
+{
+    CSessionDetailsDlg details(SessionTranscript(), this);
+    details.exec();
 }
 
 void CRestoreDlg::OnAbout()

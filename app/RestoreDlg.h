@@ -28,6 +28,7 @@ enum : int {
     IDC_FILE_PATH = 1006,
     IDC_TRANSFER_INFO = 1007,
     IDC_MENU = 1008,
+    IDC_DETAILS = 1009,
 };
 
 class CRestoreDlg : public QDialog, public CRestoreView, public CRestoreEngine {
@@ -53,6 +54,7 @@ public slots:
     void OnBnClickedBrowse();
     void OnAbout();
     void OnPanelSettings();
+    void OnDetails();  // the last attempt's session with the panel
     void reject() override;  // Close, Esc and the window's close button
 
 protected:
@@ -65,10 +67,14 @@ private:
     bool AskFactoryDefaults() override;
     void ShowBusy(bool bBusy) override;
     void ShowProgress(int nPercent) override;
+    void ResetProgress() override;
     void ShowTransferInfo(const std::string& text) override;
     void ShowReason(const std::string& reason) override;
     void TransferStarted() override;
     void TransferEnded(bool bConfirmed) override;
+
+    // The text beside the bar; a failure brings the Details button.
+    void ShowBesideBar(const QString& text, bool bFailure);
 
     void BuildWindow();
     QMenu* BuildMenu();
@@ -76,6 +82,7 @@ private:
     QRect DialogRect(int x, int y, int cx, int cy) const;
     QRect ProgressRect() const;
     QRect TransferInfoRect() const;
+    QRect DetailsRect() const;
 
 public:
     QIcon m_hIcon;
@@ -89,6 +96,7 @@ private:
     QLineEdit* m_pFilePath = nullptr;
     QPlainTextEdit* m_pLog = nullptr;
     QLabel* m_pTransferInfo = nullptr;
+    QPushButton* m_pDetails = nullptr;
     QToolButton* m_pMenuButton = nullptr;
     bool m_bCloseAfterTransfer = false;  // the user chose to stop and close
 };

@@ -1,6 +1,7 @@
 #include "FtpControl.h"
 
 #include "FtpLink.h"
+#include "FtpTranscript.h"
 #include "PeerCheck.h"
 
 #include <algorithm>
@@ -43,9 +44,25 @@ int OnSocketOption(void* self, curl_socket_t socket, curlsocktype purpose)
 
 int OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
-    // curl waits for a store's final reply inside its own loop, and calls
-    // this about once a second meanwhile: a break-off reaches it there too.
-    return static_cast<FtpControl*>(self)->BreakOffRequested() ? 1 : 0;
+    // curl waits for some replies (a store's final one, QUIT's) inside its
+    // own loop, and calls this about once a second meanwhile: a break-off
+    // and our bound reach it there too.
+    const auto* control = static_cast<FtpControl*>(self);
+    return control->BreakOffRequested() || FtpControl::Clock::now() > control->deadline ? 1 : 0;
+}
+
+int OnDebug(CURL*, curl_infotype type, char* data, size_t size, void* self)
+{
+    auto* transcript = static_cast<FtpTranscript*>(self);
+    switch (type) {
+    case CURLINFO_HEADER_OUT: transcript->Command(data, size); break;
+    case CURLINFO_HEADER_IN: transcript->Reply(data, size); break;
+    case CURLINFO_TEXT: transcript->Info(data, size); break;
+    case CURLINFO_DATA_OUT: transcript->DataSent(size); break;
+    case CURLINFO_DATA_IN: transcript->DataReceived(size); break;
+    default: break;
+    }
+    return 0;
 }
 
 int OnCloseSocket(void* self, curl_socket_t socket)
@@ -69,7 +86,8 @@ void SetResetOnClose(curl_socket_t socket, bool reset)
     setsockopt(socket, SOL_SOCKET, SO_LINGER, &value, sizeof value);
 }
 
-FtpControl::FtpControl(const std::string& host, unsigned short port) : host(host), port(port)
+FtpControl::FtpControl(const std::string& host, unsigned short port, std::shared_ptr<FtpTranscript> transcript)
+    : host(host), port(port), transcript(std::move(transcript))
 {
     easy = curl_easy_init();
     multi = curl_multi_init();
@@ -89,6 +107,9 @@ FtpControl::FtpControl(const std::string& host, unsigned short port) : host(host
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &OnProgress);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
+    curl_easy_setopt(easy, CURLOPT_DEBUGFUNCTION, &OnDebug);
+    curl_easy_setopt(easy, CURLOPT_DEBUGDATA, this->transcript.get());
+    curl_easy_setopt(easy, CURLOPT_VERBOSE, 1L);  // to the transcript only, never to the terminal
 }
 
 FtpControl::~FtpControl()
@@ -103,6 +124,7 @@ FtpControl::Stop FtpControl::Drive(const std::function<bool()>& until, Clock::ti
         EndRequest();
         return Stop::BrokenOff;
     }
+    this->deadline = deadline;
     if (!running) {
         if (curl_multi_add_handle(multi, easy) != CURLM_OK)
             throw CInternetException("Cannot start a request on the FTP client.");
@@ -126,6 +148,8 @@ FtpControl::Stop FtpControl::Drive(const std::function<bool()>& until, Clock::ti
         }
         if (done) {
             EndRequest();  // the connection goes back to the multi handle's cache
+            if (result == CURLE_ABORTED_BY_CALLBACK && !breakOff && Clock::now() > deadline)
+                return Stop::Deadline;  // our bound, in one of curl's own waits
             return Stop::Done;
         }
         if (until && until())
@@ -184,6 +208,12 @@ bool FtpControl::PeekRefusal(int waitMs)
     return true;
 }
 
+std::string FtpControl::DirectoryUrl() const
+{
+    const bool v6 = host.find(':') != std::string::npos;
+    return "ftp://" + (v6 ? "[" + host + "]" : host) + ":" + std::to_string(port) + "/";
+}
+
 long FtpControl::LastReply() const
 {
     long reply = 0;
@@ -197,6 +227,15 @@ void FtpControl::EndSession()
     if (easy == nullptr)
         return;
     EndRequest();
+    if (SessionAlive()) {
+        // A last request that may not keep its connection: this handle sends
+        // QUIT itself, within our bound, and the transcript sees it.
+        curl_easy_setopt(easy, CURLOPT_URL, DirectoryUrl().c_str());
+        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+        curl_easy_setopt(easy, CURLOPT_UPLOAD, 0L);
+        curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+        Drive({}, Clock::now() + kQuitBound);
+    }
     curl_easy_cleanup(easy);
     easy = nullptr;
     CURLM* ending = nullptr;
@@ -204,5 +243,5 @@ void FtpControl::EndSession()
         std::lock_guard<std::mutex> lock(wakeGuard);
         std::swap(ending, multi);
     }
-    curl_multi_cleanup(ending);  // sends QUIT on the cached connection, bounded by the reply timeout
+    curl_multi_cleanup(ending);  // a connection still cached gets QUIT here, bounded by the reply timeout
 }

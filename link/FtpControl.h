@@ -7,8 +7,11 @@
 #include <chrono>
 #include <curl/curl.h>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
+
+class FtpTranscript;
 
 class CInternetFile;
 
@@ -25,8 +28,9 @@ struct FtpControl {
         BrokenOff,  // RequestBreakOff() was called; the request was broken off
     };
 
-    // Raises CInternetException when curl cannot give its handles.
-    FtpControl(const std::string& host, unsigned short port);
+    // Raises CInternetException when curl cannot give its handles. Every
+    // command, reply and data byte count goes to `transcript`.
+    FtpControl(const std::string& host, unsigned short port, std::shared_ptr<FtpTranscript> transcript);
     ~FtpControl();
     FtpControl(const FtpControl&) = delete;
     FtpControl& operator=(const FtpControl&) = delete;
@@ -49,6 +53,8 @@ struct FtpControl {
     void EndSession();
     bool SessionAlive() const { return easy != nullptr && !breakOff && controlSocket != CURL_SOCKET_BAD; }
     std::string PanelName() const { return host + " port " + std::to_string(port); }
+    // The panel's FTP directory, "ftp://host:port/".
+    std::string DirectoryUrl() const;
     // Looks at the control connection without taking what curl would read;
     // true when a failure reply (4xx, 5xx) that the panel sent of its own
     // accord waits there, kept in `panelRefusal`. Waits up to `waitMs` for one.
@@ -56,12 +62,14 @@ struct FtpControl {
 
     const std::string host;
     const unsigned short port;
+    const std::shared_ptr<FtpTranscript> transcript;
     CURL* easy = nullptr;
     CURLM* multi = nullptr;
     std::mutex driving;   // held by the thread that makes a request or ends the session
     std::mutex wakeGuard; // keeps `multi` alive while another thread wakes it
     std::atomic<bool> breakOff {false};
     bool running = false;         // the easy handle is in the multi handle
+    Clock::time_point deadline;   // of the request being driven; curl's own waits see it too
     CURLcode result = CURLE_OK;   // of the last request that curl finished
     std::string panelIp;          // peer of the control connection, once logged in
     bool foreignPeer = false;     // a computer other than the panel took the data port

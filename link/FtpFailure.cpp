@@ -3,6 +3,7 @@
 
 #include "FtpLink.h"
 
+#include <cctype>
 #include <curl/curl.h>
 
 namespace {
@@ -34,7 +35,14 @@ std::string ResultMeaning(int curlCode, const std::string& panel, bool foreignPe
     case CURLE_PARTIAL_FILE: return "the panel reported the store as incomplete";
     case CURLE_FTP_PORT_FAILED: return "the panel refused the data port";
     case CURLE_FTP_ACCEPT_FAILED:
-    case CURLE_FTP_ACCEPT_TIMEOUT: return "the panel did not open the data connection";
+    case CURLE_FTP_ACCEPT_TIMEOUT:
+        // In active mode the panel connects to us: the usual obstacle is here.
+        return "the panel could not connect back to this computer; a firewall here may block it (the panel needs "
+               "active-mode FTP)";
+    case CURLE_REMOTE_FILE_NOT_FOUND:
+    case CURLE_REMOTE_ACCESS_DENIED:
+    case CURLE_FTP_COULDNT_RETR_FILE: return "the panel refused the request";
+    case CURLE_FTP_COULDNT_SET_TYPE: return "the panel refused the transfer type";
     case CURLE_SEND_ERROR:
     case CURLE_RECV_ERROR:
     case CURLE_GOT_NOTHING: return "the connection to the panel was lost";
@@ -47,6 +55,15 @@ std::string ResultMeaning(int curlCode, const std::string& panel, bool foreignPe
 
 }  // namespace
 
+std::string Quoted(const std::string& text)
+{
+    constexpr size_t kMostChars = 40;
+    std::string shown;
+    for (const char c : text.substr(0, kMostChars))
+        shown += std::isprint(static_cast<unsigned char>(c)) ? c : '?';
+    return "\"" + shown + (text.size() > kMostChars ? "...\"" : "\"");
+}
+
 std::string DescribeFailure(const char* doing, int curlCode, long reply, const std::string& panel,
                             bool foreignPeer, const std::string& refusal)
 {
@@ -57,7 +74,8 @@ std::string DescribeFailure(const char* doing, int curlCode, long reply, const s
                + refusal + ").";
     std::string message = std::string(doing) + ": "
                           + (reply == 421 ? ReplyMeaning(reply) : ResultMeaning(curlCode, panel, foreignPeer));
-    if (reply > 0)
+    // Only a reply that failed says anything: "125 transfer starting" does not.
+    if (reply >= 400)
         message += " (panel reply " + std::to_string(reply) + ")";
     return message + ".";
 }

@@ -46,6 +46,7 @@ constexpr std::chrono::seconds kListingBound(20);    // PORT, TYPE, NLST, its da
 constexpr std::chrono::seconds kStoreStartBound(35); // PORT, TYPE, STOR, the data connection
 constexpr std::chrono::seconds kPieceBound(30);      // one piece handed to the data connection
 constexpr std::chrono::seconds kFinalReplyBound(kReplyTimeoutSeconds + 5);
+constexpr std::chrono::seconds kQuitBound(5);        // the panel's goodbye matters little
 // A panel lists a handful of names; anything longer is not a panel's listing.
 constexpr size_t kListingCapBytes = 1 << 20;
 
@@ -60,6 +61,7 @@ public:
 };
 
 struct FtpControl;
+class FtpTranscript;
 
 // The remote file that a store writes into.
 class CInternetFile {
@@ -75,7 +77,11 @@ public:
     void Write(const void* data, unsigned count);
     // Ends the data and waits for the panel's final reply. Returns only when
     // the panel answered 226; raises otherwise, and again on every later call.
+    // Then asks the panel the stored size (SIZE) on the same session.
     void Close();
+    // What the panel said it holds after the 226, in bytes; -1 when it does
+    // not tell (no SIZE, 500/502/550) or before Close.
+    int64_t StoredSize() const { return m_nStoredSize; }
     // Breaks the store off. From any thread, at any time, also while Write or
     // Close waits on another thread: that call raises at once. The session
     // of the connection ends with it; later calls raise.
@@ -90,6 +96,7 @@ private:
     // Ends the store as failed, with `driving` held: takes the file off its
     // connection so that nothing calls back into it.
     void BreakOff();
+    void AskStoredSize();  // with `driving` held, after the 226
     size_t TakePiece(char* buffer, size_t capacity);  // curl's read callback
 
     std::shared_ptr<FtpControl> m_pControl;
@@ -100,7 +107,7 @@ private:
     bool m_bEnding = false;            // Close: the next call for data gets the end
     bool m_bFinished = false;          // the store is over, confirmed or not
     bool m_bConfirmed = false;
-    std::string m_strFailure;          // why it failed, for every later call
+    int64_t m_nStoredSize = -1;
     int m_nFailureCode = 0;
     long m_nFailureReply = 0;
 };
@@ -167,8 +174,13 @@ public:
     CFtpConnection* GetFtpConnection(const char* server, const char* user, const char* password,
                                      INTERNET_PORT port = 0, bool passive = false);
 
+    // Every command and reply of the last connection asked for, with times
+    // (the password masked, data bytes only counted); empty before the first.
+    std::string LastTranscript() const;
+
 private:
     std::string m_strAgent;
+    std::shared_ptr<FtpTranscript> m_pLastTranscript;
 };
 
 // A one-line message for a failed request, from curl's result code and the
@@ -176,6 +188,10 @@ private:
 // sent of its own accord (a full disk's 452), when there was one.
 std::string DescribeFailure(const char* doing, int curlCode, long reply, const std::string& panel,
                             bool foreignPeer = false, const std::string& refusal = {});
+
+// `text` in quotes for a message, cut short and made printable: it may
+// come from outside, and a long one must not flood the window.
+std::string Quoted(const std::string& text);
 
 // True when the FTP pattern `pattern` matches `name`, ignoring letter case.
 bool MatchesPattern(const std::string& name, const std::string& pattern);

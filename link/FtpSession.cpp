@@ -3,6 +3,7 @@
 
 #include "FtpControl.h"
 #include "FtpLink.h"
+#include "FtpTranscript.h"
 #include "PeerCheck.h"
 
 #include <cstdlib>
@@ -88,25 +89,34 @@ CFtpConnection* CInternetSession::GetFtpConnection(const char* server, const cha
                                                    bool passive)
 {
     const std::string host = server ? server : "";
+    m_pLastTranscript = std::make_shared<FtpTranscript>();  // a new attempt: the last one's record goes
+    const auto refuse = [this](const std::string& message) {
+        m_pLastTranscript->Note(message);
+        throw CInternetException(message);
+    };
     if (passive)
-        throw CInternetException("Passive mode is not supported: the panel opens no data port.");
+        refuse("Passive mode is not supported: the panel opens no data port.");
     if (!IsValidHost(host))
-        throw CInternetException("\"" + host + "\" is not a valid panel address.");
+        refuse(Quoted(host) + " is not a valid panel address.");
     if (LoopbackOnly() && !IsLoopbackHost(host))
-        throw CInternetException("Refused to connect to " + host
-                                 + ": TORLUND_LOOPBACK_ONLY=1 allows only loopback addresses.");
+        refuse("Refused to connect to " + host + ": TORLUND_LOOPBACK_ONLY=1 allows only loopback addresses.");
     // A line break would let the name or password smuggle in another command.
     if (HasControlCharacter(user ? user : "") || HasControlCharacter(password ? password : ""))
-        throw CInternetException("The user name or password contains a control character.");
+        refuse("The user name or password contains a control character.");
 
     try {
         std::unique_ptr<CFtpConnection> connection(new CFtpConnection(
-            std::make_shared<FtpControl>(host, port ? port : INTERNET_DEFAULT_FTP_PORT)));
+            std::make_shared<FtpControl>(host, port ? port : INTERNET_DEFAULT_FTP_PORT, m_pLastTranscript)));
         connection->Login(user ? user : "", password ? password : "");
         return connection.release();
     } catch (const std::bad_alloc&) {
         throw CInternetException("Not enough memory to connect to the panel.");
     }
+}
+
+std::string CInternetSession::LastTranscript() const
+{
+    return m_pLastTranscript ? m_pLastTranscript->Text() : std::string();
 }
 
 // ---------------------------------------------------------------------------
@@ -120,9 +130,7 @@ CFtpConnection::~CFtpConnection()
 
 std::string CFtpConnection::Url(const std::string& path) const
 {
-    const std::string& host = m_pControl->host;
-    const bool v6 = host.find(':') != std::string::npos;
-    std::string url = "ftp://" + (v6 ? "[" + host + "]" : host) + ":" + std::to_string(m_pControl->port) + "/";
+    std::string url = m_pControl->DirectoryUrl();
     if (!path.empty()) {
         char* escaped = curl_easy_escape(m_pControl->easy, path.c_str(), static_cast<int>(path.size()));
         url += escaped ? escaped : "";
@@ -134,8 +142,10 @@ std::string CFtpConnection::Url(const std::string& path) const
 void CFtpConnection::Fail(int curlCode, const char* doing) const
 {
     const long reply = m_pControl->LastReply();
-    throw CInternetException(
-        DescribeFailure(doing, curlCode, reply, m_pControl->PanelName(), m_pControl->foreignPeer), curlCode, reply);
+    const std::string message =
+        DescribeFailure(doing, curlCode, reply, m_pControl->PanelName(), m_pControl->foreignPeer);
+    m_pControl->transcript->Note(message);
+    throw CInternetException(message, curlCode, reply);
 }
 
 void CFtpConnection::Login(const char* user, const char* password)
@@ -178,6 +188,7 @@ std::vector<std::string> CFtpConnection::ListNames()
     if (!control.SessionAlive())
         throw CInternetException("Listing failed: the session with the panel has ended.");
     CURL* curl = control.easy;
+    control.foreignPeer = false;
     Listing listing;
     curl_easy_setopt(curl, CURLOPT_URL, Url("").c_str());
     curl_easy_setopt(curl, CURLOPT_NOBODY, 0L);
@@ -209,7 +220,7 @@ CInternetFile* CFtpConnection::OpenFile(const char* fileName, DWORD /*access*/, 
 {
     const std::string name = fileName ? fileName : "";
     if (name.empty() || name.find('/') != std::string::npos || HasControlCharacter(name.c_str()))
-        throw CInternetException("\"" + name + "\" is not a valid remote file name.");
+        throw CInternetException(Quoted(name) + " is not a valid remote file name.");
     try {
         std::unique_ptr<CInternetFile> file(new CInternetFile(m_pControl));
         file->Start(Url(name));
@@ -225,7 +236,8 @@ void CFtpConnection::Close()
     control.RequestBreakOff();  // a request that waits on another thread gives up now
     std::lock_guard<std::mutex> lock(control.driving);
     if (control.openFile != nullptr)
-        control.openFile->BreakOff();
+        control.openFile->BreakOff();  // curl drops the session with the store
+    control.breakOff = false;          // it woke whoever waited; what stands may still say goodbye
     control.EndSession();
 }
 

@@ -5,6 +5,7 @@
 
 #include "FtpControl.h"
 #include "FtpLink.h"
+#include "FtpTranscript.h"
 
 #include <algorithm>
 #include <cstring>
@@ -19,6 +20,7 @@ struct StoreCallbacks {
     {
         return static_cast<CInternetFile*>(self)->TakePiece(buffer, size * nitems);
     }
+    static size_t Discard(char*, size_t size, size_t nitems, void*) { return size * nitems; }
 };
 
 CInternetFile::CInternetFile(std::shared_ptr<FtpControl> control) : m_pControl(std::move(control)) {}
@@ -36,9 +38,10 @@ void CInternetFile::Fail(int curlCode, long reply, const char* doing)
         m_nFailureReply = reply;
     }
     BreakOff();
-    throw CInternetException(DescribeFailure(doing, m_nFailureCode, m_nFailureReply, m_pControl->PanelName(),
-                                             m_pControl->foreignPeer, m_pControl->panelRefusal),
-                             m_nFailureCode, m_nFailureReply);
+    const std::string message = DescribeFailure(doing, m_nFailureCode, m_nFailureReply, m_pControl->PanelName(),
+                                                m_pControl->foreignPeer, m_pControl->panelRefusal);
+    m_pControl->transcript->Note(message);
+    throw CInternetException(message, m_nFailureCode, m_nFailureReply);
 }
 
 void CInternetFile::BreakOff()
@@ -176,6 +179,7 @@ void CInternetFile::Close()
         control.openFile = nullptr;
         curl_easy_setopt(control.easy, CURLOPT_UPLOAD, 0L);
         curl_easy_setopt(control.easy, CURLOPT_READDATA, nullptr);
+        AskStoredSize();
         return;
     }
     int code = CURLE_ABORTED_BY_CALLBACK;
@@ -184,6 +188,22 @@ void CInternetFile::Close()
     else if (stop == FtpControl::Stop::Deadline)
         code = CURLE_OPERATION_TIMEDOUT;
     Fail(code, reply, "The panel did not confirm the backup");
+}
+
+void CInternetFile::AskStoredSize()
+{
+    // The same file URL without a body: curl asks SIZE (and REST 0) on the
+    // session that the multi handle keeps.
+    FtpControl& control = *m_pControl;
+    curl_easy_setopt(control.easy, CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(control.easy, CURLOPT_WRITEFUNCTION, &StoreCallbacks::Discard);
+    const FtpControl::Stop stop = control.Drive({}, Clock::now() + kFinalReplyBound);
+    curl_off_t size = -1;
+    if (stop == FtpControl::Stop::Done && control.result == CURLE_OK)
+        curl_easy_getinfo(control.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size);
+    m_nStoredSize = size;
+    control.transcript->Note(size >= 0 ? "The panel holds " + std::to_string(size) + " bytes."
+                                       : std::string("The panel did not tell the size it holds."));
 }
 
 void CInternetFile::Abort()

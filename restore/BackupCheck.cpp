@@ -10,6 +10,15 @@
 #include <cstring>
 #include <string>
 
+// Logs the line that says why the file is refused; it stays beside the bar
+// too, until the next attempt.
+void CRestoreEngine::RefuseBackupFile(const std::string& line)
+{
+    m_strLog += line + "\r\n";
+    m_View.UpdateData(false);
+    m_View.ShowReason(line);
+}
+
 bool CRestoreEngine::OpenBackupFile()
 {
     CFileException error(CFileException::none, -1, nullptr);
@@ -20,10 +29,7 @@ bool CRestoreEngine::OpenBackupFile()
     if (!g_SourceFile.Open(m_strFilePath.c_str(), CFile::modeRead | CFile::shareDenyWrite, &error)) {
         char szCause[1024];
         error.GetErrorMessage(szCause, sizeof szCause);
-        m_strLog += "Couldn't open source file: ";
-        m_strLog += szCause;
-        m_strLog += "\r\n";
-        m_View.UpdateData(false);
+        RefuseBackupFile(std::string("Couldn't open source file: ") + szCause);
         return false;
     }
 
@@ -34,26 +40,23 @@ bool CRestoreEngine::OpenBackupFile()
         g_SourceIdentity = g_SourceFile.Identity();
     } catch (const CFileException& e) {
         g_SourceFile.Close();
-        m_strLog += "Couldn't read source file: " + e.Description() + "\r\n";
-        m_View.UpdateData(false);
+        RefuseBackupFile("Couldn't read source file: " + e.Description());
         return false;
     }
     // What is sent must be what was checked: a file whose reads disagree
     // with its size (a /proc file says 0 and reads on) is nothing to send.
     if (g_nBufferBytes != std::min<uint64_t>(g_nFileSize, kBlockSize) || g_SourceIdentity.size != g_nFileSize) {
         g_SourceFile.Close();
-        m_strLog += "Couldn't read source file: " + m_strFilePath + " gives " + std::to_string(g_nBufferBytes)
-                    + " bytes to read where its size says " + std::to_string(g_nFileSize)
-                    + "; only a file of a fixed size can be sent.\r\n";
-        m_View.UpdateData(false);
+        RefuseBackupFile("Couldn't read source file: " + m_strFilePath + " gives " + std::to_string(g_nBufferBytes)
+                         + " bytes to read where its size says " + std::to_string(g_nFileSize)
+                         + "; only a file of a fixed size can be sent.");
         return false;
     }
 
     m_nBackupKind = BackupKindOf(g_Buffer);
     if (m_nBackupKind == 0) {
         g_SourceFile.Close();
-        m_strLog += m_strFilePath + " is not a valid backup file\r\n";
-        m_View.UpdateData(false);
+        RefuseBackupFile(m_strFilePath + " is not a valid backup file");
         return false;
     }
     m_strLog += m_strFilePath + " Opened\r\n";

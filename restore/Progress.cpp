@@ -15,6 +15,7 @@ enum class PanelHolds {
     NoCompleteBackup,  // broken off: the count is of bytes handed to the network
     Unconfirmed,       // all bytes went out, and no 226 came
     AMix,              // confirmed, but the file changed while it was sent
+    WrongSize,         // confirmed, but it holds another number of bytes
 };
 
 // The closing line of a failed transfer.
@@ -32,6 +33,9 @@ std::string FailureLine(const std::string& reason, uint64_t nSent, uint64_t nSiz
         break;
     case PanelHolds::AMix:
         line += "The panel holds " + std::to_string(nSent) + " bytes, but not as one version of the file.";
+        break;
+    case PanelHolds::WrongSize:
+        line += "All " + std::to_string(nSize) + " bytes were handed to the network.";
         break;
     }
     return line + " Upload the file again.\r\n";
@@ -114,14 +118,16 @@ void CRestoreEngine::FinishTransfer()
     // The sender may still be in its last read of the source file.
     g_evSenderEnded.Lock();
     m_bStoreConfirmed = false;
+    m_nStoredSize = -1;
     m_bSourceChangedAfterSend = false;
     m_strFinishFault.clear();
     if (g_bTransferFailed) {
         g_Job.pRemoteFile->Abort();
     } else {
         try {
-            g_Job.pRemoteFile->Close();  // ends the data and waits for 226
+            g_Job.pRemoteFile->Close();  // ends the data, waits for 226, asks the stored size
             m_bStoreConfirmed = true;
+            m_nStoredSize = g_Job.pRemoteFile->StoredSize();
         } catch (const CInternetException& e) {
             m_strFinishFault = e.what();
         }
@@ -145,21 +151,37 @@ void CRestoreEngine::OnTransferFinished()
     if (!m_bTransferRunning)
         return;  // already released by StopTransferAtOnce
     const uint64_t nSent = g_nBytesSent.load();
-    if (m_bStoreConfirmed) {
+    const bool bSizeMismatch = m_bStoreConfirmed && m_nStoredSize >= 0
+                               && static_cast<uint64_t>(m_nStoredSize) != g_nFileSize;
+    const bool bConfirmed = m_bStoreConfirmed && !bSizeMismatch;
+    std::string reason;
+    if (bConfirmed) {
         m_strLog += "Output " + std::to_string(nSent) + " of " + std::to_string(g_nFileSize) + "\r\n";
         m_strLog += "Successful Completion\r\n";
     } else if (g_bTransferFailed) {
-        m_strLog += FailureLine(TransferFault(), nSent, g_nFileSize, PanelHolds::NoCompleteBackup);
+        reason = TransferFault();
+        m_strLog += FailureLine(reason, nSent, g_nFileSize, PanelHolds::NoCompleteBackup);
     } else if (m_bSourceChangedAfterSend) {
-        m_strLog += FailureLine(kSourceChanged, nSent, g_nFileSize, PanelHolds::AMix);
+        reason = kSourceChanged;
+        m_strLog += FailureLine(reason, nSent, g_nFileSize, PanelHolds::AMix);
+    } else if (bSizeMismatch) {
+        reason = "The panel answered that the store is complete, but the panel holds "
+                 + std::to_string(m_nStoredSize) + " of " + std::to_string(g_nFileSize) + " bytes.";
+        m_strLog += FailureLine(reason, nSent, g_nFileSize, PanelHolds::WrongSize);
     } else {
-        m_strLog += FailureLine(m_strFinishFault, nSent, g_nFileSize, PanelHolds::Unconfirmed);
+        reason = m_strFinishFault;
+        m_strLog += FailureLine(reason, nSent, g_nFileSize, PanelHolds::Unconfirmed);
     }
     m_View.UpdateData(false);
     ReleaseTransfer();
-    m_View.ShowTransferInfo(m_bStoreConfirmed ? "The panel confirmed all " + std::to_string(nSent) + " bytes."
-                                              : std::string());
-    m_View.TransferEnded(m_bStoreConfirmed);
+    if (!bConfirmed)
+        m_View.ShowReason(reason);  // stays until the next attempt
+    else if (m_nStoredSize >= 0)
+        m_View.ShowTransferInfo("The panel confirmed and holds all " + std::to_string(nSent) + " bytes.");
+    else
+        m_View.ShowTransferInfo("The panel confirmed all " + std::to_string(nSent)
+                                + " bytes; it does not tell the size it holds, so that was not checked.");
+    m_View.TransferEnded(bConfirmed);
 }
 
 void CRestoreEngine::ReleaseTransfer()

@@ -53,6 +53,9 @@ public:
     // opened is released.
     void StopTransferAtOnce();
 
+    // Every command and reply of the last attempt's session with the panel.
+    std::string SessionTranscript() const { return m_Session.LastTranscript(); }
+
     std::string m_strFilePath;  // 8-bit, the locale's encoding (UTF-8)
     std::string m_strLog;       // lines end in CR LF
     CInternetSession m_Session;
@@ -66,6 +69,8 @@ private:
     // stores to the panel leave whichever ended last. True when taken.
     bool LockTransfer();
     void UnlockTransfer();
+
+    void RefuseBackupFile(const std::string& line);
 
     void SetTimer(int nIDEvent, int milliseconds);
     void KillTimer(int nIDEvent);
@@ -89,6 +94,7 @@ private:
     bool m_bFinishing = false;       // the finisher is at work
     bool m_bStoreConfirmed = false;  // written by the finisher, read after it is joined
     bool m_bSourceChangedAfterSend = false;  // likewise
+    int64_t m_nStoredSize = -1;      // likewise: what the panel said it holds, -1 unknown
     std::string m_strFinishFault;    // likewise
     std::thread m_finisher;          // joined before the engine goes
 };

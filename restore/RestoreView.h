@@ -16,6 +16,9 @@ public:
     virtual void ShowBusy(bool bBusy) = 0;
     // The progress bar, 0 to 100; the first call makes it.
     virtual void ShowProgress(int nPercent) = 0;
+    // A new attempt: the bar, if made, goes back to 0, so that an old 100 %
+    // never stands beside a new failure.
+    virtual void ResetProgress() = 0;
     // Beside the bar: how the transfer goes (ShowTransferInfo) or why the
     // last stage failed (ShowReason). An empty text clears it.
     virtual void ShowTransferInfo(const std::string& text) = 0;

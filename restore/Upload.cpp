@@ -73,6 +73,7 @@ void CRestoreEngine::OnBnClickedUpload()
     m_View.UpdateData(true);
     m_strLog.clear();
     m_View.UpdateData(false);
+    m_View.ResetProgress();
     m_View.ShowReason(std::string());
 
     if (!m_View.AskFactoryDefaults())

@@ -18,6 +18,11 @@ public:
     bool AskFactoryDefaults() override;
     void ShowBusy(bool bBusy) override { bBusy ? ++nBusy : --nBusy; }
     void ShowProgress(int nPercent) override;
+    void ResetProgress() override
+    {
+        if (bBarMade)
+            ShowProgress(0);
+    }
     void ShowTransferInfo(const std::string& text) override { strBesideBar = text; }
     void ShowReason(const std::string& reason) override { strBesideBar = strReason = reason; }
     void TransferStarted() override { ++nStarted; }

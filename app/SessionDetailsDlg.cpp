@@ -1,0 +1,73 @@
+#include "SessionDetailsDlg.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDateTime>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QVBoxLayout>
+
+CSessionDetailsDlg::CSessionDetailsDlg(const std::string& transcript, QWidget* pParent) : QDialog(pParent)
+{
+    setWindowTitle(QStringLiteral("Session with the Panel"));
+    m_pText = new QPlainTextEdit(this);
+    m_pText->setObjectName(QStringLiteral("transcript"));
+    m_pText->setReadOnly(true);
+    m_pText->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_pText->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_pText->setPlainText(transcript.empty() ? QStringLiteral("No attempt has reached the panel yet.")
+                                             : QString::fromStdString(transcript));
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    QPushButton* copy = buttons->addButton(QStringLiteral("&Copy"), QDialogButtonBox::ActionRole);
+    copy->setObjectName(QStringLiteral("copy"));
+    QPushButton* save = buttons->addButton(QStringLiteral("&Save..."), QDialogButtonBox::ActionRole);
+    save->setObjectName(QStringLiteral("save"));
+    connect(copy, &QPushButton::clicked, this, &CSessionDetailsDlg::OnCopy);
+    connect(save, &QPushButton::clicked, this, &CSessionDetailsDlg::OnSave);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_pText);
+    layout->addWidget(buttons);
+    resize(fontMetrics().averageCharWidth() * 100, fontMetrics().lineSpacing() * 30);
+}
+
+void CSessionDetailsDlg::OnCopy()
+{
+    QApplication::clipboard()->setText(m_pText->toPlainText());
+}
+
+bool CSessionDetailsDlg::SaveTo(const QString& path, QString& error) const
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || file.write(m_pText->toPlainText().toUtf8()) < 0
+        || !file.commit()) {
+        error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+void CSessionDetailsDlg::OnSave()
+{
+    const QString suggested = QDir::home().filePath(
+        QStringLiteral("torlund-session-%1.txt").arg(QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss")));
+    QFileDialog picker(this, QStringLiteral("Save the Session"), suggested, QStringLiteral("Text files (*.txt)"));
+    picker.setAcceptMode(QFileDialog::AcceptSave);
+    picker.setDefaultSuffix(QStringLiteral("txt"));
+    picker.selectFile(suggested);
+    if (picker.exec() != QDialog::Accepted || picker.selectedFiles().isEmpty())
+        return;
+    QString error;
+    const QString path = picker.selectedFiles().constFirst();
+    if (!SaveTo(path, error))
+        QMessageBox::warning(this, QStringLiteral("Save the Session"),
+                             QStringLiteral("The session could not be saved to %1: %2").arg(path, error));
+}

@@ -1,0 +1,120 @@
+#include "FtpTranscript.h"
+
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+
+namespace {
+
+// A chatty panel must not grow the program's memory.
+constexpr size_t kMaxLines = 5000;
+constexpr size_t kMaxLineChars = 300;
+
+// Printable characters only: the text comes from outside.
+std::string Printable(const char* text, size_t size)
+{
+    std::string line;
+    for (size_t i = 0; i < size && line.size() < kMaxLineChars; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '\r' || c == '\n')
+            continue;
+        line += std::isprint(c) ? static_cast<char>(c) : '?';
+    }
+    return line;
+}
+
+}  // namespace
+
+FtpTranscript::FtpTranscript()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local {};
+    localtime_r(&now, &local);
+    char date[64];
+    std::strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S %z", &local);
+    m_lines.push_back(std::string("Session with the panel, ") + date);
+}
+
+void FtpTranscript::Add(const char* mark, std::string text)
+{
+    if (m_bFull)
+        return;
+    if (m_lines.size() >= kMaxLines) {
+        m_lines.emplace_back("(the rest of the session is not kept)");
+        m_bFull = true;
+        return;
+    }
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    const long millis = static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
+    std::tm local {};
+    localtime_r(&seconds, &local);
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%02d:%02d:%02d.%03ld", local.tm_hour, local.tm_min, local.tm_sec, millis);
+    m_lines.push_back(std::string(stamp) + "  " + mark + " " + text);
+    m_nDataLine = SIZE_MAX;
+}
+
+void FtpTranscript::Command(const char* text, size_t size)
+{
+    std::string line = Printable(text, size);
+    if (line.size() >= 4 && std::toupper(static_cast<unsigned char>(line[0])) == 'P'
+        && std::toupper(static_cast<unsigned char>(line[1])) == 'A'
+        && std::toupper(static_cast<unsigned char>(line[2])) == 'S'
+        && std::toupper(static_cast<unsigned char>(line[3])) == 'S')
+        line = "PASS ****";  // the password never leaves the program's memory
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Add("->", line);
+}
+
+void FtpTranscript::Reply(const char* text, size_t size)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Add("<-", Printable(text, size));
+}
+
+void FtpTranscript::Info(const char* text, size_t size)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Add("  ", Printable(text, size));
+}
+
+void FtpTranscript::Note(const std::string& text)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Add("!!", Printable(text.data(), text.size()));
+}
+
+void FtpTranscript::AddData(const char* what, size_t size)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_nDataLine == SIZE_MAX || m_nDataLine >= m_lines.size()) {
+        Add("..", "");
+        if (m_bFull)
+            return;
+        m_nDataLine = m_lines.size() - 1;
+        m_nDataBytes = 0;
+        m_nDataPieces = 0;
+    }
+    m_nDataBytes += size;
+    ++m_nDataPieces;
+    // One line counts a run of data, updated in place; its time is the run's start.
+    std::string& line = m_lines[m_nDataLine];
+    line.resize(line.find("..") + 3);
+    line += std::to_string(m_nDataBytes) + " bytes " + what + " over the data connection in "
+            + std::to_string(m_nDataPieces) + (m_nDataPieces == 1 ? " piece" : " pieces");
+}
+
+void FtpTranscript::DataSent(size_t size) { AddData("sent", size); }
+void FtpTranscript::DataReceived(size_t size) { AddData("received", size); }
+
+std::string FtpTranscript::Text() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::string text;
+    for (const std::string& line : m_lines)
+        text += line + "\n";
+    return text;
+}

@@ -1,0 +1,38 @@
+#pragma once
+// The record of one attempt's session with the panel, for a technician to
+// read or send to support: every command and reply with its time, the
+// password masked, the data bytes counted but never copied. Kept in memory
+// only, for the last attempt, and bounded.
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class FtpTranscript {
+public:
+    FtpTranscript();
+
+    // From curl's debug callback, on whichever thread drives the session.
+    void Command(const char* text, size_t size);
+    void Reply(const char* text, size_t size);
+    void Info(const char* text, size_t size);
+    void DataSent(size_t size);
+    void DataReceived(size_t size);
+    // What the link itself saw: a bound that passed, a break-off, a failure.
+    void Note(const std::string& text);
+
+    // The whole record as text, one entry a line. From any thread.
+    std::string Text() const;
+
+private:
+    void Add(const char* mark, std::string text);
+    void AddData(const char* what, size_t size);
+
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_lines;
+    size_t m_nDataLine = SIZE_MAX;  // the line that counts the data now flowing
+    size_t m_nDataBytes = 0;
+    size_t m_nDataPieces = 0;
+    bool m_bFull = false;
+};

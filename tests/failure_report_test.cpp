@@ -1,0 +1,213 @@
+// What the window tells a technician when an attempt fails: the true reason
+// beside the bar, kept after the end; the session's transcript; and the
+// panel's own word on the size it holds.
+
+#include "RestoreDlg.h"
+#include "TransferRecord.h"
+#include "WindowSupport.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QToolButton>
+#include <QtTest/QTest>
+#include <chrono>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+using namespace std::chrono_literals;
+
+class FailureReportTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() { SetChunkPauseMsForTesting(15); }
+    static void TearDownTestSuite() { SetChunkPauseMsForTesting(kChunkPauseMs); }
+    void SetUp() override
+    {
+        dlg.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    }
+
+    QLabel* BesideBar() const { return static_cast<QLabel*>(dlg.GetDlgItem(IDC_TRANSFER_INFO)); }
+    QWidget* DetailsButton() const { return dlg.GetDlgItem(IDC_DETAILS); }
+    QProgressBar* Bar() const { return static_cast<QProgressBar*>(dlg.GetDlgItem(IDC_PROGRESS)); }
+    // The whole text beside the bar (the label may show it cut short).
+    QString Reason() const { return BesideBar()->toolTip(); }
+    // Opens Details... from the menu and returns the transcript it shows.
+    QString TranscriptShown()
+    {
+        QString text;
+        ModalScript script({[&](QWidget* w) {
+            auto* shown = w->findChild<QPlainTextEdit*>("transcript");
+            if (shown == nullptr)
+                return false;
+            text = shown->toPlainText();
+            static_cast<QDialog*>(w)->reject();
+            return true;
+        }});
+        static_cast<QToolButton*>(dlg.GetDlgItem(IDC_MENU))->menu()->findChild<QAction*>("IDM_DETAILS")->trigger();
+        return text;
+    }
+
+    TempDir files;
+    std::string backup = files.Write("site backup.XML", BackupContent(300));
+    CRestoreDlg dlg;
+};
+
+TEST_F(FailureReportTest, EachFailureSaysWhatWentWrongAndKeepsSayingIt)
+{
+    struct Row {
+        const char* name;
+        QStringList simulator;
+        QString password;
+        QString reason;  // beside the bar after the end, whole
+    };
+    const QString firewall = "the panel could not connect back to this computer; a firewall here may block it "
+                             "(the panel needs active-mode FTP)";
+    const std::vector<Row> rows = {
+        {"wrong password", {}, "000000",
+         "Login failed: the panel refused the user name or password (panel reply 530)."},
+        {"busy panel", {"--busy"}, "173073", "Login failed: the panel is busy or allows no more sessions (panel reply 421)."},
+        {"no data connection for the listing", {"--no-data-connection", "1"}, "173073", "Listing failed: " + firewall + "."},
+        {"refused PORT", {"--fail", "PORT=550 Not allowed."}, "173073",
+         "Listing failed: the panel refused the data port (panel reply 550)."},
+        {"foreign computer on the listing's data port", {"--foreign-peer", "1"}, "173073",
+         "Listing failed: a computer other than the panel connected to the data port."},
+        {"refused listing", {"--fail", "NLST=550 No files found."}, "173073",
+         "Listing failed: the panel refused the request (panel reply 550)."},
+        {"no backup listed", {"--no-xml"}, "173073", "The panel lists no *.XML file."},
+        {"no data connection for the store", {"--no-data-connection", "2"}, "173073",
+         "Opening the remote file failed: " + firewall + "."},
+        {"refused store", {"--fail", "STOR=553 Not allowed."}, "173073",
+         "Opening the remote file failed: the panel refused to store the file (panel reply 553)."},
+        {"data connection reset", {"--drop-data-after", "200"}, "173073",
+         "Writing to the panel failed: the panel broke the transfer off (panel reply 426 Connection closed; "
+         "transfer aborted.)."},
+        {"session lost", {"--drop-session-after", "200"}, "173073",
+         "The panel did not confirm the backup: the connection to the panel was lost."},
+        {"no final reply", {"--no-final-reply"}, "173073",
+         "The panel did not confirm the backup: the panel did not answer in time."},
+        {"wrong stored size", {"--size-reply", "wrong"}, "173073",
+         "The panel answered that the store is complete, but the panel holds 299 of 300 bytes."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        PanelSimulator panel(row.simulator);
+        UsePanel(panel.Address(), "Corvex", row.password);
+        TypePath(dlg, backup);
+        ASSERT_TRUE(UploadAndWait(dlg, 60s));
+        WaitUntil([] { return false; }, 100ms);  // the window settles after the end
+        EXPECT_EQ(Reason(), row.reason);
+        EXPECT_FALSE(BesideBar()->text().isEmpty()) << "the reason went when the attempt ended";
+        EXPECT_TRUE(DetailsButton()->isVisible()) << "no way to the session from the failure";
+        EXPECT_FALSE(LogLines(dlg).contains("Successful Completion"));
+        // A reply that did not fail ("125 transfer starting") belongs in no message.
+        const QRegularExpression notAFailure("panel reply [123]");
+        EXPECT_FALSE(Reason().contains(notAFailure)) << Reason().toStdString();
+        EXPECT_FALSE(LogLines(dlg).join("\n").contains(notAFailure)) << LogLines(dlg).join("\n").toStdString();
+    }
+}
+
+TEST_F(FailureReportTest, TheStoredSizeConfirmsTheBackupWhereThePanelTellsIt)
+{
+    struct Row {
+        const char* mode;
+        QString text;
+    };
+    for (const Row& row :
+         {Row {"true", "The panel confirmed and holds all 300 bytes."},
+          Row {"unsupported", "The panel confirmed all 300 bytes; it does not tell the size it holds, so that was not "
+                              "checked."}}) {
+        SCOPED_TRACE(row.mode);
+        PanelSimulator panel({"--size-reply", row.mode});
+        UsePanel(panel.Address());
+        TypePath(dlg, backup);
+        ASSERT_TRUE(UploadAndWait(dlg, 30s));
+        EXPECT_EQ(LogLines(dlg).last(), "Successful Completion");
+        EXPECT_EQ(BesideBar()->toolTip(), row.text);
+        EXPECT_FALSE(DetailsButton()->isVisible());
+        EXPECT_TRUE(panel.Commands().contains("SIZE KR-730Backup.xml")) << panel.Commands().join(" | ").toStdString();
+        const QStringList commands = panel.Commands();
+        EXPECT_LT(commands.indexOf("SIZE KR-730Backup.xml"), commands.indexOf("QUIT")) << "SIZE after QUIT";
+    }
+}
+
+TEST_F(FailureReportTest, ANewAttemptStartsTheBarAndTheReasonAfresh)
+{
+    PanelSimulator panel;
+    UsePanel(panel.Address());
+    TypePath(dlg, backup);
+    ASSERT_TRUE(UploadAndWait(dlg, 30s));
+    ASSERT_EQ(Bar()->value(), 100);
+
+    auto declined = AnswerNextMessageBox(QMessageBox::No);
+    dlg.OnBnClickedUpload();
+    ASSERT_TRUE(declined->bSeen);
+    EXPECT_EQ(Bar()->value(), 0) << "an old 100 % stands beside a new attempt";
+    EXPECT_TRUE(BesideBar()->text().isEmpty());
+
+    UsePanel(QStringLiteral("127.0.0.1:%1").arg(ClosedLoopbackPort()));
+    PressUpload(dlg);
+    EXPECT_EQ(Bar()->value(), 0);
+    EXPECT_TRUE(Reason().startsWith("Login failed: nothing answers at 127.0.0.1 port ")) << Reason().toStdString();
+}
+
+TEST_F(FailureReportTest, TheTranscriptHoldsTheSessionButNeverThePassword)
+{
+    const QString secret = "Zq-7713-sekret";
+    PanelSimulator panel({"--password", secret});
+    UsePanel(panel.Address(), "Corvex", secret);
+    TypePath(dlg, backup);
+    ASSERT_TRUE(UploadAndWait(dlg, 30s));
+    ASSERT_EQ(LogLines(dlg).last(), "Successful Completion");
+
+    const QString transcript = TranscriptShown();
+    QStringList sent;
+    for (const QString& line : transcript.split('\n'))
+        if (line.contains(" -> "))
+            sent << line.section(" -> ", 1).section(' ', 0, 0);
+    EXPECT_EQ(sent, (QStringList {"USER", "PASS", "PWD", "PORT", "TYPE", "NLST", "PORT", "TYPE", "STOR", "SIZE", "REST",
+                                  "QUIT"}))
+        << transcript.toStdString();
+    EXPECT_TRUE(transcript.contains("-> PASS ****"));
+    EXPECT_TRUE(transcript.contains("<- 226"));
+    EXPECT_TRUE(transcript.contains("300 bytes sent over the data connection in 3 pieces")) << transcript.toStdString();
+    EXPECT_FALSE(transcript.contains(secret));
+    EXPECT_FALSE(transcript.contains("<?xml")) << "the data was copied into the transcript";
+
+    // Saved as a file for support: the same text, still without the password.
+    const std::string saved = files.Path() + "/session.txt";
+    ModalScript script({[&](QWidget* w) {
+                            auto* save = w->findChild<QPushButton*>("save");
+                            if (save == nullptr)
+                                return false;
+                            QTimer::singleShot(0, save, &QPushButton::click);
+                            return true;
+                        },
+                        [&](QWidget* w) {
+                            auto* picker = qobject_cast<QFileDialog*>(w);
+                            if (picker == nullptr)
+                                return false;
+                            picker->selectFile(QString::fromStdString(saved));
+                            static_cast<QDialog*>(picker)->accept();
+                            return true;
+                        },
+                        [&](QWidget* w) {
+                            if (w->findChild<QPushButton*>("save") == nullptr)
+                                return false;
+                            static_cast<QDialog*>(w)->reject();
+                            return true;
+                        }});
+    static_cast<QToolButton*>(dlg.GetDlgItem(IDC_MENU))->menu()->findChild<QAction*>("IDM_DETAILS")->trigger();
+    EXPECT_EQ(script.StepsDone(), 3u);
+    std::ostringstream file;
+    file << std::ifstream(saved).rdbuf();
+    EXPECT_EQ(QString::fromStdString(file.str()).trimmed(), transcript.trimmed());
+    EXPECT_EQ(file.str().find(secret.toStdString()), std::string::npos);
+}
