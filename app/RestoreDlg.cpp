@@ -5,6 +5,7 @@
 #include "RestoreDlg.h"
 
 #include "AboutDlg.h"
+#include "DesktopServices.h"
 #include "DialogUnits.h"
 #include "PanelSettingsDlg.h"
 
@@ -96,10 +97,12 @@ CRestoreDlg::CRestoreDlg(QWidget* pParent)
     m_hIcon.addFile(QStringLiteral(":/icons/torlund-16.png"));
     BuildWindow();
     OnInitDialog();
+    m_pDesktop = std::make_unique<CDesktopServices>(*this);
 }
 
 CRestoreDlg::~CRestoreDlg()
 {
+    m_pDesktop.reset();  // releases what it holds; a transfer broken off now is not announced
     StopTransferAtOnce();
     OnDestroy();
 }
@@ -248,6 +251,7 @@ void CRestoreDlg::ShowProgress(int nPercent)
         m_pTransferInfo->setGeometry(TransferInfoRect());
     }
     m_Progress->setValue(nPercent);
+    m_pDesktop->ShowProgress(nPercent);
 }
 
 void CRestoreDlg::ShowTransferInfo(const std::string& text)
@@ -261,6 +265,7 @@ void CRestoreDlg::ShowReason(const std::string& reason)
     m_pTransferInfo->setText(text);
     m_pTransferInfo->setToolTip(text);
     m_pTransferInfo->repaint();  // the stages before the transfer hold the event loop
+    m_pDesktop->ShowReason(text);
 }
 
 void CRestoreDlg::TransferStarted()
@@ -269,10 +274,13 @@ void CRestoreDlg::TransferStarted()
         m_pLog->setFocus();  // Enter must not land on another button meanwhile
     m_pUpload->setEnabled(false);
     m_pBrowse->setEnabled(false);
+    m_pDesktop->TransferStarted();
 }
 
-void CRestoreDlg::TransferEnded(bool /*bConfirmed*/)
+void CRestoreDlg::TransferEnded(bool bConfirmed)
 {
+    if (m_pDesktop)  // gone when the window is
+        m_pDesktop->TransferEnded(bConfirmed, FromLocal8Bit(m_strLog));
     m_pUpload->setEnabled(true);
     m_pBrowse->setEnabled(true);
     if (m_bCloseAfterTransfer) {
