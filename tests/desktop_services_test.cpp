@@ -277,11 +277,12 @@ TEST_P(NotificationTest, OneAtTheEndOnlyWhenTheWindowIsNotActive)
     EXPECT_TRUE(summary.startsWith(c.summaryStart)) << summary.toStdString();
     EXPECT_FALSE(summary.contains("bytes were sent")) << "the summary is the reason alone";
     EXPECT_TRUE(n["body"].toString().contains(c.body)) << n["body"].toString().toStdString();
+    const QString id = QGuiApplication::desktopFileName();  // the program's, as InitTorlundApplication sets it
     EXPECT_EQ(n["app_name"].toString(), "Torlund");
-    EXPECT_EQ(n["app_icon"].toString(), "torlund");
+    EXPECT_EQ(n["app_icon"].toString(), id);
     EXPECT_EQ(n["replaces_id"].toInt(), 0);
     const QJsonObject hints = n["hints"].toObject();
-    EXPECT_EQ(hints["desktop-entry"].toString(), "torlund");
+    EXPECT_EQ(hints["desktop-entry"].toString(), id);
     EXPECT_EQ(hints["urgency"].toInt(), c.urgency);
     EXPECT_EQ(n["hint_types"].toObject()["urgency"].toString(), "Byte");
 }
@@ -329,9 +330,10 @@ class LauncherTest : public DesktopTest, public testing::WithParamInterface<cons
 protected:
     void TearDown() override
     {
-        QGuiApplication::setDesktopFileName("torlund");
+        QGuiApplication::setDesktopFileName(m_strProgramsId);
         DesktopTest::TearDown();
     }
+    const QString m_strProgramsId = QGuiApplication::desktopFileName();
 };
 
 TEST_P(LauncherTest, ProgressFollowsTheTransferAndIsClearedAtTheEnd)
@@ -380,9 +382,10 @@ TEST_P(LauncherTest, ProgressFollowsTheTransferAndIsClearedAtTheEnd)
     EXPECT_EQ(n["hints"].toObject()["desktop-entry"].toString(), id);
 }
 
+// Whatever the program's desktop file is named, its id is read at run time.
 INSTANTIATE_TEST_SUITE_P(DesktopFileNames, LauncherTest, testing::Values("torlund", "com.halvik.Torlund"),
                          [](const testing::TestParamInfo<const char*>& info) {
-                             return std::string(info.param) == "torlund" ? "Today" : "ReverseDns";
+                             return std::string(info.param) == "torlund" ? "Plain" : "ReverseDns";
                          });
 
 // --- Services that are missing or hang ----------------------------------------
