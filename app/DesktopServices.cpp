@@ -36,9 +36,9 @@ QString DesktopId()
     return id;
 }
 
-// A failed attempt's last log line reads "Upload failed: <reason> N of M
-// bytes were sent; <what to do>": the reason makes the summary, the rest the
-// body. Any other line is the reason as it stands.
+// A failed attempt's last log line reads "Upload failed: <reason> <what it
+// means for the panel>", the reason being one sentence: it makes the
+// summary, the rest the body. A line without a sentence end is all reason.
 struct Failure {
     QString strReason;
     QString strDetail;
@@ -50,8 +50,8 @@ Failure FailureFromLog(const QString& log)
     const QString prefix = QStringLiteral("Upload failed: ");
     if (line.startsWith(prefix))
         line = line.mid(prefix.size());
-    static const QRegularExpression tail(QStringLiteral(R"(^(.*\S)\s+(\d+ of \d+ bytes were sent;.*)$)"));
-    const QRegularExpressionMatch match = tail.match(line);
+    static const QRegularExpression firstSentence(QStringLiteral(R"(^(.*?[.!?])\s+(\S.*)$)"));
+    const QRegularExpressionMatch match = firstSentence.match(line);
     if (match.hasMatch())
         return {match.captured(1), match.captured(2)};
     return {line, QString()};

@@ -62,11 +62,6 @@ double Seconds(steady_clock::duration d) { return duration<double>(d).count(); }
 
 }  // namespace
 
-// Failures show texts, and a case by its name.
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
-QT_END_NAMESPACE
-
 class DesktopTest : public testing::Test {
 protected:
     void SetUp() override
@@ -243,12 +238,18 @@ INSTANTIATE_TEST_SUITE_P(Services, LateReplyTest, testing::Values("login1", "por
 
 // --- The notification at the end --------------------------------------------
 
+enum class Body {
+    Empty,
+    NothingSent,          // a failure before the transfer
+    RestOfTheFailureLine  // what the log's failure line says beyond its reason
+};
+
 struct EndCase {
     const char* name;
     QStringList panel;
     bool bLookElsewhere;
     QString summaryStart;  // empty: no notification
-    QString body;     // part of the body
+    Body body;
     int urgency;
 };
 
@@ -274,9 +275,24 @@ TEST_P(NotificationTest, OneAtTheEndOnlyWhenTheWindowIsNotActive)
     ASSERT_EQ(standIn->Count("notify"), 1u);
     const QJsonObject n = standIn->Events("notify").front();
     const QString summary = n["summary"].toString();
+    const QString body = n["body"].toString();
     EXPECT_TRUE(summary.startsWith(c.summaryStart)) << summary.toStdString();
-    EXPECT_FALSE(summary.contains("bytes were sent")) << "the summary is the reason alone";
-    EXPECT_TRUE(n["body"].toString().contains(c.body)) << n["body"].toString().toStdString();
+    switch (c.body) {
+    case Body::Empty:
+        EXPECT_EQ(body, "");
+        break;
+    case Body::NothingSent:
+        EXPECT_EQ(body, "Nothing was sent to the panel.");
+        break;
+    case Body::RestOfTheFailureLine: {
+        // The summary holds the reason alone; together they are the whole line.
+        const QString reason = summary.mid(QString("Restore failed: ").size());
+        EXPECT_TRUE(reason.endsWith('.')) << reason.toStdString();
+        EXPECT_FALSE(body.isEmpty());
+        EXPECT_EQ("Upload failed: " + reason + " " + body, LogLines(*dlg).last());
+        break;
+    }
+    }
     const QString id = QGuiApplication::desktopFileName();  // the program's, as InitTorlundApplication sets it
     EXPECT_EQ(n["app_name"].toString(), "Torlund");
     EXPECT_EQ(n["app_icon"].toString(), id);
@@ -290,24 +306,16 @@ TEST_P(NotificationTest, OneAtTheEndOnlyWhenTheWindowIsNotActive)
 INSTANTIATE_TEST_SUITE_P(
     Ends, NotificationTest,
     testing::Values(
-        EndCase {"Complete_LookingElsewhere", {}, true, kComplete, "", 1},
-        EndCase {"Complete_WatchingTheWindow", {}, false, "", "", 0},
-        EndCase {"DataReset_LookingElsewhere",
-                 {"--drop-data-after", "256"},
-                 true,
-                 "Restore failed: Writing to the panel failed: the connection to the panel was lost",
-                 "bytes were sent; the panel now holds an incomplete backup and must be sent the file again.",
-                 2},
-        EndCase {"Unconfirmed_LookingElsewhere",
-                 {"--final-reply", "451 Local error."},
-                 true,
+        EndCase {"Complete_LookingElsewhere", {}, true, kComplete, Body::Empty, 1},
+        EndCase {"Complete_WatchingTheWindow", {}, false, "", Body::Empty, 0},
+        EndCase {"DataReset_LookingElsewhere", {"--drop-data-after", "256"}, true,
+                 "Restore failed: Writing to the panel failed: ", Body::RestOfTheFailureLine, 2},
+        EndCase {"Unconfirmed_LookingElsewhere", {"--final-reply", "451 Local error."}, true,
                  "Restore failed: The panel did not confirm the backup: the panel reported the store as incomplete "
                  "(panel reply 451).",
-                 "1000 of 1000 bytes were sent; the panel may not hold the backup. Upload the file again.",
-                 2},
-        EndCase {"LoginRefused_LookingElsewhere", {"--refuse-login"}, true, kLoginRefused,
-                 "Nothing was sent to the panel.", 2},
-        EndCase {"LoginRefused_WatchingTheWindow", {"--refuse-login"}, false, "", "", 0}),
+                 Body::RestOfTheFailureLine, 2},
+        EndCase {"LoginRefused_LookingElsewhere", {"--refuse-login"}, true, kLoginRefused, Body::NothingSent, 2},
+        EndCase {"LoginRefused_WatchingTheWindow", {"--refuse-login"}, false, "", Body::Empty, 0}),
     [](const testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
 
 TEST_F(DesktopTest, TheNextAttemptsNotificationReplacesTheLast)
