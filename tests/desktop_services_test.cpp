@@ -14,13 +14,11 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QElapsedTimer>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
-#include <QtTest/QTest>
 #include <algorithm>
 #include <chrono>
 #include <cstring>
