@@ -5,6 +5,7 @@
 #include "RestoreDlg.h"
 
 #include "AboutDlg.h"
+#include "DesktopServices.h"
 #include "DialogUnits.h"
 #include "PanelSettingsDlg.h"
 #include "SessionDetailsDlg.h"
@@ -121,10 +122,12 @@ CRestoreDlg::CRestoreDlg(QWidget* pParent)
     m_hIcon.addFile(QStringLiteral(":/icons/torlund-16.png"));
     BuildWindow();
     OnInitDialog();
+    m_pDesktop = std::make_unique<CDesktopServices>(*this);
 }
 
 CRestoreDlg::~CRestoreDlg()
 {
+    m_pDesktop.reset();  // releases what it holds; a transfer broken off now is not announced
     StopTransferAtOnce();
     OnDestroy();
 }
@@ -284,6 +287,7 @@ void CRestoreDlg::ShowProgress(int nPercent)
         m_pTransferInfo->setGeometry(TransferInfoRect());
     }
     m_Progress->setValue(nPercent);
+    m_pDesktop->ShowProgress(nPercent);
 }
 
 void CRestoreDlg::ResetProgress()
@@ -301,6 +305,7 @@ void CRestoreDlg::ShowReason(const std::string& reason)
 {
     ShowBesideBar(FromLocal8Bit(reason), !reason.empty());
     m_pTransferInfo->repaint();  // the stages before the transfer hold the event loop
+    m_pDesktop->ShowReason(FromLocal8Bit(reason));
 }
 
 void CRestoreDlg::ShowBesideBar(const QString& text, bool bFailure)
@@ -317,10 +322,13 @@ void CRestoreDlg::TransferStarted()
         m_pLog->setFocus();  // Enter must not land on another button meanwhile
     m_pUpload->setEnabled(false);
     m_pBrowse->setEnabled(false);
+    m_pDesktop->TransferStarted();
 }
 
-void CRestoreDlg::TransferEnded(bool /*bConfirmed*/)
+void CRestoreDlg::TransferEnded(bool bConfirmed)
 {
+    if (m_pDesktop)  // gone when the window is
+        m_pDesktop->TransferEnded(bConfirmed, FromLocal8Bit(m_strLog));
     m_pUpload->setEnabled(true);
     m_pBrowse->setEnabled(true);
     if (m_bCloseAfterTransfer) {

@@ -9,6 +9,9 @@
 
 #include <QDialog>
 #include <QIcon>
+#include <memory>
+
+class CDesktopServices;
 
 class QLabel;
 class QMenu;
@@ -99,4 +102,5 @@ private:
     QPushButton* m_pDetails = nullptr;
     QToolButton* m_pMenuButton = nullptr;
     bool m_bCloseAfterTransfer = false;  // the user chose to stop and close
+    std::unique_ptr<CDesktopServices> m_pDesktop;  // no sleep, dock progress, the end announced
 };

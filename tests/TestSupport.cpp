@@ -53,8 +53,10 @@ TestEnvironment::TestEnvironment()
     setenv("TMPDIR", QFile::encodeName(root + "/tmp").constData(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     setenv("TORLUND_LOOPBACK_ONLY", "1", 1);
-    // No session bus: the keyring is out of reach, as on a bare machine.
+    // No session bus: the keyring is out of reach, as on a bare machine. No
+    // system bus either: a transfer would take the machine's sleep lock.
     setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+    setenv("DBUS_SYSTEM_BUS_ADDRESS", "disabled:", 1);
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
     // ThreadSanitizer starts a helper thread of its own with the first
