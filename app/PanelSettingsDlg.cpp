@@ -61,6 +61,9 @@ CPanelSettingsDlg::CPanelSettingsDlg(bool bReadOnly, QWidget* pParent) : QDialog
         m_pError->setText(QStringLiteral("The settings cannot be changed while a backup is being sent."));
     }
     ShowPasswordStore();
+    const QString readProblem = SettingsReadProblem();
+    if (!readProblem.isEmpty())
+        m_pError->setText(readProblem + QStringLiteral(" The values shown are the factory ones."));
     setMinimumWidth(420);
 }
 
@@ -76,6 +79,10 @@ void CPanelSettingsDlg::ShowPasswordStore()
         break;
     case PasswordStore::FactoryDefault:
         m_pPasswordStore->setText(QStringLiteral("The panel's factory password is used."));
+        break;
+    case PasswordStore::KeyringLocked:
+        m_pPasswordStore->setText(QStringLiteral("The system keyring is locked: unlock it, or enter the password for "
+                                                 "this run."));
         break;
     }
 }
@@ -102,7 +109,11 @@ void CPanelSettingsDlg::accept()
             return;
         }
     }
-    SavePanelAddressAndUser(m_pAddress->text().trimmed(), user);
+    QString saveError;
+    if (!SavePanelAddressAndUser(m_pAddress->text().trimmed(), user, saveError)) {
+        m_pError->setText(saveError + QStringLiteral(" Nothing was saved."));
+        return;
+    }
     if (!m_pPassword->text().isEmpty()) {
         if (SavePanelPassword(m_pPassword->text()) == PasswordStore::ThisRunOnly) {
             m_pPassword->clear();

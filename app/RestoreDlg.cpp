@@ -7,6 +7,7 @@
 #include "AboutDlg.h"
 #include "DesktopServices.h"
 #include "DialogUnits.h"
+#include "PanelSettings.h"
 #include "PanelSettingsDlg.h"
 #include "SessionDetailsDlg.h"
 
@@ -121,8 +122,8 @@ CRestoreDlg::CRestoreDlg(QWidget* pParent)
     m_hIcon.addFile(QStringLiteral(":/icons/torlund-32.png"));
     m_hIcon.addFile(QStringLiteral(":/icons/torlund-16.png"));
     BuildWindow();
-    OnInitDialog();
     m_pDesktop = std::make_unique<CDesktopServices>(*this);
+    OnInitDialog();
 }
 
 CRestoreDlg::~CRestoreDlg()
@@ -228,6 +229,9 @@ void CRestoreDlg::OnInitDialog()
     m_strFilePath = kDefaultFilePath;
     UpdateData(false);
     m_pUpload->setFocus();
+    const QString settingsProblem = SettingsReadProblem();
+    if (!settingsProblem.isEmpty())
+        ShowReason(ToLocal8Bit(settingsProblem));  // before anyone relies on them
 }
 
 QWidget* CRestoreDlg::GetDlgItem(int nID) const

@@ -13,13 +13,25 @@ bool CRestoreEngine::ConnectToPanel()
     g_Job.pRemoteFile = nullptr;
 
     const PanelLogin login = LoadPanelLogin();
+    if (!login.strProblem.empty()) {
+        // Without readable settings there is no address to go to, least of
+        // all the factory one in their place.
+        m_strLog += "Panel does not recognize application\r\n";
+        m_View.UpdateData(false);
+        m_View.ShowReason(login.strProblem);
+        return false;
+    }
     try {
         m_pConnection = m_Session.GetFtpConnection(login.strHost.c_str(), login.strUser.c_str(),
                                                    login.strPassword.c_str(), login.nPort, false);
     } catch (const CInternetException& e) {
         m_strLog += "Panel does not recognize application\r\n";
         m_View.UpdateData(false);
-        m_View.ShowReason(e.what());
+        std::string reason = e.what();
+        if (login.bKeyringLocked && e.m_nReply == 530)
+            reason += " The system keyring is locked, so the panel's factory password was tried: unlock the "
+                      "keyring, or enter the password for this run in Panel Settings.";
+        m_View.ShowReason(reason);
         return false;
     }
     m_strLog += "Connection established.\r\n";

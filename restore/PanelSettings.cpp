@@ -2,6 +2,11 @@
 
 #include "PeerCheck.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
 #include <QEventLoop>
 #include <QSettings>
 #include <QTimer>
@@ -29,17 +34,17 @@ bool s_bKeyringRead = false;
 
 // Runs a keyring job, bounded, without taking user input meanwhile. The job
 // deletes itself when it ends, even after the bound; `onSuccess` then reads
-// its result. Returns true when it succeeded in time.
+// its result. Returns the job's error, or OtherError when it did not end in time.
 template <typename Job>
-bool RunKeyringJob(Job* job, const std::function<void(Job&)>& onSuccess = {})
+QKeychain::Error RunKeyringJob(Job* job, const std::function<void(Job&)>& onSuccess = {})
 {
-    bool succeeded = false;
+    QKeychain::Error error = QKeychain::OtherError;
     bool finished = false;
     QEventLoop loop;
     QObject::connect(job, &QKeychain::Job::finished, &loop, [&] {
         finished = true;
-        succeeded = job->error() == QKeychain::NoError;
-        if (succeeded && onSuccess)
+        error = job->error();
+        if (error == QKeychain::NoError && onSuccess)
             onSuccess(*job);
         loop.quit();
     });
@@ -48,21 +53,76 @@ bool RunKeyringJob(Job* job, const std::function<void(Job&)>& onSuccess = {})
     job->start();
     if (!finished)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
-    return succeeded;
+    return error;
+}
+
+// Whether the Secret Service's default keyring is locked. A locked keyring
+// answers a search as if nothing were stored, so ask it. Bounded; no bus or
+// no keyring is "not locked".
+bool KeyringLocked()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return false;
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets/aliases/default"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << QStringLiteral("org.freedesktop.Secret.Collection") << QStringLiteral("Locked");
+    QDBusPendingCallWatcher watcher(bus.asyncCall(get, kKeyringBoundMs));
+    QEventLoop loop;
+    QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
+    if (!watcher.isFinished())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    const QDBusPendingReply<QDBusVariant> reply = watcher;
+    return !reply.isError() && reply.value().variant().toBool();
 }
 
 QString Password()
 {
-    if (!s_bKeyringRead) {
+    // A locked keyring is asked again each time: it may be unlocked by now.
+    if (!s_bKeyringRead || s_store == PasswordStore::KeyringLocked) {
         s_bKeyringRead = true;
         auto* job = new QKeychain::ReadPasswordJob(kKeyringService);
         job->setKey(kKeyringKey);
-        RunKeyringJob<QKeychain::ReadPasswordJob>(job, [](QKeychain::ReadPasswordJob& read) {
-            s_runPassword = read.textData();
+        const QKeychain::Error error =
+            RunKeyringJob<QKeychain::ReadPasswordJob>(job, [](QKeychain::ReadPasswordJob& read) {
+                s_runPassword = read.textData();
+            });
+        if (error == QKeychain::NoError)
             s_store = PasswordStore::Keyring;
-        });
+        else if (error == QKeychain::NoBackendAvailable || (error == QKeychain::EntryNotFound && !KeyringLocked()))
+            s_store = PasswordStore::FactoryDefault;  // no keyring, or nothing stored in it
+        else
+            s_store = PasswordStore::KeyringLocked;  // locked, refusing, or silent
     }
     return s_runPassword.value_or(QString::fromLatin1(kFactoryPassword));
+}
+
+// `text` in quotes for a message, cut short: a bad value may be huge.
+QString Quoted(const QString& text)
+{
+    constexpr int kMostChars = 40;
+    return QLatin1Char('"') + text.left(kMostChars) + (text.size() > kMostChars ? QStringLiteral("...\"") : QStringLiteral("\""));
+}
+
+QSettings PanelSettingsFile()
+{
+    return QSettings(kSettingsOrganization, kSettingsApplication);
+}
+
+QString SettingsProblem(const QSettings& settings, const char* doing)
+{
+    switch (settings.status()) {
+    case QSettings::NoError: return QString();
+    case QSettings::AccessError:
+        return QStringLiteral("The settings file %1 cannot be %2 (no permission, a full or read-only disk, or not a "
+                              "file).")
+            .arg(settings.fileName(), QLatin1String(doing));
+    case QSettings::FormatError:
+        return QStringLiteral("The settings file %1 cannot be %2: its format is broken.")
+            .arg(settings.fileName(), QLatin1String(doing));
+    }
+    return QString();
 }
 
 }  // namespace
@@ -77,7 +137,7 @@ bool ParsePanelAddress(const QString& text, std::string& host, INTERNET_PORT& po
         const int close = address.indexOf(']');
         const QString rest = close < 0 ? QString() : address.mid(close + 1);
         if (close < 0 || (!rest.isEmpty() && !rest.startsWith(':'))) {
-            error = QStringLiteral("\"%1\" is not an address: write [IPv6 address]:port.").arg(address);
+            error = QStringLiteral("%1 is not an address: write [IPv6 address]:port.").arg(Quoted(address));
             return false;
         }
         h = address.mid(1, close - 1);
@@ -93,7 +153,7 @@ bool ParsePanelAddress(const QString& text, std::string& host, INTERNET_PORT& po
         return false;
     }
     if (!IsValidHost(h.toStdString())) {
-        error = QStringLiteral("\"%1\" is not a host name or IP address.").arg(h);
+        error = QStringLiteral("%1 is not a host name or IP address.").arg(Quoted(h));
         return false;
     }
     port = 0;
@@ -101,7 +161,7 @@ bool ParsePanelAddress(const QString& text, std::string& host, INTERNET_PORT& po
         bool ok = false;
         const uint value = portText.toUInt(&ok);
         if (!ok || value < 1 || value > 65535) {
-            error = QStringLiteral("The port \"%1\" must be a number from 1 to 65535.").arg(portText);
+            error = QStringLiteral("The port %1 must be a number from 1 to 65535.").arg(Quoted(portText));
             return false;
         }
         port = static_cast<INTERNET_PORT>(value);
@@ -112,20 +172,29 @@ bool ParsePanelAddress(const QString& text, std::string& host, INTERNET_PORT& po
 
 QString PanelAddressSetting()
 {
-    return QSettings(kSettingsOrganization, kSettingsApplication).value("Panel/Address", QString::fromLatin1(kFactoryPanelAddress)).toString();
+    return PanelSettingsFile().value("Panel/Address", QString::fromLatin1(kFactoryPanelAddress)).toString();
 }
 
 QString PanelUserSetting()
 {
-    return QSettings(kSettingsOrganization, kSettingsApplication).value("Panel/UserName", QString::fromLatin1(kFactoryUserName)).toString();
+    return PanelSettingsFile().value("Panel/UserName", QString::fromLatin1(kFactoryUserName)).toString();
 }
 
-void SavePanelAddressAndUser(const QString& address, const QString& user)
+QString SettingsReadProblem()
 {
-    QSettings settings(kSettingsOrganization, kSettingsApplication);
+    const QSettings settings = PanelSettingsFile();
+    settings.contains("Panel/Address");  // QSettings reads on first use
+    return SettingsProblem(settings, "read");
+}
+
+bool SavePanelAddressAndUser(const QString& address, const QString& user, QString& error)
+{
+    QSettings settings = PanelSettingsFile();
     settings.setValue("Panel/Address", address);
     settings.setValue("Panel/UserName", user);
     settings.sync();
+    error = SettingsProblem(settings, "written");
+    return error.isEmpty();
 }
 
 PasswordStore SavePanelPassword(const QString& password)
@@ -135,7 +204,7 @@ PasswordStore SavePanelPassword(const QString& password)
     job->setTextData(password);
     s_bKeyringRead = true;
     s_runPassword = password;
-    s_store = RunKeyringJob(job) ? PasswordStore::Keyring : PasswordStore::ThisRunOnly;
+    s_store = RunKeyringJob(job) == QKeychain::NoError ? PasswordStore::Keyring : PasswordStore::ThisRunOnly;
     return s_store;
 }
 
@@ -158,10 +227,15 @@ PasswordStore CurrentPasswordStore()
 PanelLogin LoadPanelLogin()
 {
     PanelLogin login;
+    // Never the factory address in place of one that cannot be read.
+    login.strProblem = SettingsReadProblem().toStdString();
+    if (!login.strProblem.empty())
+        return login;
     QString error;
     if (!ParsePanelAddress(PanelAddressSetting(), login.strHost, login.nPort, error))
         login.strHost = PanelAddressSetting().toStdString();  // the link refuses it with a reason
     login.strUser = PanelUserSetting().toStdString();
     login.strPassword = Password().toStdString();
+    login.bKeyringLocked = s_store == PasswordStore::KeyringLocked;
     return login;
 }

@@ -13,21 +13,31 @@ extern const char* const kFactoryUserName;
 extern const char* const kFactoryPassword;
 
 struct PanelLogin {
+    std::string strProblem;  // why the settings cannot be read; then nothing else is filled in
     std::string strHost;
     INTERNET_PORT nPort = 0;  // 0: the FTP default
     std::string strUser;
     std::string strPassword;
+    bool bKeyringLocked = false;  // the factory password stands in for a locked-away one
 };
 
 // Splits "host" or "host:port" ("[v6]:port" for IPv6). On failure returns
 // false and a message for the user in `error`.
 bool ParsePanelAddress(const QString& text, std::string& host, INTERNET_PORT& port, QString& error);
 
-enum class PasswordStore { FactoryDefault, Keyring, ThisRunOnly };
+enum class PasswordStore {
+    FactoryDefault,  // nothing stored (or no keyring): the panel's factory password
+    Keyring,
+    ThisRunOnly,     // typed this run; no keyring took it
+    KeyringLocked,   // the keyring is locked or refuses: what it holds cannot be had
+};
 
 QString PanelAddressSetting();
 QString PanelUserSetting();
-void SavePanelAddressAndUser(const QString& address, const QString& user);
+// Why the settings file cannot be read, or empty when it can (or is absent).
+QString SettingsReadProblem();
+// False, with what failed in `error`, when the settings cannot be written.
+bool SavePanelAddressAndUser(const QString& address, const QString& user, QString& error);
 
 // Stores the password in the keyring; when none can be reached, keeps it for
 // this run only. Returns where it went.

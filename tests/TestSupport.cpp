@@ -222,7 +222,8 @@ std::string BackupContent(size_t size, int kind)
 
 void UsePanel(const QString& address, const QString& user, const QString& password)
 {
-    SavePanelAddressAndUser(address, user);
+    QString error;
+    EXPECT_TRUE(SavePanelAddressAndUser(address, user, error)) << error.toStdString();
     SavePanelPassword(password);  // no keyring in the tests: kept for this run
 }
 

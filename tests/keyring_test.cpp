@@ -2,9 +2,13 @@
 // D-Bus session and home), the password goes to the keyring and nowhere else.
 
 #include "PanelSettings.h"
+#include "PanelSettingsDlg.h"
 #include "RestoreApp.h"
+#include "RestoreDlg.h"
+#include "TransferRecord.h"
 #include "WindowSupport.h"
 
+#include <QLabel>
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -31,7 +35,8 @@ TEST(KeyringTest, PasswordIsStoredInTheKeyringOnly)
     EXPECT_EQ(read.error(), QKeychain::NoError) << read.errorString().toStdString();
     EXPECT_EQ(read.textData(), secret);
 
-    SavePanelAddressAndUser("127.0.0.1:2121", "Corvex");
+    QString error;
+    ASSERT_TRUE(SavePanelAddressAndUser("127.0.0.1:2121", "Corvex", error)) << error.toStdString();
     QFile settings(QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath("Halvik/Torlund.conf"));
     ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
     EXPECT_FALSE(settings.readAll().contains(secret.toUtf8()));
@@ -40,13 +45,47 @@ TEST(KeyringTest, PasswordIsStoredInTheKeyringOnly)
     EXPECT_EQ(LoadPanelLogin().strPassword, kFactoryPassword);
 }
 
+TEST(LockedKeyringTest, ALockedKeyringIsSaidToBeLockedAndTheLoginSaysWhy)
+{
+    // tests/with-keyring --locked: the login keyring exists and is locked.
+    EXPECT_EQ(CurrentPasswordStore(), PasswordStore::KeyringLocked)
+        << "a locked keyring reads as if nothing were stored";
+    {
+        CPanelSettingsDlg settings(false);
+        EXPECT_EQ(settings.findChild<QLabel*>("passwordStore")->text(),
+                  "The system keyring is locked: unlock it, or enter the password for this run.");
+    }
+
+    // The factory password stands in; when the panel refuses it, the reason says why.
+    PanelSimulator panel({"--password", "not-the-factory-one"});
+    QString error;
+    ASSERT_TRUE(SavePanelAddressAndUser(panel.Address(), "Corvex", error)) << error.toStdString();
+    CRestoreDlg dlg;
+    TempDir files;
+    TypePath(dlg, files.Write("b.XML", BackupContent(300)));
+    PressUpload(dlg);
+    EXPECT_EQ(LogLines(dlg).last(), "Panel does not recognize application");
+    const QString reason = static_cast<QLabel*>(dlg.GetDlgItem(IDC_TRANSFER_INFO))->toolTip();
+    EXPECT_TRUE(reason.contains("refused the user name or password")) << reason.toStdString();
+    EXPECT_TRUE(reason.contains("The system keyring is locked")) << reason.toStdString();
+
+    // A password typed now is kept for this run, since the keyring takes none.
+    EXPECT_EQ(SavePanelPassword("not-the-factory-one"), PasswordStore::ThisRunOnly);
+    PressUpload(dlg);
+    EXPECT_TRUE(WaitUntil([&] { return !dlg.IsTransferRunning(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(LogLines(dlg).last(), "Successful Completion");
+}
+
 int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("TORLUND_LOOPBACK_ONLY", "1", 1);
     TempDir config;
     setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
     testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
+    QApplication::setApplicationName("Torlund");
     InitTorlundApplication();
+    SetChunkPauseMsForTesting(15);
     return RUN_ALL_TESTS();
 }

@@ -283,6 +283,7 @@ TEST(PanelAddressTest, AcceptsHostsAndPortsAndExplainsTheRest)
         {"user@host", false, "", 0},
         {"host/path", false, "", 0},
         {"[::1", false, "", 0},
+        {"host/with/a/very/long/path/that/goes/on/and/on/and/on/and/on", false, "", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -295,8 +296,42 @@ TEST(PanelAddressTest, AcceptsHostsAndPortsAndExplainsTheRest)
             EXPECT_EQ(port, c.port);
         } else {
             EXPECT_FALSE(error.isEmpty());
+            EXPECT_LT(error.size(), 120) << "a bad value is quoted whole: " << error.toStdString();
         }
     }
+}
+
+TEST(PanelSettingsDialogTest, SettingsThatCannotBeReadOrWrittenAreSaidNeverReplaced)
+{
+    // A settings file that is a folder can be neither read nor written, even by root.
+    const QString file = QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath("Halvik/Torlund.conf");
+    QFile::remove(file);
+    ASSERT_TRUE(QDir().mkpath(file));
+    struct Cleanup {
+        QString path;
+        ~Cleanup() { QDir(path).removeRecursively(); }
+    } cleanup {file};
+
+    CPanelSettingsDlg settings(false);
+    settings.show();
+    auto* error = settings.findChild<QLabel*>("error");
+    EXPECT_TRUE(error->text().contains("cannot be read")) << error->text().toStdString();
+    settings.findChild<QLineEdit*>("address")->setText("127.0.0.1:2121");
+    settings.accept();
+    EXPECT_TRUE(settings.isVisible()) << "a Save that was not written closed the dialog as if it worked";
+    EXPECT_TRUE(error->text().contains("cannot be written")) << error->text().toStdString();
+
+    // The window says so at once, and Upload goes nowhere, least of all to the factory address.
+    CRestoreDlg dlg;
+    const QString beside = static_cast<QLabel*>(dlg.GetDlgItem(IDC_TRANSFER_INFO))->toolTip();
+    EXPECT_TRUE(beside.contains(file)) << beside.toStdString();
+    TempDir files;
+    TypePath(dlg, files.Write("b.XML", BackupContent(300)));
+    PressUpload(dlg);
+    EXPECT_EQ(LogLines(dlg).mid(1), (QStringList {"Logging in to Panel", "Panel does not recognize application"}));
+    EXPECT_TRUE(static_cast<QLabel*>(dlg.GetDlgItem(IDC_TRANSFER_INFO))->toolTip().contains("cannot be read"));
+    EXPECT_FALSE(QString::fromStdString(dlg.SessionTranscript()).contains(kFactoryPanelAddress))
+        << "the link was asked for the factory address";
 }
 
 TEST(PanelSettingsDialogTest, SavesValidSettingsAndNeverWritesThePassword)
