@@ -227,15 +227,12 @@ void FtpControl::EndSession()
     if (easy == nullptr)
         return;
     EndRequest();
-    if (SessionAlive()) {
-        // A last request that may not keep its connection: this handle sends
-        // QUIT itself, within our bound, and the transcript sees it.
-        curl_easy_setopt(easy, CURLOPT_URL, DirectoryUrl().c_str());
-        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
-        curl_easy_setopt(easy, CURLOPT_UPLOAD, 0L);
-        curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
-        Drive({}, Clock::now() + kQuitBound);
-    }
+    // QUIT goes out from curl's own handle for closing connections, which
+    // our transcript does not see; its wait is bounded by the reply timeout.
+    // (A last request of ours that forbids reuse would send it from this
+    // handle, but libcurl 7.88 then reads the reply into a freed buffer.)
+    if (SessionAlive())
+        transcript->Note("The session ends: QUIT.");
     curl_easy_cleanup(easy);
     easy = nullptr;
     CURLM* ending = nullptr;
@@ -243,5 +240,5 @@ void FtpControl::EndSession()
         std::lock_guard<std::mutex> lock(wakeGuard);
         std::swap(ending, multi);
     }
-    curl_multi_cleanup(ending);  // a connection still cached gets QUIT here, bounded by the reply timeout
+    curl_multi_cleanup(ending);
 }

@@ -46,7 +46,6 @@ constexpr std::chrono::seconds kListingBound(20);    // PORT, TYPE, NLST, its da
 constexpr std::chrono::seconds kStoreStartBound(35); // PORT, TYPE, STOR, the data connection
 constexpr std::chrono::seconds kPieceBound(30);      // one piece handed to the data connection
 constexpr std::chrono::seconds kFinalReplyBound(kReplyTimeoutSeconds + 5);
-constexpr std::chrono::seconds kQuitBound(5);        // the panel's goodbye matters little
 // A panel lists a handful of names; anything longer is not a panel's listing.
 constexpr size_t kListingCapBytes = 1 << 20;
 

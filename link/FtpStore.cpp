@@ -11,8 +11,21 @@
 #include <cstring>
 
 namespace {
+
 using Clock = FtpControl::Clock;
+
+// Why a request that did not get where it should ended: curl's result when
+// curl finished it (`ifDoneWell` when curl saw nothing wrong), else our own.
+int FailureCode(FtpControl::Stop stop, CURLcode result, CURLcode ifDoneWell)
+{
+    switch (stop) {
+    case FtpControl::Stop::Done: return result == CURLE_OK ? ifDoneWell : result;
+    case FtpControl::Stop::Deadline: return CURLE_OPERATION_TIMEDOUT;
+    default: return CURLE_ABORTED_BY_CALLBACK;
+    }
 }
+
+}  // namespace
 
 // curl calls this with its own exact signature.
 struct StoreCallbacks {
@@ -89,16 +102,10 @@ void CInternetFile::Start(const std::string& url)
 
     // The first call for data comes only once the panel accepted STOR and
     // the data connection is up; a refusal ends the request before it.
-    switch (control.Drive([this] { return m_bDataFlowing; }, Clock::now() + kStoreStartBound)) {
-    case FtpControl::Stop::Condition: return;
-    case FtpControl::Stop::Done:
-        Fail(control.result == CURLE_OK ? CURLE_UPLOAD_FAILED : control.result, control.LastReply(),
+    const FtpControl::Stop stop = control.Drive([this] { return m_bDataFlowing; }, Clock::now() + kStoreStartBound);
+    if (stop != FtpControl::Stop::Condition)
+        Fail(FailureCode(stop, control.result, CURLE_UPLOAD_FAILED), control.LastReply(),
              "Opening the remote file failed");
-    case FtpControl::Stop::Deadline:
-        Fail(CURLE_OPERATION_TIMEDOUT, control.LastReply(), "Opening the remote file failed");
-    case FtpControl::Stop::BrokenOff:
-        Fail(CURLE_ABORTED_BY_CALLBACK, control.LastReply(), "Opening the remote file failed");
-    }
 }
 
 size_t CInternetFile::TakePiece(char* buffer, size_t capacity)
@@ -147,16 +154,8 @@ void CInternetFile::Write(const void* data, unsigned count)
     const FtpControl::Stop stop = control.Drive(sent, Clock::now() + kPieceBound);
     m_pPending = nullptr;  // the caller's buffer is not ours past this point
     m_nPending = 0;
-    switch (stop) {
-    case FtpControl::Stop::Condition: return;
-    case FtpControl::Stop::Done:
-        Fail(control.result == CURLE_OK ? CURLE_PARTIAL_FILE : control.result, control.LastReply(),
-             "Writing to the panel failed");
-    case FtpControl::Stop::Deadline:
-        Fail(CURLE_OPERATION_TIMEDOUT, control.LastReply(), "Writing to the panel failed");
-    case FtpControl::Stop::BrokenOff:
-        Fail(CURLE_ABORTED_BY_CALLBACK, control.LastReply(), "Writing to the panel failed");
-    }
+    if (stop != FtpControl::Stop::Condition)
+        Fail(FailureCode(stop, control.result, CURLE_PARTIAL_FILE), control.LastReply(), "Writing to the panel failed");
 }
 
 void CInternetFile::Close()
@@ -182,12 +181,7 @@ void CInternetFile::Close()
         AskStoredSize();
         return;
     }
-    int code = CURLE_ABORTED_BY_CALLBACK;
-    if (stop == FtpControl::Stop::Done)
-        code = control.result == CURLE_OK ? CURLE_PARTIAL_FILE : control.result;
-    else if (stop == FtpControl::Stop::Deadline)
-        code = CURLE_OPERATION_TIMEDOUT;
-    Fail(code, reply, "The panel did not confirm the backup");
+    Fail(FailureCode(stop, control.result, CURLE_PARTIAL_FILE), reply, "The panel did not confirm the backup");
 }
 
 void CInternetFile::AskStoredSize()

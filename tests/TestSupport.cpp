@@ -64,32 +64,23 @@ TestEnvironment::TestEnvironment()
     std::thread([] {}).join();
 }
 
-PanelSimulator::PanelSimulator(const QStringList& arguments)
+int StartChildProcess(const QStringList& arguments, int* pOutput)
 {
-    if (!m_folder.isValid())
-        throw std::runtime_error("no folder for the panel simulator");
-    m_strDirectory = m_folder.filePath("panel");
-    m_strRecord = m_folder.filePath("record.jsonl");
-    QStringList args {QStringLiteral(PYTHON3), QStringLiteral(PANEL_SIMULATOR), "--port", "0",
-                      "--dir", m_strDirectory, "--record", m_strRecord};
-    args += arguments;
     std::vector<std::string> storage;
-    for (const QString& a : args)
+    for (const QString& a : arguments)
         storage.push_back(a.toStdString());
     std::vector<char*> argv;
     for (std::string& s : storage)
         argv.push_back(s.data());
     argv.push_back(nullptr);
 
-    // fork and exec rather than QProcess: ThreadSanitizer follows fork, not
-    // the raw clone that QProcess uses.
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0)
-        throw std::runtime_error("no pipe for the panel simulator");
+        throw std::runtime_error("no pipe for " + storage[0]);
     const pid_t parent = getpid();
-    m_pid = fork();
-    if (m_pid == 0) {
-        // A test that crashes must not leave its panel running for good.
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // A test that crashes must not leave its helpers running for good.
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (getppid() != parent)
             _exit(127);
@@ -100,20 +91,58 @@ PanelSimulator::PanelSimulator(const QStringList& arguments)
         _exit(127);
     }
     close(out[1]);
-    if (m_pid < 0) {
+    if (pid < 0) {
         close(out[0]);
-        throw std::runtime_error("panel simulator did not start");
+        throw std::runtime_error(storage[0] + " did not start");
     }
+    *pOutput = out[0];
+    return pid;
+}
+
+std::string FirstLineOf(int fd)
+{
     std::string line;
-    pollfd pfd {out[0], POLLIN, 0};
+    pollfd pfd {fd, POLLIN, 0};
     while (line.find('\n') == std::string::npos && poll(&pfd, 1, 10000) > 0) {
-        char buffer[256];
-        const ssize_t n = read(out[0], buffer, sizeof buffer);
+        char buffer[512];
+        const ssize_t n = read(fd, buffer, sizeof buffer);
         if (n <= 0)
             break;
         line.append(buffer, static_cast<size_t>(n));
     }
-    close(out[0]);
+    close(fd);
+    return line.substr(0, line.find('\n'));
+}
+
+void StopChildProcess(int& pid)
+{
+    if (pid <= 0)
+        return;
+    kill(pid, SIGTERM);
+    for (int i = 0; i < 300; ++i) {
+        if (waitpid(pid, nullptr, WNOHANG) == pid) {
+            pid = 0;
+            return;
+        }
+        usleep(10000);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    pid = 0;
+}
+
+PanelSimulator::PanelSimulator(const QStringList& arguments)
+{
+    if (!m_folder.isValid())
+        throw std::runtime_error("no folder for the panel simulator");
+    m_strDirectory = m_folder.filePath("panel");
+    m_strRecord = m_folder.filePath("record.jsonl");
+    QStringList args {QStringLiteral(PYTHON3), QStringLiteral(PANEL_SIMULATOR), "--port", "0",
+                      "--dir", m_strDirectory, "--record", m_strRecord};
+    args += arguments;
+    int output = -1;
+    m_pid = StartChildProcess(args, &output);
+    const std::string line = FirstLineOf(output);
     const QStringList words = QString::fromStdString(line).trimmed().split(' ');
     if (words.size() != 3 || words[0] != "LISTENING") {
         Stop();
@@ -124,19 +153,7 @@ PanelSimulator::PanelSimulator(const QStringList& arguments)
 
 void PanelSimulator::Stop()
 {
-    if (m_pid <= 0)
-        return;
-    kill(m_pid, SIGTERM);
-    for (int i = 0; i < 300; ++i) {
-        if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
-            m_pid = 0;
-            return;
-        }
-        usleep(10000);
-    }
-    kill(m_pid, SIGKILL);
-    waitpid(m_pid, nullptr, 0);
-    m_pid = 0;
+    StopChildProcess(m_pid);
 }
 
 PanelSimulator::~PanelSimulator()
@@ -158,28 +175,30 @@ std::vector<QJsonObject> PanelSimulator::Events(const QString& kind) const
     return events;
 }
 
+QStringList PanelSimulator::Fields(const QString& kind, const QString& field) const
+{
+    QStringList values;
+    for (const QJsonObject& e : Events(kind))
+        values << e.value(field).toVariant().toString();
+    return values;
+}
+
 QStringList PanelSimulator::Commands() const
 {
-    QStringList commands;
-    for (const QJsonObject& e : Events("command"))
-        commands << e.value("line").toString();
-    return commands;
+    return Fields("command", "line");
 }
 
 std::vector<int> PanelSimulator::Pieces() const
 {
     std::vector<int> pieces;
-    for (const QJsonObject& e : Events("piece"))
-        pieces.push_back(e.value("bytes").toInt());
+    for (const QString& bytes : Fields("piece", "bytes"))
+        pieces.push_back(bytes.toInt());
     return pieces;
 }
 
 QStringList PanelSimulator::StoreEnds() const
 {
-    QStringList ends;
-    for (const QJsonObject& e : Events("store-end"))
-        ends << e.value("how").toString();
-    return ends;
+    return Fields("store-end", "how");
 }
 
 int PanelSimulator::CompletedStores() const

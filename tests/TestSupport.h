@@ -33,6 +33,15 @@ private:
     QTemporaryDir m_root;
 };
 
+// A helper process for a test: started with fork and exec (ThreadSanitizer
+// follows fork, not the raw clone that QProcess uses), its output on a pipe
+// (`*pOutput`), its errors discarded; it dies with the test process.
+int StartChildProcess(const QStringList& arguments, int* pOutput);
+// The first line a child writes, within ten seconds; closes `fd`.
+std::string FirstLineOf(int fd);
+// SIGTERM, then SIGKILL after three seconds; sets `pid` to 0.
+void StopChildProcess(int& pid);
+
 // A panel simulator process on 127.0.0.1, on a free port, recording every
 // event; stopped when the object goes, and when the test process dies.
 class PanelSimulator {
@@ -47,6 +56,8 @@ public:
     QString Directory() const { return m_strDirectory; }
     // The recorded events, optionally only those of one kind ("command", "piece", ...).
     std::vector<QJsonObject> Events(const QString& kind = {}) const;
+    // One field of every event of a kind, as text, in order.
+    QStringList Fields(const QString& kind, const QString& field) const;
     QStringList Commands() const;
     // Sizes of the data pieces received, in order.
     std::vector<int> Pieces() const;

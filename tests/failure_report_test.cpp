@@ -172,9 +172,9 @@ TEST_F(FailureReportTest, TheTranscriptHoldsTheSessionButNeverThePassword)
     for (const QString& line : transcript.split('\n'))
         if (line.contains(" -> "))
             sent << line.section(" -> ", 1).section(' ', 0, 0);
-    EXPECT_EQ(sent, (QStringList {"USER", "PASS", "PWD", "PORT", "TYPE", "NLST", "PORT", "TYPE", "STOR", "SIZE", "REST",
-                                  "QUIT"}))
+    EXPECT_EQ(sent, (QStringList {"USER", "PASS", "PWD", "PORT", "TYPE", "NLST", "PORT", "TYPE", "STOR", "SIZE", "REST"}))
         << transcript.toStdString();
+    EXPECT_TRUE(transcript.contains("The session ends: QUIT.")) << transcript.toStdString();
     EXPECT_TRUE(transcript.contains("-> PASS ****"));
     EXPECT_TRUE(transcript.contains("<- 226"));
     EXPECT_TRUE(transcript.contains("300 bytes sent over the data connection in 3 pieces")) << transcript.toStdString();

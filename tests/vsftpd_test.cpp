@@ -16,6 +16,15 @@ using namespace std::chrono_literals;
     if (!(server).SkipReason().empty())        \
     GTEST_SKIP() << (server).SkipReason()
 
+// Data connections from an ephemeral port: port 20 is one for the whole
+// machine, and servers of tests that run side by side would fight for it.
+VsftpdOptions Options()
+{
+    VsftpdOptions options;
+    options.bConnectFromPort20 = false;
+    return options;
+}
+
 class VsftpdTest : public testing::Test {
 protected:
     static void SetUpTestSuite() { SetChunkPauseMsForTesting(15); }
@@ -27,7 +36,7 @@ protected:
 
 TEST_F(VsftpdTest, StoresTheBackupByteForByte)
 {
-    VsftpdServer server;
+    VsftpdServer server(Options());
     SKIP_WITHOUT(server);
     UsePanel(QString::fromStdString(server.Address()));
     const std::string path = files.Write("site backup.XML", BackupContent(3000));
@@ -54,17 +63,17 @@ TEST_F(VsftpdTest, FailuresEndAsOnAPanel)
         const char* reason; // in the reason beside the bar, or in the failure line
         bool incomplete;    // the server logged a store that it did not complete
     };
-    VsftpdOptions noBackup;
+    VsftpdOptions noBackup = Options();
     noBackup.strSeedName.clear();
-    VsftpdOptions smallDisk;
+    VsftpdOptions smallDisk = Options();
     smallDisk.nDiskBytes = 8192;
     const std::vector<Failure> failures = {
-        {"wrong password", {}, "000000", 700, {}, {"Panel does not recognize application"},
+        {"wrong password", Options(), "000000", 700, {}, {"Panel does not recognize application"},
          "the panel refused the user name or password", false},
         {"no backup listed", noBackup, "173073", 700, {}, {"Server could not accomodate the FTP file"},
          "The panel lists no *.XML file.", false},
         {"disk full", smallDisk, "173073", 16000, {}, {}, "(panel reply 451 Failure writing to local file.)", true},
-        {"stopped by the user", {}, "173073", 3000,
+        {"stopped by the user", Options(), "173073", 3000,
          [](FakeWindow& w) { w.RequestStop("The upload was stopped by the user."); }, {}, "stopped by the user", true},
     };
     for (const Failure& f : failures) {
