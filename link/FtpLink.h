@@ -13,8 +13,9 @@
 //   outlives its connection (and then refuses work), a connection closes
 //   with a file still open (breaking the store off).
 // - Requests on one connection run one at a time; a second thread that makes
-//   one waits for the first. Only CInternetFile::Abort may be called while
-//   another thread is inside a request.
+//   one waits for the first. CInternetFile::Abort and CFtpConnection::Close
+//   may be called while another thread is inside a request: that request
+//   ends at once (within a second where curl waits for a reply itself).
 
 #include <chrono>
 #include <cstdint>
