@@ -24,11 +24,11 @@ CAboutDlg::CAboutDlg(const QIcon& icon, QWidget* pParent)
     version->setObjectName(QStringLiteral("IDC_VERSION"));
     version->setTextFormat(Qt::PlainText);
     version->setGeometry(du.Rect(40, 10, 119, 8));
-    auto* purpose = new QLabel(QStringLiteral("Panel backup restore utility"), this);
+    auto* purpose = new QLabel(tr("Panel backup restore utility"), this);
     purpose->setObjectName(QStringLiteral("IDC_PURPOSE"));
     purpose->setGeometry(du.Rect(40, 25, 119, 8));
 
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    auto* ok = new QPushButton(tr("OK"), this);
     ok->setObjectName(QStringLiteral("IDOK"));
     ok->setDefault(true);
     ok->setGeometry(du.Rect(178, 7, 50, 16));

@@ -54,7 +54,7 @@ std::string LogFromDisplay(const QString& text)
 // list, matching without regard to case, as the panel's own "*.XML" does.
 class CBackupFileDialog : public QFileDialog {
 public:
-    explicit CBackupFileDialog(QWidget* parent) : QFileDialog(parent, QStringLiteral("Open"))
+    explicit CBackupFileDialog(QWidget* parent) : QFileDialog(parent, CRestoreDlg::tr("Open"))
     {
         setAcceptMode(QFileDialog::AcceptOpen);
         setFileMode(QFileDialog::ExistingFile);
@@ -177,13 +177,13 @@ void CRestoreDlg::BuildWindow()
     m_pTransferInfo->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     // After a failure: the session with the panel, for the technician or support.
     m_pDetails = Control<QPushButton>(this, IDC_DETAILS, "IDC_DETAILS");
-    m_pDetails->setText(QStringLiteral("Details..."));
-    m_pDetails->setToolTip(QStringLiteral("Every command and reply of the last attempt"));
+    m_pDetails->setText(tr("Details..."));
+    m_pDetails->setToolTip(tr("Every command and reply of the last attempt"));
     m_pDetails->hide();
     connect(m_pDetails, &QPushButton::clicked, this, &CRestoreDlg::OnDetails);
     m_pMenuButton = Control<QToolButton>(this, IDC_MENU, "IDC_MENU");
-    m_pMenuButton->setText(QStringLiteral("Menu"));
-    m_pMenuButton->setToolTip(QStringLiteral("About Torlund and the panel settings (F1: About)"));
+    m_pMenuButton->setText(tr("Menu"));
+    m_pMenuButton->setToolTip(tr("About Torlund and the panel settings (F1: About)"));
     m_pMenuButton->setPopupMode(QToolButton::InstantPopup);
     m_pMenuButton->setMenu(BuildMenu());
     // The log's own menu (copy the log for a support call) carries ours too.
@@ -218,9 +218,9 @@ QMenu* CRestoreDlg::BuildMenu()
 {
     auto* menu = new QMenu(this);
     menu->addAction(QString::fromLatin1(kAboutEntry), this, &CRestoreDlg::OnAbout)->setObjectName("IDM_ABOUTBOX");
-    menu->addAction(QStringLiteral("Panel &Settings..."), this, &CRestoreDlg::OnPanelSettings)
+    menu->addAction(tr("Panel &Settings..."), this, &CRestoreDlg::OnPanelSettings)
         ->setObjectName("IDM_SETTINGS");
-    menu->addAction(QStringLiteral("&Details..."), this, &CRestoreDlg::OnDetails)->setObjectName("IDM_DETAILS");
+    menu->addAction(tr("&Details..."), this, &CRestoreDlg::OnDetails)->setObjectName("IDM_DETAILS");
     return menu;
 }
 
@@ -350,8 +350,8 @@ void CRestoreDlg::reject()
     if (m_bCloseAfterTransfer)
         return;  // already stopping; the dialog closes when the transfer has ended
     QMessageBox ask(QMessageBox::Warning, QCoreApplication::applicationName(),
-                    QStringLiteral("A backup is being sent to the panel. Stop the transfer and close?\n\n"
-                                   "If you stop now, the panel will hold an incomplete backup."),
+                    tr("A backup is being sent to the panel. Stop the transfer and close?\n\n"
+                       "If you stop now, the panel will hold an incomplete backup."),
                     QMessageBox::Yes | QMessageBox::No, this);
     ask.setDefaultButton(QMessageBox::No);
     if (ask.exec() != QMessageBox::Yes)

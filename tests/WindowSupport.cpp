@@ -1,6 +1,7 @@
 #include "WindowSupport.h"
 
 #include "RestoreDlg.h"
+#include "Translations.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -35,6 +36,11 @@ std::shared_ptr<BoxSeen> AnswerNextMessageBox(int standardButton)
     });
     poll->start();
     return seen;
+}
+
+InstalledTranslation::InstalledTranslation(const QLocale& locale)
+    : m_pOwner(std::make_unique<QObject>()), m_bLoaded(InstallTranslations(*m_pOwner, locale))
+{
 }
 
 void PressUpload(CRestoreDlg& dlg)
