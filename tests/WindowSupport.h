@@ -49,6 +49,11 @@ private:
     bool m_bLoaded;
 };
 
+// The texts of `window` that its controls cut short: each visible label,
+// button and check box whose text needs more room than it has, or that lies
+// partly outside the window, as "object name: text".
+QStringList CutTexts(const QWidget& window);
+
 // Answers modal windows in turn: each step gets the active modal widget and
 // returns true when it dealt with it. Steps that are left when the object
 // goes are reported as not reached.
