@@ -1,9 +1,10 @@
 // The dialogs on the screen they are shown on: no line is cut short
-// whatever the font, the language or the message, and the error text reads
-// on light and dark palettes. Each case runs on three screens (see
+// whatever the font, the language or the message, in Panel Settings and
+// the About box, and the error text reads on light and dark palettes. Each case runs on three screens (see
 // tests/CMakeLists.txt): Qt's offscreen default, 800x600 at 1.5 times and
 // 1920x1080 at twice the scale.
 
+#include "AboutDlg.h"
 #include "PanelSettingsDlg.h"
 #include "WindowSupport.h"
 
@@ -176,5 +177,22 @@ TEST_F(LayoutTest, PanelSettingsErrorReadsOnLightAndDarkPalettes)
             EXPECT_GE(colour.hslSaturationF(), 0.5) << colour.name().toStdString();
             QApplication::setPalette(saved);
         }
+    }
+}
+
+TEST_F(LayoutTest, AboutBoxShowsItsLinesWholeAndNamesTheProgram)
+{
+    for (const Variant& variant : kVariants) {
+        SCOPED_TRACE(Name(variant));
+        const AppFont font(variant.nPoints);
+        std::unique_ptr<InstalledTranslation> german;
+        if (variant.bGerman)
+            german = std::make_unique<InstalledTranslation>(QLocale(QLocale::German));
+        CAboutDlg about(QApplication::windowIcon());
+        Show(about);
+        EXPECT_EQ(CutTexts(about), QStringList());
+        ExpectOnScreen(about);
+        EXPECT_EQ(about.findChild<QLabel*>("IDC_VERSION")->text(), "Halvik Version 1.0");
+        EXPECT_TRUE(about.findChild<QLabel*>("IDC_PURPOSE")->text().startsWith("Torlund"));
     }
 }

@@ -134,7 +134,7 @@ TEST_F(GermanWindowTest, WindowTextsAreGermanAndTheFixedOnesStayAsTheyAre)
     EXPECT_EQ(dlg->GetDlgItem(IDC_DETAILS)->toolTip(), "Alle Befehle und Antworten des letzten Versuchs");
 
     EXPECT_EQ(AboutBox(*dlg), (QStringList {"About Halvik", "Halvik Version 1.0",
-                                            "Programm zum Zurückspielen von Sicherungen"}));
+                                            "Torlund, das Wiederherstellungsprogramm von Halvik"}));
 
     const std::shared_ptr<BoxSeen> refusal = RefusedPick(*dlg, files.Write("site.txt", "x"));
     EXPECT_EQ(refusal->strCaption, "Error");

@@ -166,6 +166,8 @@ TEST_F(WindowTest, AboutBoxFromTheMenuAndF1)
         EXPECT_EQ(script.StepsDone(), 1u);
         EXPECT_EQ(caption, "About Halvik");
         EXPECT_TRUE(texts.contains("Halvik Version 1.0"));
+        // The box is the program's, as the menu entry that opens it says.
+        EXPECT_TRUE(texts.contains("Torlund, the Halvik restore utility")) << texts.join(" | ").toStdString();
         EXPECT_EQ(texts.size(), 2);
         EXPECT_TRUE(dlg.isVisible());
     }

@@ -4,12 +4,12 @@
 <context>
     <name>CAboutDlg</name>
     <message>
-        <source>Panel backup restore utility</source>
-        <translation>Programm zum Zurückspielen von Sicherungen</translation>
-    </message>
-    <message>
         <source>OK</source>
         <translation>OK</translation>
+    </message>
+    <message>
+        <source>Torlund, the Halvik restore utility</source>
+        <translation>Torlund, das Wiederherstellungsprogramm von Halvik</translation>
     </message>
 </context>
 <context>
