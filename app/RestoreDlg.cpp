@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
@@ -266,7 +267,14 @@ bool CRestoreDlg::AskFactoryDefaults()
     box.setWindowModality(Qt::ApplicationModal);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     box.activateWindow();
-    return box.exec() == QMessageBox::Yes;
+    const QPointer<QWidget> focus = focusWidget();
+    const bool bYes = box.exec() == QMessageBox::Yes;
+    // Without a window manager nothing gives this window the keyboard back,
+    // and Qt may have moved the focus on while the box had it.
+    activateWindow();
+    if (focus != nullptr)
+        focus->setFocus(Qt::OtherFocusReason);
+    return bYes;
 }
 
 void CRestoreDlg::ShowBusy(bool bBusy)
@@ -322,8 +330,10 @@ void CRestoreDlg::ShowBesideBar(const QString& text, bool bFailure)
 
 void CRestoreDlg::TransferStarted()
 {
-    if (m_pUpload->hasFocus() || m_pBrowse->hasFocus())
-        m_pLog->setFocus();  // Enter must not land on another button meanwhile
+    // Disabling the button that holds the focus would pass it on to the next
+    // one, Close, where Enter asks to stop. The window's own focus widget
+    // counts even while another window is active.
+    m_pLog->setFocus(Qt::OtherFocusReason);
     m_pUpload->setEnabled(false);
     m_pBrowse->setEnabled(false);
     m_pDesktop->TransferStarted();
