@@ -1,17 +1,20 @@
 // The dialogs on the screen they are shown on: no line is cut short
-// whatever the font, the language or the message, in Panel Settings and
-// the About box, and the error text reads on light and dark palettes. Each case runs on three screens (see
+// whatever the font, the language or the message, the error text reads on
+// light and dark palettes, and every control of the main dialog can be
+// reached on a small screen. Each case runs on three screens (see
 // tests/CMakeLists.txt): Qt's offscreen default, 800x600 at 1.5 times and
 // 1920x1080 at twice the scale.
 
 #include "AboutDlg.h"
 #include "PanelSettingsDlg.h"
+#include "RestoreDlg.h"
 #include "WindowSupport.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
+#include <QScrollArea>
 #include <QtTest/QTest>
 #include <algorithm>
 #include <cmath>
@@ -194,5 +197,61 @@ TEST_F(LayoutTest, AboutBoxShowsItsLinesWholeAndNamesTheProgram)
         ExpectOnScreen(about);
         EXPECT_EQ(about.findChild<QLabel*>("IDC_VERSION")->text(), "Halvik Version 1.0");
         EXPECT_TRUE(about.findChild<QLabel*>("IDC_PURPOSE")->text().startsWith("Torlund"));
+    }
+}
+
+// The template's controls where the dialog fits; on a smaller screen the
+// dialog keeps to the screen and each control can be brought into view.
+TEST_F(LayoutTest, MainDialogKeepsToTheScreenAndEveryControlCanBeReached)
+{
+    for (const int points : {9, 14}) {
+        SCOPED_TRACE(std::to_string(points) + " pt");
+        const AppFont font(points);
+        CRestoreDlg dlg;
+        Show(dlg);
+        ExpectOnScreen(dlg);
+        EXPECT_EQ(dlg.minimumSize(), dlg.maximumSize()) << "the dialog has a fixed size";
+
+        // Where each control can be seen: the dialog, or the part of the
+        // surface its scroll area shows.
+        auto* scroll = dlg.findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly);
+        const QRect shown = scroll ? QRect(scroll->viewport()->mapTo(&dlg, QPoint(0, 0)), scroll->viewport()->size())
+                                   : dlg.rect();
+        const QWidget* surface = scroll ? scroll->widget() : &dlg;
+        const QRect screen = dlg.screen()->availableGeometry();
+        const QMargins frame = dlg.windowHandle()->frameMargins();
+        if (surface->width() + frame.left() + frame.right() <= screen.width()
+            && surface->height() + frame.top() + frame.bottom() <= screen.height()) {
+            EXPECT_EQ(shown, dlg.rect()) << "the whole dialog fits; nothing needs to scroll";
+            EXPECT_EQ(dlg.size(), surface->size());
+        }
+
+        struct Reach {
+            int id;
+            bool bByTab;  // reached with Tab from the control before it
+        };
+        const std::vector<Reach> reaches = {
+            {IDOK, false}, {IDCANCEL, true}, {IDC_BROWSE, true}, {IDC_LOG, true}, {IDC_FILE_PATH, true},
+            {-1, false}, {IDC_MENU, false}, {IDC_TRANSFER_INFO, false},
+        };
+        for (const Reach& reach : reaches) {
+            SCOPED_TRACE(reach.id);
+            QWidget* control = dlg.GetDlgItem(reach.id);
+            ASSERT_NE(control, nullptr);
+            if (reach.bByTab) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                EXPECT_EQ(QApplication::focusWidget(), control);
+            } else if (control->focusPolicy() & Qt::TabFocus) {
+                control->setFocus(Qt::MouseFocusReason);  // as a click does
+            } else if (scroll != nullptr) {
+                scroll->ensureWidgetVisible(control, 0, 0);  // as the user scrolls to it
+            }
+            QApplication::processEvents();
+            const QRect at(control->mapTo(&dlg, QPoint(0, 0)), control->size());
+            const QRect seen = at & shown;
+            EXPECT_EQ(seen.size(), control->size().boundedTo(shown.size()))
+                << "of " << control->width() << "x" << control->height() << " at " << at.x() << "," << at.y()
+                << " only " << seen.width() << "x" << seen.height() << " can be seen";
+        }
     }
 }

@@ -7,6 +7,7 @@
 #include "WindowSupport.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -172,6 +174,27 @@ TEST_F(WindowTest, AboutBoxFromTheMenuAndF1)
         EXPECT_TRUE(dlg.isVisible());
     }
     EXPECT_EQ(QCoreApplication::applicationVersion(), "1.0.0.1");
+}
+
+// A right click anywhere on the window, here on the label, opens the menu.
+TEST_F(WindowTest, ARightClickOnTheWindowOpensTheMenu)
+{
+    QStringList entries;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            for (QAction* action : menu->actions())
+                entries << action->text();
+            menu->close();
+        }
+    });
+    poll.start();
+    QWidget* label = dlg.GetDlgItem(-1);
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5), label->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(label, &click);
+    EXPECT_EQ(entries.value(0), "&About Torlund...");
+    EXPECT_TRUE(entries.contains("Panel &Settings..."));
 }
 
 TEST_F(WindowTest, PickerTakesOnlyLowerCaseXmlAndLeavesTheLogAlone)
