@@ -499,6 +499,7 @@ void CRestoreDlg::OnBnClickedBrowse()
         }
         QMessageBox refusal(QMessageBox::Warning, QStringLiteral("Error"), QStringLiteral("Invalid File Type"),
                             QMessageBox::Ok, this);
+        refusal.setInformativeText(tr("The name must end in .xml."));
         refusal.exec();
         picker.selectFile(path);  // open again on the refused file
     }

@@ -26,6 +26,7 @@ std::shared_ptr<BoxSeen> AnswerNextMessageBox(int standardButton)
         seen->bSeen = true;
         seen->strCaption = box->windowTitle();
         seen->strText = box->text();
+        seen->strInformative = box->informativeText();
         seen->nIcon = box->icon();
         seen->nDefaultButton = box->defaultButton() ? box->standardButton(box->defaultButton()) : 0;
         poll->stop();

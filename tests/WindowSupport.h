@@ -21,6 +21,7 @@ struct BoxSeen {
     bool bSeen = false;
     QString strCaption;
     QString strText;
+    QString strInformative;
     int nIcon = 0;
     int nDefaultButton = 0;
 };

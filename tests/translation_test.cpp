@@ -83,6 +83,7 @@ std::shared_ptr<BoxSeen> RefusedPick(CRestoreDlg& dlg, const std::string& path)
                             box = std::make_shared<BoxSeen>();
                             box->strCaption = message->windowTitle();
                             box->strText = message->text();
+                            box->strInformative = message->informativeText();
                             box->nIcon = message->icon();
                             message->button(QMessageBox::Ok)->click();
                             return true;
@@ -139,6 +140,7 @@ TEST_F(GermanWindowTest, WindowTextsAreGermanAndTheFixedOnesStayAsTheyAre)
     const std::shared_ptr<BoxSeen> refusal = RefusedPick(*dlg, files.Write("site.txt", "x"));
     EXPECT_EQ(refusal->strCaption, "Error");
     EXPECT_EQ(refusal->strText, "Invalid File Type");
+    EXPECT_EQ(refusal->strInformative, "Der Dateiname muss auf .xml enden.");
     EXPECT_EQ(refusal->nIcon, QMessageBox::Warning);
 
     // The factory-defaults question, then the engine's line in English.

@@ -226,6 +226,7 @@ TEST_F(WindowTest, PickerTakesOnlyLowerCaseXmlAndLeavesTheLogAlone)
                 box = std::make_shared<BoxSeen>();
                 box->strCaption = message->windowTitle();
                 box->strText = message->text();
+                box->strInformative = message->informativeText();
                 box->nIcon = message->icon();
                 message->button(QMessageBox::Ok)->click();
                 return true;
@@ -246,6 +247,7 @@ TEST_F(WindowTest, PickerTakesOnlyLowerCaseXmlAndLeavesTheLogAlone)
             ASSERT_TRUE(box);
             EXPECT_EQ(box->strCaption, "Error");
             EXPECT_EQ(box->strText, "Invalid File Type");
+            EXPECT_EQ(box->strInformative, "The name must end in .xml.");
             EXPECT_EQ(box->nIcon, QMessageBox::Warning);
             EXPECT_EQ(reopenedOn, QString::fromStdString(chosen));
         }

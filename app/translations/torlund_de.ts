@@ -144,6 +144,10 @@ If you stop now, the panel will hold an incomplete backup.</source>
 
 Wenn Sie jetzt abbrechen, enthält die Zentrale eine unvollständige Sicherung.</translation>
     </message>
+    <message>
+        <source>The name must end in .xml.</source>
+        <translation>Der Dateiname muss auf .xml enden.</translation>
+    </message>
 </context>
 <context>
     <name>CSessionDetailsDlg</name>
