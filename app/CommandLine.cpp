@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "Translations.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QStringList>
@@ -7,6 +9,11 @@
 #include <vector>
 
 namespace {
+
+// The context of the command line's texts in the translations.
+class CommandLine {
+    Q_DECLARE_TR_FUNCTIONS(CommandLine)
+};
 
 // The options QGuiApplication, QApplication and the X11 platform take out of
 // argv themselves, with Qt's rules: one or two dashes, the value as the next
@@ -81,7 +88,8 @@ QString TypedOption(const QStringList& arguments, const QString& unknownName)
 
 int Refuse(const QString& what)
 {
-    std::fprintf(stderr, "Torlund: %s (see 'Torlund --help')\n", qPrintable(what));
+    const QString line = CommandLine::tr("Torlund: %1 (see 'Torlund --help')").arg(what);
+    std::fprintf(stderr, "%s\n", qPrintable(line));
     return 2;
 }
 
@@ -98,6 +106,7 @@ std::optional<int> AnswerCommandLine(int argc, char** argv)
     copy.push_back(nullptr);
     int copyCount = argc;
     QCoreApplication core(copyCount, copy.data());
+    InstallTranslations(core);
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
@@ -105,35 +114,35 @@ std::optional<int> AnswerCommandLine(int argc, char** argv)
     QString missingValue;
     const QStringList ours = WithoutQtOptions(arguments, missingValue);
     if (!missingValue.isEmpty())
-        return Refuse(QStringLiteral("option '%1' needs a value").arg(missingValue));
+        return Refuse(CommandLine::tr("option '%1' needs a value").arg(missingValue));
 
     QCommandLineParser parser;
     // Single-dash words, as Qt's own options are: -help and -version work too.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.setApplicationDescription(QStringLiteral(
-        "Sends a KR-730 or KN-730 panel's XML backup file back to the panel over FTP.\n"
-        "Without options it opens its window; the backup is chosen there, and the panel's\n"
-        "address, user name and password are set under Menu > Panel Settings."));
+    parser.setApplicationDescription(
+        CommandLine::tr("Sends a KR-730 or KN-730 panel's XML backup file back to the panel over FTP.\n"
+           "Without options it opens its window; the backup is chosen there, and the panel's\n"
+           "address, user name and password are set under Menu > Panel Settings."));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
-                                  QStringLiteral("Displays this help and exits."));
+                                  CommandLine::tr("Displays this help and exits."));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
-                                     QStringLiteral("Displays the version and exits."));
+                                     CommandLine::tr("Displays the version and exits."));
     parser.addOption(help);
     parser.addOption(version);
 
     if (!parser.parse(ours)) {
         const QStringList unknown = parser.unknownOptionNames();
         if (!unknown.isEmpty())
-            return Refuse(QStringLiteral("unknown option '%1'").arg(TypedOption(ours, unknown.first())));
+            return Refuse(CommandLine::tr("unknown option '%1'").arg(TypedOption(ours, unknown.first())));
         return Refuse(parser.errorText());
     }
     if (!parser.positionalArguments().isEmpty())
-        return Refuse(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
+        return Refuse(CommandLine::tr("unexpected argument '%1'").arg(parser.positionalArguments().first()));
     if (parser.isSet(help)) {
         std::fputs(qPrintable(parser.helpText()), stdout);
-        std::fputs("\nQt's own options (-platform, -style, -display and the like) are accepted too;\n"
-                   "see Torlund(1).\n",
-                   stdout);
+        const QString qtOptions = CommandLine::tr("Qt's own options (-platform, -style, -display and the like) "
+                                                  "are accepted too;\nsee Torlund(1).");
+        std::printf("\n%s\n", qPrintable(qtOptions));
         return 0;
     }
     if (parser.isSet(version)) {

@@ -18,9 +18,6 @@
 namespace {
 
 const char* const kWho = "Torlund";
-const char* const kWhy = "Restoring a panel backup";
-const char* const kComplete = "Restore complete: the panel holds the backup";
-const char* const kFailed = "Restore failed: ";
 const char* const kLauncherPath = "/com/halvik/Torlund/LauncherEntry";
 constexpr unsigned kPortalSuspend = 4;
 constexpr unsigned kPortalIdle = 8;
@@ -76,6 +73,12 @@ void ClosePortalRequest(const QString& path)
 
 }  // namespace
 
+// What the desktop shows as the reason it cannot sleep.
+QString CDesktopServices::Why()
+{
+    return tr("Restoring a panel backup");
+}
+
 CDesktopServices::CDesktopServices(QWidget& window) : m_Window(window) {}
 
 CDesktopServices::~CDesktopServices()
@@ -120,7 +123,7 @@ void CDesktopServices::ShowReason(const QString& reason)
     const unsigned cleared = m_nCleared;
     QTimer::singleShot(kCatchUpMs, this, [this, cleared, reason] {
         if (cleared == m_nCleared && !m_bRunning)  // no other attempt since
-            Announce(QString::fromLatin1(kFailed) + reason, QStringLiteral("Nothing was sent to the panel."), true);
+            Announce(tr("Restore failed: ") + reason, tr("Nothing was sent to the panel."), true);
     });
 }
 
@@ -132,10 +135,10 @@ void CDesktopServices::TransferEnded(bool bConfirmed, const QString& log)
     m_bAnnounced = true;
     ReleaseInhibitor();
     if (bConfirmed) {
-        Announce(QString::fromLatin1(kComplete), QString(), false);
+        Announce(tr("Restore complete: the panel holds the backup"), QString(), false);
     } else {
         const Failure failure = FailureFromLog(log);
-        Announce(QString::fromLatin1(kFailed) + failure.strReason, failure.strDetail, true);
+        Announce(tr("Restore failed: ") + failure.strReason, failure.strDetail, true);
     }
     SendProgress(false);
 }
@@ -150,7 +153,7 @@ void CDesktopServices::InhibitThroughLogin1()
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
         QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("Inhibit"));
-    call << QStringLiteral("sleep:idle") << QString::fromLatin1(kWho) << QString::fromLatin1(kWhy)
+    call << QStringLiteral("sleep:idle") << QString::fromLatin1(kWho) << Why()
          << QStringLiteral("block");
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
     const unsigned attempt = m_nAttempt;
@@ -178,7 +181,7 @@ void CDesktopServices::InhibitThroughPortal()
         QStringLiteral("org.freedesktop.portal.Desktop"), QStringLiteral("/org/freedesktop/portal/desktop"),
         QStringLiteral("org.freedesktop.portal.Inhibit"), QStringLiteral("Inhibit"));
     const QVariantMap options {{QStringLiteral("handle_token"), token},
-                               {QStringLiteral("reason"), QString::fromLatin1(kWhy)}};
+                               {QStringLiteral("reason"), Why()}};
     call << QString() << (kPortalSuspend | kPortalIdle) << options;
     // Known now, so that an end before the reply can still close it.
     m_strPortalRequest = PortalRequestPath(bus, token);

@@ -31,6 +31,7 @@ public:
     void TransferEnded(bool bConfirmed, const QString& log);
 
 private:
+    static QString Why();
     void InhibitThroughLogin1();
     void InhibitThroughPortal();
     void ReleaseInhibitor();

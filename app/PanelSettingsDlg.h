@@ -15,8 +15,17 @@ public:
 
     void accept() override;
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void ShowPasswordStore();
+    // A line that wraps and may grow: the dialog grows with it.
+    void ShowText(QLabel& label, const QString& text);
+    void ShowError(const QString& text) { ShowText(*m_pError, text); }
+    void FitToText();
+    int ScreenWidth() const;  // the most the dialog can have of its screen's width
+    void ColourError();
 
     QLineEdit* m_pAddress;
     QLineEdit* m_pUser;

@@ -2,6 +2,7 @@
 
 #include "RestoreDlg.h"
 #include "StopSignals.h"
+#include "Translations.h"
 
 #include <QIcon>
 
@@ -15,6 +16,8 @@ void InitTorlundApplication()
     // finds the entry and icon for the window.
     QGuiApplication::setDesktopFileName(QStringLiteral("com.halvik.Torlund"));
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/torlund-48.png")));
+    // The user's language, before the first window is made.
+    InstallTranslations(*QCoreApplication::instance());
 }
 
 CRestoreApp::CRestoreApp(int& argc, char** argv) : QApplication(argc, argv)

@@ -21,12 +21,16 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QTextLayout>
 #include <QToolButton>
+#include <QWindow>
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -54,7 +58,7 @@ std::string LogFromDisplay(const QString& text)
 // list, matching without regard to case, as the panel's own "*.XML" does.
 class CBackupFileDialog : public QFileDialog {
 public:
-    explicit CBackupFileDialog(QWidget* parent) : QFileDialog(parent, QStringLiteral("Open"))
+    explicit CBackupFileDialog(QWidget* parent) : QFileDialog(parent, CRestoreDlg::tr("Open"))
     {
         setAcceptMode(QFileDialog::AcceptOpen);
         setFileMode(QFileDialog::ExistingFile);
@@ -154,36 +158,53 @@ void CRestoreDlg::BuildWindow()
     setWindowTitle(QString::fromLatin1(kCaption));
     setWindowIcon(m_hIcon);
 
+    // The controls keep the template's places on a surface of the template's
+    // size. Where the screen is smaller than that (a small screen, a large
+    // scale), the dialog takes what the screen has and the surface scrolls.
+    m_pScroll = new QScrollArea(this);
+    m_pScroll->setObjectName(QStringLiteral("surface"));
+    m_pScroll->setFrameShape(QFrame::NoFrame);
+    m_pScroll->setFocusPolicy(Qt::NoFocus);
+    m_pContent = new QWidget;
+    m_pContent->setFixedSize(DialogRect(0, 0, 320, 271).size());
+    m_pScroll->setWidget(m_pContent);
+    QWidget* const surface = m_pContent;
+    // A control that gets the focus, by key or by click, is scrolled into view.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now != nullptr && m_pContent->isAncestorOf(now))
+            ScrollIntoView(*now);
+    });
+
     // Template order, which is also the tab order.
-    m_pUpload = Control<QPushButton>(this, IDOK, "IDOK");
+    m_pUpload = Control<QPushButton>(surface, IDOK, "IDOK");
     m_pUpload->setText(QStringLiteral("Upload"));
     m_pUpload->setDefault(true);
-    m_pClose = Control<QPushButton>(this, IDCANCEL, "IDCANCEL");
+    m_pClose = Control<QPushButton>(surface, IDCANCEL, "IDCANCEL");
     m_pClose->setText(QStringLiteral("Close"));
-    m_pBrowse = Control<QPushButton>(this, IDC_BROWSE, "IDC_BROWSE");
+    m_pBrowse = Control<QPushButton>(surface, IDC_BROWSE, "IDC_BROWSE");
     m_pBrowse->setText(QStringLiteral("Browse"));
-    auto* label = Control<QLabel>(this, -1, "IDC_STATIC");
+    auto* label = Control<QLabel>(surface, -1, "IDC_STATIC");
     label->setText(QStringLiteral("File to Upload"));
-    m_pLog = Control<QPlainTextEdit>(this, IDC_LOG, "IDC_LOG");
+    m_pLog = Control<QPlainTextEdit>(surface, IDC_LOG, "IDC_LOG");
     m_pLog->setReadOnly(true);
     m_pLog->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_pLog->setTabChangesFocus(true);
     m_pLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_pLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_pLog->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    m_pFilePath = Control<QLineEdit>(this, IDC_FILE_PATH, "IDC_FILE_PATH");
-    m_pTransferInfo = Control<QLabel>(this, IDC_TRANSFER_INFO, "IDC_TRANSFER_INFO");
+    m_pFilePath = Control<QLineEdit>(surface, IDC_FILE_PATH, "IDC_FILE_PATH");
+    m_pTransferInfo = Control<QLabel>(surface, IDC_TRANSFER_INFO, "IDC_TRANSFER_INFO");
     m_pTransferInfo->setWordWrap(true);
     m_pTransferInfo->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     // After a failure: the session with the panel, for the technician or support.
-    m_pDetails = Control<QPushButton>(this, IDC_DETAILS, "IDC_DETAILS");
-    m_pDetails->setText(QStringLiteral("Details..."));
-    m_pDetails->setToolTip(QStringLiteral("Every command and reply of the last attempt"));
+    m_pDetails = Control<QPushButton>(surface, IDC_DETAILS, "IDC_DETAILS");
+    m_pDetails->setText(tr("Details..."));
+    m_pDetails->setToolTip(tr("Every command and reply of the last attempt"));
     m_pDetails->hide();
     connect(m_pDetails, &QPushButton::clicked, this, &CRestoreDlg::OnDetails);
-    m_pMenuButton = Control<QToolButton>(this, IDC_MENU, "IDC_MENU");
-    m_pMenuButton->setText(QStringLiteral("Menu"));
-    m_pMenuButton->setToolTip(QStringLiteral("About Torlund and the panel settings (F1: About)"));
+    m_pMenuButton = Control<QToolButton>(surface, IDC_MENU, "IDC_MENU");
+    m_pMenuButton->setText(tr("Menu"));
+    m_pMenuButton->setToolTip(tr("About Torlund and the panel settings (F1: About)"));
     m_pMenuButton->setPopupMode(QToolButton::InstantPopup);
     m_pMenuButton->setMenu(BuildMenu());
     // The log's own menu (copy the log for a support call) carries ours too.
@@ -204,7 +225,7 @@ void CRestoreDlg::BuildWindow()
     m_pTransferInfo->setGeometry(TransferInfoRect());
     m_pDetails->setGeometry(DetailsRect());
     m_pMenuButton->setGeometry(DialogRect(209, 7, 50, 16));
-    setFixedSize(DialogRect(0, 0, 320, 271).size());
+    FitToScreen();
 
     connect(m_pUpload, &QPushButton::clicked, this, [this] { OnBnClickedUpload(); });
     connect(m_pClose, &QPushButton::clicked, this, &CRestoreDlg::reject);
@@ -218,9 +239,9 @@ QMenu* CRestoreDlg::BuildMenu()
 {
     auto* menu = new QMenu(this);
     menu->addAction(QString::fromLatin1(kAboutEntry), this, &CRestoreDlg::OnAbout)->setObjectName("IDM_ABOUTBOX");
-    menu->addAction(QStringLiteral("Panel &Settings..."), this, &CRestoreDlg::OnPanelSettings)
+    menu->addAction(tr("Panel &Settings..."), this, &CRestoreDlg::OnPanelSettings)
         ->setObjectName("IDM_SETTINGS");
-    menu->addAction(QStringLiteral("&Details..."), this, &CRestoreDlg::OnDetails)->setObjectName("IDM_DETAILS");
+    menu->addAction(tr("&Details..."), this, &CRestoreDlg::OnDetails)->setObjectName("IDM_DETAILS");
     return menu;
 }
 
@@ -234,9 +255,49 @@ void CRestoreDlg::OnInitDialog()
         ShowReason(ToLocal8Bit(settingsProblem));  // before anyone relies on them
 }
 
+void CRestoreDlg::FitToScreen()
+{
+    QSize room = m_pContent->size();
+    if (const QScreen* screen = this->screen()) {
+        QMargins frame;
+        if (const QWindow* window = windowHandle())
+            frame = window->frameMargins();
+        room = screen->availableGeometry().size().shrunkBy(frame);
+    }
+    setFixedSize(m_pContent->size().boundedTo(room));
+    m_pScroll->setGeometry(rect());
+}
+
+void CRestoreDlg::ScrollIntoView(const QWidget& control)
+{
+    // All of it where the view has room, else as much as fits from its top
+    // left: its bottom right first, so that its top left has the last word.
+    const QRect at(control.mapTo(m_pContent, QPoint(0, 0)), control.size());
+    const QSize shown = at.size().boundedTo(m_pScroll->viewport()->size());
+    m_pScroll->ensureVisible(at.x() + shown.width(), at.y() + shown.height(), 0, 0);
+    m_pScroll->ensureVisible(at.x(), at.y(), 0, 0);
+}
+
+void CRestoreDlg::setVisible(bool visible)
+{
+    if (visible)
+        FitToScreen();  // before the dialog places itself on the screen
+    QDialog::setVisible(visible);
+}
+
+void CRestoreDlg::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (QWindow* window = windowHandle()) {
+        // Now its frame and its screen are known, and it may move to another screen.
+        connect(window, &QWindow::screenChanged, this, &CRestoreDlg::FitToScreen, Qt::UniqueConnection);
+        FitToScreen();
+    }
+}
+
 QWidget* CRestoreDlg::GetDlgItem(int nID) const
 {
-    for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+    for (QWidget* child : m_pContent->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
         if (child->property("controlId").toInt() == nID && child->property("controlId").isValid())
             return child;
     return nullptr;
@@ -266,7 +327,14 @@ bool CRestoreDlg::AskFactoryDefaults()
     box.setWindowModality(Qt::ApplicationModal);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     box.activateWindow();
-    return box.exec() == QMessageBox::Yes;
+    const QPointer<QWidget> focus = focusWidget();
+    const bool bYes = box.exec() == QMessageBox::Yes;
+    // Without a window manager nothing gives this window the keyboard back,
+    // and Qt may have moved the focus on while the box had it.
+    activateWindow();
+    if (focus != nullptr)
+        focus->setFocus(Qt::OtherFocusReason);
+    return bYes;
 }
 
 void CRestoreDlg::ShowBusy(bool bBusy)
@@ -280,7 +348,7 @@ void CRestoreDlg::ShowBusy(bool bBusy)
 void CRestoreDlg::ShowProgress(int nPercent)
 {
     if (!m_bProgressCreated) {
-        m_Progress = new QProgressBar(this);
+        m_Progress = new QProgressBar(m_pContent);
         m_Progress->setObjectName(QStringLiteral("IDC_PROGRESS"));
         m_Progress->setProperty("controlId", IDC_PROGRESS);
         m_Progress->setTextVisible(false);
@@ -322,8 +390,10 @@ void CRestoreDlg::ShowBesideBar(const QString& text, bool bFailure)
 
 void CRestoreDlg::TransferStarted()
 {
-    if (m_pUpload->hasFocus() || m_pBrowse->hasFocus())
-        m_pLog->setFocus();  // Enter must not land on another button meanwhile
+    // Disabling the button that holds the focus would pass it on to the next
+    // one, Close, where Enter asks to stop. The window's own focus widget
+    // counts even while another window is active.
+    m_pLog->setFocus(Qt::OtherFocusReason);
     m_pUpload->setEnabled(false);
     m_pBrowse->setEnabled(false);
     m_pDesktop->TransferStarted();
@@ -350,8 +420,8 @@ void CRestoreDlg::reject()
     if (m_bCloseAfterTransfer)
         return;  // already stopping; the dialog closes when the transfer has ended
     QMessageBox ask(QMessageBox::Warning, QCoreApplication::applicationName(),
-                    QStringLiteral("A backup is being sent to the panel. Stop the transfer and close?\n\n"
-                                   "If you stop now, the panel will hold an incomplete backup."),
+                    tr("A backup is being sent to the panel. Stop the transfer and close?\n\n"
+                       "If you stop now, the panel will hold an incomplete backup."),
                     QMessageBox::Yes | QMessageBox::No, this);
     ask.setDefaultButton(QMessageBox::No);
     if (ask.exec() != QMessageBox::Yes)
@@ -429,6 +499,7 @@ void CRestoreDlg::OnBnClickedBrowse()
         }
         QMessageBox refusal(QMessageBox::Warning, QStringLiteral("Error"), QStringLiteral("Invalid File Type"),
                             QMessageBox::Ok, this);
+        refusal.setInformativeText(tr("The name must end in .xml."));
         refusal.exec();
         picker.selectFile(path);  // open again on the refused file
     }

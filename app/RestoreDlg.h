@@ -19,6 +19,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
 class QToolButton;
 
 // Control ids of the dialog template.
@@ -53,6 +54,8 @@ public:
     // user's stop does, and the dialog closes once it has ended.
     void StopAndClose(int signal);
 
+    void setVisible(bool visible) override;  // fits the dialog to its screen first
+
 public slots:
     void OnBnClickedBrowse();
     void OnAbout();
@@ -63,6 +66,7 @@ public slots:
 protected:
     void OnInitDialog();
     void done(int result) override;
+    void showEvent(QShowEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
@@ -80,6 +84,9 @@ private:
     void ShowBesideBar(const QString& text, bool bFailure);
 
     void BuildWindow();
+    // The template's size, or as much of it as the screen has room for.
+    void FitToScreen();
+    void ScrollIntoView(const QWidget& control);
     QMenu* BuildMenu();
     // Dialog units to pixels, from the dialog font as Windows does it.
     QRect DialogRect(int x, int y, int cx, int cy) const;
@@ -93,6 +100,8 @@ public:
     bool m_bProgressCreated = false;
 
 private:
+    QScrollArea* m_pScroll = nullptr;
+    QWidget* m_pContent = nullptr;  // the template's surface: the controls' parent
     QPushButton* m_pUpload = nullptr;
     QPushButton* m_pClose = nullptr;
     QPushButton* m_pBrowse = nullptr;

@@ -15,19 +15,19 @@
 
 CSessionDetailsDlg::CSessionDetailsDlg(const std::string& transcript, QWidget* pParent) : QDialog(pParent)
 {
-    setWindowTitle(QStringLiteral("Session with the Panel"));
+    setWindowTitle(tr("Session with the Panel"));
     m_pText = new QPlainTextEdit(this);
     m_pText->setObjectName(QStringLiteral("transcript"));
     m_pText->setReadOnly(true);
     m_pText->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_pText->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    m_pText->setPlainText(transcript.empty() ? QStringLiteral("No attempt has reached the panel yet.")
+    m_pText->setPlainText(transcript.empty() ? tr("No attempt has reached the panel yet.")
                                              : QString::fromStdString(transcript));
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
-    QPushButton* copy = buttons->addButton(QStringLiteral("&Copy"), QDialogButtonBox::ActionRole);
+    QPushButton* copy = buttons->addButton(tr("&Copy"), QDialogButtonBox::ActionRole);
     copy->setObjectName(QStringLiteral("copy"));
-    QPushButton* save = buttons->addButton(QStringLiteral("&Save..."), QDialogButtonBox::ActionRole);
+    QPushButton* save = buttons->addButton(tr("&Save..."), QDialogButtonBox::ActionRole);
     save->setObjectName(QStringLiteral("save"));
     connect(copy, &QPushButton::clicked, this, &CSessionDetailsDlg::OnCopy);
     connect(save, &QPushButton::clicked, this, &CSessionDetailsDlg::OnSave);
@@ -59,7 +59,7 @@ void CSessionDetailsDlg::OnSave()
 {
     const QString suggested = QDir::home().filePath(
         QStringLiteral("torlund-session-%1.txt").arg(QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss")));
-    QFileDialog picker(this, QStringLiteral("Save the Session"), suggested, QStringLiteral("Text files (*.txt)"));
+    QFileDialog picker(this, tr("Save the Session"), suggested, tr("Text files (*.txt)"));
     picker.setAcceptMode(QFileDialog::AcceptSave);
     picker.setDefaultSuffix(QStringLiteral("txt"));
     picker.selectFile(suggested);
@@ -68,6 +68,6 @@ void CSessionDetailsDlg::OnSave()
     QString error;
     const QString path = picker.selectedFiles().constFirst();
     if (!SaveTo(path, error))
-        QMessageBox::warning(this, QStringLiteral("Save the Session"),
-                             QStringLiteral("The session could not be saved to %1: %2").arg(path, error));
+        QMessageBox::warning(this, tr("Save the Session"),
+                             tr("The session could not be saved to %1: %2").arg(path, error));
 }

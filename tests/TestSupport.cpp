@@ -52,6 +52,10 @@ TestEnvironment::TestEnvironment()
     // lands inside the root and goes with it.
     setenv("TMPDIR", QFile::encodeName(root + "/tmp").constData(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // The texts the tests expect are the English ones, whatever language the
+    // machine speaks; a test that wants another installs its translation.
+    setenv("LC_ALL", "C.UTF-8", 1);
+    unsetenv("LANGUAGE");
     setenv("TORLUND_LOOPBACK_ONLY", "1", 1);
     // No session bus: the keyring is out of reach, as on a bare machine. No
     // system bus either: a transfer would take the machine's sleep lock.

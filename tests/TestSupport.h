@@ -22,7 +22,8 @@ inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << tex
 // A home, settings, runtime and temporary folder of the test process's own,
 // all inside one folder that goes with the object; the link held to
 // loopback; no session or system bus, so no real keyring, sleep lock or
-// notification is touched. Made first in a test's main(), before Qt starts.
+// notification is touched; the C locale, so that the texts are English.
+// Made first in a test's main(), before Qt starts.
 class TestEnvironment {
 public:
     TestEnvironment();

@@ -1,10 +1,12 @@
 #include "WindowSupport.h"
 
 #include "RestoreDlg.h"
+#include "Translations.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -24,6 +26,7 @@ std::shared_ptr<BoxSeen> AnswerNextMessageBox(int standardButton)
         seen->bSeen = true;
         seen->strCaption = box->windowTitle();
         seen->strText = box->text();
+        seen->strInformative = box->informativeText();
         seen->nIcon = box->icon();
         seen->nDefaultButton = box->defaultButton() ? box->standardButton(box->defaultButton()) : 0;
         poll->stop();
@@ -35,6 +38,33 @@ std::shared_ptr<BoxSeen> AnswerNextMessageBox(int standardButton)
     });
     poll->start();
     return seen;
+}
+
+InstalledTranslation::InstalledTranslation(const QLocale& locale)
+    : m_pOwner(std::make_unique<QObject>()), m_bLoaded(InstallTranslations(*m_pOwner, locale))
+{
+}
+
+QStringList CutTexts(const QWidget& window)
+{
+    QStringList cut;
+    for (const QWidget* widget : window.findChildren<QWidget*>()) {
+        if (!widget->isVisible())
+            continue;
+        const auto* label = qobject_cast<const QLabel*>(widget);
+        const auto* button = qobject_cast<const QAbstractButton*>(widget);
+        if ((label == nullptr || label->text().isEmpty()) && (button == nullptr || button->text().isEmpty()))
+            continue;
+        bool bFits = true;
+        if (label != nullptr && label->wordWrap())
+            bFits = label->heightForWidth(label->width()) <= label->height();
+        else
+            bFits = widget->width() >= widget->sizeHint().width() && widget->height() >= widget->sizeHint().height();
+        const QRect inWindow(widget->mapTo(&window, QPoint(0, 0)), widget->size());
+        if (!bFits || !window.rect().contains(inWindow))
+            cut << widget->objectName() + ": " + (label != nullptr ? label->text() : button->text());
+    }
+    return cut;
 }
 
 void PressUpload(CRestoreDlg& dlg)

@@ -3,6 +3,9 @@
 
 #include "TestSupport.h"
 
+#include <QLocale>
+#include <QObject>
+
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -18,6 +21,7 @@ struct BoxSeen {
     bool bSeen = false;
     QString strCaption;
     QString strText;
+    QString strInformative;
     int nIcon = 0;
     int nDefaultButton = 0;
 };
@@ -32,6 +36,24 @@ bool UploadAndWait(CRestoreDlg& dlg, std::chrono::milliseconds timeout);
 
 // Types `path` into the path box, as a user would.
 void TypePath(CRestoreDlg& dlg, const std::string& path);
+
+// The program's translation for `locale` (and Qt's), installed as the
+// program installs it at start for a user of that language, while the
+// object lives. Windows made meanwhile speak the language.
+class InstalledTranslation {
+public:
+    explicit InstalledTranslation(const QLocale& locale);
+    bool IsLoaded() const { return m_bLoaded; }
+
+private:
+    std::unique_ptr<QObject> m_pOwner;
+    bool m_bLoaded;
+};
+
+// The texts of `window` that its controls cut short: each visible label,
+// button and check box whose text needs more room than it has, or that lies
+// partly outside the window, as "object name: text".
+QStringList CutTexts(const QWidget& window);
 
 // Answers modal windows in turn: each step gets the active modal widget and
 // returns true when it dealt with it. Steps that are left when the object

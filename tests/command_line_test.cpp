@@ -21,11 +21,18 @@ struct Outcome {
     std::string strErr;
 };
 
+// The program's language comes from these, as on any Linux system.
+const char* const kLocaleVariables[] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
+
 QProcessEnvironment NoDisplay(const QTemporaryDir& home)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         environment.remove(QString::fromLatin1(name));
+    // English unless a case asks for another language.
+    for (const char* name : kLocaleVariables)
+        environment.remove(QString::fromLatin1(name));
+    environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
     const QDir dir(home.path());
     dir.mkpath(QStringLiteral("config"));
     dir.mkpath(QStringLiteral("runtime"));
@@ -38,11 +45,15 @@ QProcessEnvironment NoDisplay(const QTemporaryDir& home)
     return environment;
 }
 
-Outcome RunProgram(const QStringList& arguments, int waitMs)
+// `locale` sets the locale variables, "NAME=value" each.
+Outcome RunProgram(const QStringList& arguments, int waitMs, const QStringList& locale = {})
 {
     const QTemporaryDir home;
     QProcess program;
-    program.setProcessEnvironment(NoDisplay(home));
+    QProcessEnvironment environment = NoDisplay(home);
+    for (const QString& setting : locale)
+        environment.insert(setting.section(u'=', 0, 0), setting.section(u'=', 1));
+    program.setProcessEnvironment(environment);
     program.start(QStringLiteral(TORLUND_PROGRAM), arguments);
     Outcome run;
     if (!program.waitForStarted(5000))
@@ -113,6 +124,42 @@ TEST(CommandLineTest, HelpNamesEveryOption)
     ASSERT_TRUE(run.bFinished);
     for (const char* text : {"-h, --help", "-v, --version", "-platform", "Torlund(1)"})
         EXPECT_NE(run.strOut.find(text), std::string::npos) << text << " missing from:\n" << run.strOut;
+}
+
+// The help and a refusal speak the user's language, taken from the
+// environment at start as from a German desktop's; the program's name and
+// the options stay as they are typed.
+TEST(CommandLineTest, SpeaksTheLanguageTheEnvironmentNames)
+{
+    struct Case {
+        QStringList locale;
+        const char* help;     // in the help's description
+        const char* refusal;  // on stderr for an unknown option, after "Torlund: "
+    };
+    const char* const english = "Displays this help and exits.";
+    const char* const german = "Zeigt diese Hilfe an und beendet das Programm.";
+    const Case cases[] = {
+        {{"LANG=de_DE.UTF-8"}, german, "unbekannte Option „--bogus“"},
+        {{"LC_ALL=de_AT.UTF-8"}, german, "unbekannte Option „--bogus“"},
+        {{"LANG=C.UTF-8", "LC_MESSAGES=de_CH.UTF-8"}, german, "unbekannte Option „--bogus“"},
+        {{"LANG=de_DE.UTF-8", "LC_ALL=en_GB.UTF-8"}, english, "unknown option '--bogus'"},
+        {{"LANG=fr_FR.UTF-8"}, english, "unknown option '--bogus'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale.join(' ').toStdString());
+        const Outcome help = RunProgram({"--help"}, 10000, c.locale);
+        ASSERT_TRUE(help.bFinished);
+        EXPECT_EQ(help.nExitCode, 0);
+        EXPECT_NE(help.strOut.find(c.help), std::string::npos) << help.strOut;
+        for (const char* kept : {"-h, --help", "-v, --version", "Torlund(1)"})
+            EXPECT_NE(help.strOut.find(kept), std::string::npos) << kept << " missing from:\n" << help.strOut;
+        const Outcome refused = RunProgram({"--bogus"}, 10000, c.locale);
+        ASSERT_TRUE(refused.bFinished);
+        EXPECT_EQ(refused.nExitCode, 2);
+        EXPECT_EQ(refused.strErr.rfind(std::string("Torlund: ") + c.refusal, 0), 0u) << refused.strErr;
+        EXPECT_EQ(refused.strErr.find('\n'), refused.strErr.size() - 1) << "not one line: " << refused.strErr;
+        EXPECT_EQ(RunProgram({"--version"}, 10000, c.locale).strOut, "Torlund 1.0.0.1\n");
+    }
 }
 
 // Qt's options reach QApplication: with -platform offscreen the window side

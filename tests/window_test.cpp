@@ -7,6 +7,7 @@
 #include "WindowSupport.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -166,10 +168,33 @@ TEST_F(WindowTest, AboutBoxFromTheMenuAndF1)
         EXPECT_EQ(script.StepsDone(), 1u);
         EXPECT_EQ(caption, "About Halvik");
         EXPECT_TRUE(texts.contains("Halvik Version 1.0"));
+        // The box is the program's, as the menu entry that opens it says.
+        EXPECT_TRUE(texts.contains("Torlund, the Halvik restore utility")) << texts.join(" | ").toStdString();
         EXPECT_EQ(texts.size(), 2);
         EXPECT_TRUE(dlg.isVisible());
     }
     EXPECT_EQ(QCoreApplication::applicationVersion(), "1.0.0.1");
+}
+
+// A right click anywhere on the window, here on the label, opens the menu.
+TEST_F(WindowTest, ARightClickOnTheWindowOpensTheMenu)
+{
+    QStringList entries;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            for (QAction* action : menu->actions())
+                entries << action->text();
+            menu->close();
+        }
+    });
+    poll.start();
+    QWidget* label = dlg.GetDlgItem(-1);
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5), label->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(label, &click);
+    EXPECT_EQ(entries.value(0), "&About Torlund...");
+    EXPECT_TRUE(entries.contains("Panel &Settings..."));
 }
 
 TEST_F(WindowTest, PickerTakesOnlyLowerCaseXmlAndLeavesTheLogAlone)
@@ -201,6 +226,7 @@ TEST_F(WindowTest, PickerTakesOnlyLowerCaseXmlAndLeavesTheLogAlone)
                 box = std::make_shared<BoxSeen>();
                 box->strCaption = message->windowTitle();
                 box->strText = message->text();
+                box->strInformative = message->informativeText();
                 box->nIcon = message->icon();
                 message->button(QMessageBox::Ok)->click();
                 return true;
@@ -221,6 +247,7 @@ TEST_F(WindowTest, PickerTakesOnlyLowerCaseXmlAndLeavesTheLogAlone)
             ASSERT_TRUE(box);
             EXPECT_EQ(box->strCaption, "Error");
             EXPECT_EQ(box->strText, "Invalid File Type");
+            EXPECT_EQ(box->strInformative, "The name must end in .xml.");
             EXPECT_EQ(box->nIcon, QMessageBox::Warning);
             EXPECT_EQ(reopenedOn, QString::fromStdString(chosen));
         }

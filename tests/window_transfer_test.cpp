@@ -6,6 +6,7 @@
 #include "TransferRecord.h"
 #include "WindowSupport.h"
 
+#include <QApplication>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -65,6 +66,48 @@ TEST_F(WindowTransferTest, WhileATransferRunsUploadAndBrowseAreDisabled)
     ASSERT_TRUE(WaitUntil([&] { return !dlg.IsTransferRunning(); }, 30s));
     EXPECT_TRUE(dlg.GetDlgItem(IDOK)->isEnabled());
     EXPECT_EQ(LogLines(dlg).last(), "Successful Completion");
+}
+
+// Upload and Browse go grey while the backup is sent, and the focus waits on
+// the log box, wherever the Upload came from: never on Close, where the next
+// Enter would ask to stop. Enter there does nothing at all.
+TEST_F(WindowTransferTest, WhileATransferRunsTheFocusWaitsOnTheLogBox)
+{
+    SetChunkPauseMsForTesting(100);
+    PanelSimulator panel;
+    UsePanel(panel.Address());
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    QWidget* const log = dlg.GetDlgItem(IDC_LOG);
+    for (const int from : {IDOK, IDC_FILE_PATH, IDC_LOG}) {
+        SCOPED_TRACE(from);
+        TypePath(dlg, Backup(1000));
+        dlg.GetDlgItem(from)->setFocus();
+        auto yes = AnswerNextMessageBox(QMessageBox::Yes);
+        QTest::keyClick(dlg.GetDlgItem(from), Qt::Key_Return);
+        ASSERT_TRUE(yes->bSeen) << "Enter did not run Upload";
+        ASSERT_TRUE(dlg.IsTransferRunning());
+        // The window has the keyboard again once the loop has caught up.
+        ASSERT_TRUE(WaitUntil([] { return QApplication::focusWidget() != nullptr; }, 2s))
+            << "no window has the keyboard after the question";
+        EXPECT_EQ(QApplication::focusWidget(), log);
+
+        bool bAsked = false;
+        {
+            ModalScript anyBox({[&](QWidget* w) {
+                bAsked = true;
+                static_cast<QDialog*>(w)->reject();
+                return true;
+            }});
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QTest::qWait(300);
+        }
+        EXPECT_FALSE(bAsked) << "Enter during the transfer opened a box";
+        EXPECT_TRUE(dlg.isVisible());
+        EXPECT_TRUE(dlg.IsTransferRunning());
+        ASSERT_TRUE(WaitUntil([&] { return !dlg.IsTransferRunning(); }, 30s));
+        EXPECT_EQ(LogLines(dlg).last(), "Successful Completion");
+    }
 }
 
 TEST_F(WindowTransferTest, ClosingMidTransferAsksAndStopsCleanlyOnYes)

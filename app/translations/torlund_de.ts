@@ -1,0 +1,224 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de">
+<context>
+    <name>CAboutDlg</name>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Torlund, the Halvik restore utility</source>
+        <translation>Torlund, das Wiederherstellungsprogramm von Halvik</translation>
+    </message>
+</context>
+<context>
+    <name>CDesktopServices</name>
+    <message>
+        <source>Restoring a panel backup</source>
+        <translation>Sicherung wird auf die Zentrale zurückgespielt</translation>
+    </message>
+    <message>
+        <source>Restore failed: </source>
+        <translation>Wiederherstellung fehlgeschlagen: </translation>
+    </message>
+    <message>
+        <source>Nothing was sent to the panel.</source>
+        <translation>An die Zentrale wurde nichts gesendet.</translation>
+    </message>
+    <message>
+        <source>Restore complete: the panel holds the backup</source>
+        <translation>Wiederherstellung abgeschlossen: Die Sicherung ist auf der Zentrale</translation>
+    </message>
+</context>
+<context>
+    <name>CPanelSettingsDlg</name>
+    <message>
+        <source>Panel Settings</source>
+        <translation>Einstellungen der Zentrale</translation>
+    </message>
+    <message>
+        <source>Host name or IP address, optionally followed by :port (default 21)</source>
+        <translation>Hostname oder IP-Adresse, wahlweise gefolgt von :Port (Standard 21)</translation>
+    </message>
+    <message>
+        <source>unchanged</source>
+        <translation>unverändert</translation>
+    </message>
+    <message>
+        <source>Use &amp;Factory Password</source>
+        <translation>&amp;Werkspasswort verwenden</translation>
+    </message>
+    <message>
+        <source>The panel&apos;s factory password will be used.</source>
+        <translation>Künftig wird das Werkspasswort der Zentrale verwendet.</translation>
+    </message>
+    <message>
+        <source>Panel &amp;address:</source>
+        <translation>&amp;Adresse der Zentrale:</translation>
+    </message>
+    <message>
+        <source>&amp;User name:</source>
+        <translation>&amp;Benutzername:</translation>
+    </message>
+    <message>
+        <source>&amp;Password:</source>
+        <translation>&amp;Passwort:</translation>
+    </message>
+    <message>
+        <source>The settings cannot be changed while a backup is being sent.</source>
+        <translation>Während eine Sicherung gesendet wird, lassen sich die Einstellungen nicht ändern.</translation>
+    </message>
+    <message>
+        <source>The values shown are the factory ones.</source>
+        <translation>Angezeigt werden die Werkseinstellungen.</translation>
+    </message>
+    <message>
+        <source>A password is stored in the system keyring.</source>
+        <translation>Im Schlüsselbund des Systems ist ein Passwort gespeichert.</translation>
+    </message>
+    <message>
+        <source>No keyring could be reached: the password is kept for this run of the program only.</source>
+        <translation>Kein Schlüsselbund erreichbar: Das Passwort bleibt nur bis zum Beenden des Programms erhalten.</translation>
+    </message>
+    <message>
+        <source>The panel&apos;s factory password is used.</source>
+        <translation>Das Werkspasswort der Zentrale wird verwendet.</translation>
+    </message>
+    <message>
+        <source>The system keyring is locked: unlock it, or enter the password for this run.</source>
+        <translation>Der Schlüsselbund des Systems ist gesperrt: Entsperren Sie ihn, oder geben Sie das Passwort für diese Programmsitzung ein.</translation>
+    </message>
+    <message>
+        <source>Enter the user name (the factory name is %1).</source>
+        <translation>Geben Sie den Benutzernamen ein (ab Werk: %1).</translation>
+    </message>
+    <message>
+        <source>The user name and password cannot contain control characters.</source>
+        <translation>Benutzername und Passwort dürfen keine Steuerzeichen enthalten.</translation>
+    </message>
+    <message>
+        <source>Nothing was saved.</source>
+        <translation>Es wurde nichts gespeichert.</translation>
+    </message>
+    <message>
+        <source>Saved. The password could not be stored in a keyring and is kept for this run only.</source>
+        <translation>Gespeichert. Das Passwort ließ sich in keinem Schlüsselbund ablegen und bleibt nur bis zum Beenden des Programms erhalten.</translation>
+    </message>
+</context>
+<context>
+    <name>CRestoreDlg</name>
+    <message>
+        <source>Open</source>
+        <translation>Öffnen</translation>
+    </message>
+    <message>
+        <source>Details...</source>
+        <translation>Details...</translation>
+    </message>
+    <message>
+        <source>Every command and reply of the last attempt</source>
+        <translation>Alle Befehle und Antworten des letzten Versuchs</translation>
+    </message>
+    <message>
+        <source>Menu</source>
+        <translation>Menü</translation>
+    </message>
+    <message>
+        <source>About Torlund and the panel settings (F1: About)</source>
+        <translation>Über Torlund und die Einstellungen der Zentrale (F1: Über)</translation>
+    </message>
+    <message>
+        <source>Panel &amp;Settings...</source>
+        <translation>&amp;Einstellungen der Zentrale...</translation>
+    </message>
+    <message>
+        <source>&amp;Details...</source>
+        <translation>&amp;Details...</translation>
+    </message>
+    <message>
+        <source>A backup is being sent to the panel. Stop the transfer and close?
+
+If you stop now, the panel will hold an incomplete backup.</source>
+        <translation>Gerade wird eine Sicherung an die Zentrale gesendet. Übertragung abbrechen und schließen?
+
+Wenn Sie jetzt abbrechen, enthält die Zentrale eine unvollständige Sicherung.</translation>
+    </message>
+    <message>
+        <source>The name must end in .xml.</source>
+        <translation>Der Dateiname muss auf .xml enden.</translation>
+    </message>
+</context>
+<context>
+    <name>CSessionDetailsDlg</name>
+    <message>
+        <source>Session with the Panel</source>
+        <translation>Sitzung mit der Zentrale</translation>
+    </message>
+    <message>
+        <source>No attempt has reached the panel yet.</source>
+        <translation>Bisher hat kein Versuch die Zentrale erreicht.</translation>
+    </message>
+    <message>
+        <source>&amp;Copy</source>
+        <translation>&amp;Kopieren</translation>
+    </message>
+    <message>
+        <source>&amp;Save...</source>
+        <translation>&amp;Speichern...</translation>
+    </message>
+    <message>
+        <source>Save the Session</source>
+        <translation>Sitzung speichern</translation>
+    </message>
+    <message>
+        <source>Text files (*.txt)</source>
+        <translation>Textdateien (*.txt)</translation>
+    </message>
+    <message>
+        <source>The session could not be saved to %1: %2</source>
+        <translation>Die Sitzung konnte nicht unter %1 gespeichert werden: %2</translation>
+    </message>
+</context>
+<context>
+    <name>CommandLine</name>
+    <message>
+        <source>Torlund: %1 (see &apos;Torlund --help&apos;)</source>
+        <translation>Torlund: %1 (siehe „Torlund --help“)</translation>
+    </message>
+    <message>
+        <source>option &apos;%1&apos; needs a value</source>
+        <translation>Option „%1“ erfordert einen Wert</translation>
+    </message>
+    <message>
+        <source>Sends a KR-730 or KN-730 panel&apos;s XML backup file back to the panel over FTP.
+Without options it opens its window; the backup is chosen there, and the panel&apos;s
+address, user name and password are set under Menu &gt; Panel Settings.</source>
+        <translation>Sendet die XML-Sicherungsdatei einer KR-730- oder KN-730-Zentrale per FTP an die Zentrale zurück.
+Ohne Optionen öffnet das Programm sein Fenster; dort wird die Sicherung gewählt. Adresse,
+Benutzername und Passwort der Zentrale werden unter Menü &gt; Einstellungen der Zentrale festgelegt.</translation>
+    </message>
+    <message>
+        <source>Displays this help and exits.</source>
+        <translation>Zeigt diese Hilfe an und beendet das Programm.</translation>
+    </message>
+    <message>
+        <source>Displays the version and exits.</source>
+        <translation>Zeigt die Version an und beendet das Programm.</translation>
+    </message>
+    <message>
+        <source>unknown option &apos;%1&apos;</source>
+        <translation>unbekannte Option „%1“</translation>
+    </message>
+    <message>
+        <source>unexpected argument &apos;%1&apos;</source>
+        <translation>unerwartetes Argument „%1“</translation>
+    </message>
+    <message>
+        <source>Qt&apos;s own options (-platform, -style, -display and the like) are accepted too;
+see Torlund(1).</source>
+        <translation>Die Optionen von Qt selbst (-platform, -style, -display und ähnliche) werden ebenfalls angenommen;
+siehe Torlund(1).</translation>
+    </message>
+</context>
+</TS>

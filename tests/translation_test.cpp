@@ -1,0 +1,228 @@
+// The window in German: what the window side says is German, while the
+// texts that stay fixed in every language and every line the engine writes
+// stay as they are. The real dialog, offscreen, against the panel simulator.
+
+#include "AboutDlg.h"
+#include "PanelSettingsDlg.h"
+#include "RestoreDlg.h"
+#include "TransferRecord.h"
+#include "WindowSupport.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLibraryInfo>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QLocale kGerman(QLocale::German, QLocale::Germany);
+
+QString Text(QWidget* widget)
+{
+    if (auto* button = qobject_cast<QAbstractButton*>(widget))
+        return button->text();
+    if (auto* label = qobject_cast<QLabel*>(widget))
+        return label->text();
+    if (auto* line = qobject_cast<QLineEdit*>(widget))
+        return line->text();
+    return {};
+}
+
+QStringList MenuEntries(CRestoreDlg& dlg)
+{
+    QStringList entries;
+    for (QAction* action : static_cast<QToolButton*>(dlg.GetDlgItem(IDC_MENU))->menu()->actions())
+        entries << action->text();
+    return entries;
+}
+
+// The About box's caption and texts, in the order of its labels.
+QStringList AboutBox(CRestoreDlg& dlg)
+{
+    QStringList seen;
+    ModalScript script({[&](QWidget* w) {
+        auto* ok = w->findChild<QPushButton*>("IDOK");
+        if (ok == nullptr)
+            return false;
+        seen << w->windowTitle() << w->findChild<QLabel*>("IDC_VERSION")->text()
+             << w->findChild<QLabel*>("IDC_PURPOSE")->text();
+        ok->click();
+        return true;
+    }});
+    dlg.OnAbout();
+    return seen;
+}
+
+// Browse, a refused file, and the box that refuses it.
+std::shared_ptr<BoxSeen> RefusedPick(CRestoreDlg& dlg, const std::string& path)
+{
+    std::shared_ptr<BoxSeen> box;
+    ModalScript script({[&](QWidget* w) {
+                            auto* picker = qobject_cast<QFileDialog*>(w);
+                            if (!picker)
+                                return false;
+                            picker->selectFile(QString::fromStdString(path));
+                            static_cast<QDialog*>(picker)->accept();
+                            return true;
+                        },
+                        [&](QWidget* w) {
+                            auto* message = qobject_cast<QMessageBox*>(w);
+                            if (!message)
+                                return false;
+                            box = std::make_shared<BoxSeen>();
+                            box->strCaption = message->windowTitle();
+                            box->strText = message->text();
+                            box->strInformative = message->informativeText();
+                            box->nIcon = message->icon();
+                            message->button(QMessageBox::Ok)->click();
+                            return true;
+                        },
+                        [&](QWidget* w) {
+                            auto* picker = qobject_cast<QFileDialog*>(w);
+                            if (picker)
+                                picker->reject();
+                            return picker != nullptr;
+                        }});
+    dlg.OnBnClickedBrowse();
+    return box ? box : std::make_shared<BoxSeen>();
+}
+
+}  // namespace
+
+class GermanWindowTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(german.IsLoaded()) << "no German translation built into the program";
+        UsePanel(QStringLiteral("127.0.0.1:%1").arg(ClosedLoopbackPort()));
+        dlg = std::make_unique<CRestoreDlg>();
+        dlg->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+    }
+
+    InstalledTranslation german {kGerman};
+    std::unique_ptr<CRestoreDlg> dlg;
+    TempDir files;
+};
+
+TEST_F(GermanWindowTest, WindowTextsAreGermanAndTheFixedOnesStayAsTheyAre)
+{
+    // The fixed texts of the main window.
+    const std::vector<std::pair<int, const char*>> fixed = {
+        {IDOK, "Upload"}, {IDCANCEL, "Close"}, {IDC_BROWSE, "Browse"},
+        {-1, "File to Upload"}, {IDC_FILE_PATH, "c:\\KR-730Backup.XML"},
+    };
+    EXPECT_EQ(dlg->windowTitle(), "Halvik - You MUST do a Reset to Factory Defaults BEFORE Data Restore");
+    for (const auto& [id, text] : fixed)
+        EXPECT_EQ(Text(dlg->GetDlgItem(id)), text) << id;
+    EXPECT_EQ(MenuEntries(*dlg), (QStringList {"&About Torlund...", "&Einstellungen der Zentrale...", "&Details..."}));
+
+    // What the window side says of its own.
+    auto* menu = dlg->GetDlgItem(IDC_MENU);
+    EXPECT_EQ(Text(menu), "Menü");
+    EXPECT_EQ(menu->toolTip(), "Über Torlund und die Einstellungen der Zentrale (F1: Über)");
+    EXPECT_EQ(dlg->GetDlgItem(IDC_DETAILS)->toolTip(), "Alle Befehle und Antworten des letzten Versuchs");
+
+    EXPECT_EQ(AboutBox(*dlg), (QStringList {"About Halvik", "Halvik Version 1.0",
+                                            "Torlund, das Wiederherstellungsprogramm von Halvik"}));
+
+    const std::shared_ptr<BoxSeen> refusal = RefusedPick(*dlg, files.Write("site.txt", "x"));
+    EXPECT_EQ(refusal->strCaption, "Error");
+    EXPECT_EQ(refusal->strText, "Invalid File Type");
+    EXPECT_EQ(refusal->strInformative, "Der Dateiname muss auf .xml enden.");
+    EXPECT_EQ(refusal->nIcon, QMessageBox::Warning);
+
+    // The factory-defaults question, then the engine's line in English.
+    const std::string notBackup = files.Write("notes.XML", "just some text");
+    TypePath(*dlg, notBackup);
+    auto question = AnswerNextMessageBox(QMessageBox::Yes);
+    dlg->OnBnClickedUpload();
+    ASSERT_TRUE(question->bSeen);
+    EXPECT_EQ(question->strCaption, "Torlund");
+    EXPECT_EQ(question->strText, "Did you remember to set Factory Defaults?");
+    EXPECT_EQ(LogLines(*dlg), QStringList {QString::fromStdString(notBackup) + " is not a valid backup file"});
+
+    CPanelSettingsDlg settings(true, dlg.get());
+    EXPECT_EQ(settings.windowTitle(), "Einstellungen der Zentrale");
+    QStringList labels;
+    for (QLabel* label : settings.findChildren<QLabel*>())
+        labels << label->text();
+    for (const char* german : {"&Adresse der Zentrale:", "&Benutzername:", "&Passwort:",
+                               "Während eine Sicherung gesendet wird, lassen sich die Einstellungen nicht ändern."})
+        EXPECT_TRUE(labels.contains(german)) << german << " not among " << labels.join(" | ").toStdString();
+    EXPECT_EQ(Text(settings.findChild<QPushButton*>("factoryPassword")), "&Werkspasswort verwenden");
+}
+
+// Qt's own translation (Debian's qt6-translations-l10n) gives the standard
+// buttons of the question their German names; the question stays fixed.
+TEST_F(GermanWindowTest, TheQuestionsStandardButtonsAreGermanWhereQtHasTheTranslation)
+{
+    const QString qtbase = QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_de.qm";
+    if (!QFileInfo::exists(qtbase))
+        GTEST_SKIP() << qtbase.toStdString() << " is not installed (package qt6-translations-l10n)";
+    TypePath(*dlg, files.Write("notes.XML", "just some text"));
+    QString question;
+    QStringList buttons;
+    ModalScript script({[&](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        if (!box)
+            return false;
+        question = box->text();
+        buttons << box->button(QMessageBox::Yes)->text() << box->button(QMessageBox::No)->text();
+        box->button(QMessageBox::No)->click();
+        return true;
+    }});
+    dlg->OnBnClickedUpload();
+    EXPECT_EQ(question, "Did you remember to set Factory Defaults?");
+    EXPECT_EQ(buttons, (QStringList {"&Ja", "&Nein"}));
+}
+
+// The same attempts in English and in German leave the same log and the same
+// text beside the bar: the engine's lines are not translated.
+class EngineLanguageTest : public testing::Test {
+protected:
+    void SetUp() override { SetChunkPauseMsForTesting(15); }
+    void TearDown() override { SetChunkPauseMsForTesting(kChunkPauseMs); }
+};
+
+TEST_F(EngineLanguageTest, TheLogAndTheTextBesideTheBarAreTheSameInEnglishAndGerman)
+{
+    struct Attempt {
+        const char* name;
+        QString password;
+    };
+    const std::vector<Attempt> attempts = {{"success", "173073"}, {"wrong password", "000000"}};
+    TempDir files;
+    const std::string backup = files.Write("backup.XML", BackupContent(300));
+    for (const Attempt& attempt : attempts) {
+        SCOPED_TRACE(attempt.name);
+        QStringList logs[2];
+        QString beside[2];
+        for (const bool bGerman : {false, true}) {
+            std::unique_ptr<InstalledTranslation> german;
+            if (bGerman)
+                german = std::make_unique<InstalledTranslation>(kGerman);
+            PanelSimulator panel;
+            UsePanel(panel.Address(), "Corvex", attempt.password);
+            CRestoreDlg dlg;
+            TypePath(dlg, backup);
+            ASSERT_TRUE(UploadAndWait(dlg, 30s));
+            logs[bGerman] = LogLines(dlg);
+            beside[bGerman] = static_cast<QLabel*>(dlg.GetDlgItem(IDC_TRANSFER_INFO))->toolTip();
+        }
+        EXPECT_FALSE(logs[0].isEmpty());
+        EXPECT_EQ(logs[1], logs[0]);
+        EXPECT_EQ(beside[1], beside[0]);
+    }
+}
