@@ -89,6 +89,8 @@ QString FitToLabel(const QString& text, const QLabel& label)
 {
     const QFontMetrics metrics(label.font());
     const int width = label.width();
+    if (metrics.horizontalAdvance(text) <= width)
+        return text;  // one line: the transfer's own texts, twice a second
     const int lines = std::max(1, label.height() / metrics.lineSpacing());
     QTextLayout layout(text, label.font());
     layout.beginLayout();
