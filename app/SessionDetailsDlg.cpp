@@ -21,7 +21,7 @@ CSessionDetailsDlg::CSessionDetailsDlg(const std::string& transcript, QWidget* p
     m_pText->setReadOnly(true);
     m_pText->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_pText->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    m_pText->setPlainText(transcript.empty() ? tr("No attempt has reached the panel yet.")
+    m_pText->setPlainText(transcript.empty() ? tr("The last attempt did not reach the panel.")
                                              : QString::fromStdString(transcript));
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);

@@ -46,6 +46,9 @@ constexpr std::chrono::seconds kLoginBound(30);      // greeting, USER, PASS, PW
 constexpr std::chrono::seconds kListingBound(20);    // PORT, TYPE, NLST, its data, its end
 constexpr std::chrono::seconds kStoreStartBound(35); // PORT, TYPE, STOR, the data connection
 constexpr std::chrono::seconds kPieceBound(30);      // one piece handed to the data connection
+// A panel that takes no data (the bytes sit unacknowledged in our socket)
+// for this long has stopped: better to say so now than after the whole file.
+constexpr std::chrono::seconds kStallBound(30);
 constexpr std::chrono::seconds kFinalReplyBound(kReplyTimeoutSeconds + 5);
 // A panel lists a handful of names; anything longer is not a panel's listing.
 constexpr size_t kListingCapBytes = 1 << 20;
@@ -92,7 +95,12 @@ private:
     friend struct StoreCallbacks;
     explicit CInternetFile(std::shared_ptr<FtpControl> control);
     void Start(const std::string& url);  // raises when the panel refuses the store
-    [[noreturn]] void Fail(int curlCode, long reply, const char* doing);
+    // Ends the store as failed and raises. `ownReason` words what the link
+    // itself found, in place of curl's result.
+    [[noreturn]] void Fail(int curlCode, long reply, const char* doing, const std::string& ownReason = {});
+    // Whether the panel still takes what was handed over, from the bytes
+    // our socket holds unacknowledged; false once it has taken none for kStallBound.
+    bool PanelTakesData();
     // Ends the store as failed, with `driving` held: takes the file off its
     // connection so that nothing calls back into it.
     void BreakOff();
@@ -103,6 +111,8 @@ private:
     const char* m_pPending = nullptr;  // the piece that Write hands to curl
     size_t m_nPending = 0;
     uint64_t m_nHandedOver = 0;        // bytes handed to curl so far
+    uint64_t m_nAcknowledged = 0;      // of those, what the panel's end has taken
+    std::chrono::steady_clock::time_point m_lastTaken = std::chrono::steady_clock::now();
     bool m_bDataFlowing = false;       // curl asked for the first byte
     bool m_bEnding = false;            // Close: the next call for data gets the end
     bool m_bFinished = false;          // the store is over, confirmed or not
@@ -110,6 +120,7 @@ private:
     int64_t m_nStoredSize = -1;
     int m_nFailureCode = 0;
     long m_nFailureReply = 0;
+    std::string m_strOwnReason;
 };
 
 class CFtpConnection {
@@ -177,6 +188,9 @@ public:
     // Every command and reply of the last connection asked for, with times
     // (the password masked, data bytes only counted); empty before the first.
     std::string LastTranscript() const;
+    // A new attempt begins: the last one's record goes, even if this one
+    // never asks for a connection.
+    void ForgetTranscript() { m_pLastTranscript.reset(); }
 
 private:
     std::string m_strAgent;

@@ -91,7 +91,7 @@ CFtpConnection* CInternetSession::GetFtpConnection(const char* server, const cha
     const std::string host = server ? server : "";
     m_pLastTranscript = std::make_shared<FtpTranscript>();  // a new attempt: the last one's record goes
     const auto refuse = [this](const std::string& message) {
-        m_pLastTranscript->Note(message);
+        m_pLastTranscript->Failure(message);
         throw CInternetException(message);
     };
     if (passive)
@@ -144,7 +144,7 @@ void CFtpConnection::Fail(int curlCode, const char* doing) const
     const long reply = m_pControl->LastReply();
     const std::string message =
         DescribeFailure(doing, curlCode, reply, m_pControl->PanelName(), m_pControl->foreignPeer);
-    m_pControl->transcript->Note(message);
+    m_pControl->transcript->Failure(message);
     throw CInternetException(message, curlCode, reply);
 }
 

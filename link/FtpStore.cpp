@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 
 namespace {
 
@@ -44,16 +46,19 @@ CInternetFile::~CInternetFile()
     BreakOff();
 }
 
-void CInternetFile::Fail(int curlCode, long reply, const char* doing)
+void CInternetFile::Fail(int curlCode, long reply, const char* doing, const std::string& ownReason)
 {
     if (!m_bFinished || m_nFailureCode == 0) {
         m_nFailureCode = curlCode;
         m_nFailureReply = reply;
+        m_strOwnReason = ownReason;
     }
     BreakOff();
-    const std::string message = DescribeFailure(doing, m_nFailureCode, m_nFailureReply, m_pControl->PanelName(),
-                                                m_pControl->foreignPeer, m_pControl->panelRefusal);
-    m_pControl->transcript->Note(message);
+    const std::string message = !m_strOwnReason.empty()
+                                    ? std::string(doing) + ": " + m_strOwnReason + "."
+                                    : DescribeFailure(doing, m_nFailureCode, m_nFailureReply, m_pControl->PanelName(),
+                                                      m_pControl->foreignPeer, m_pControl->panelRefusal);
+    m_pControl->transcript->Failure(message);
     throw CInternetException(message, m_nFailureCode, m_nFailureReply);
 }
 
@@ -156,6 +161,23 @@ void CInternetFile::Write(const void* data, unsigned count)
     m_nPending = 0;
     if (stop != FtpControl::Stop::Condition)
         Fail(FailureCode(stop, control.result, CURLE_PARTIAL_FILE), control.LastReply(), "Writing to the panel failed");
+    if (!PanelTakesData())
+        Fail(CURLE_SEND_ERROR, control.LastReply(), "Writing to the panel failed",
+             "the panel has taken no data for " + std::to_string(kStallBound.count()) + " s");
+}
+
+bool CInternetFile::PanelTakesData()
+{
+    int unacknowledged = 0;
+    const curl_socket_t data = m_pControl->dataSocket;
+    if (data == CURL_SOCKET_BAD || ::ioctl(data, SIOCOUTQ, &unacknowledged) != 0)
+        return true;  // nothing to tell by
+    const uint64_t taken = m_nHandedOver - std::min<uint64_t>(m_nHandedOver, static_cast<uint64_t>(unacknowledged));
+    const auto now = Clock::now();
+    if (unacknowledged == 0 || taken > m_nAcknowledged)
+        m_lastTaken = now;
+    m_nAcknowledged = taken;
+    return now - m_lastTaken <= kStallBound;
 }
 
 void CInternetFile::Close()

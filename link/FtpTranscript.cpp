@@ -81,10 +81,16 @@ void FtpTranscript::Info(const char* text, size_t size)
     Add("  ", Printable(text, size));
 }
 
-void FtpTranscript::Note(const std::string& text)
+void FtpTranscript::Failure(const std::string& text)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     Add("!!", Printable(text.data(), text.size()));
+}
+
+void FtpTranscript::Note(const std::string& text)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Add("**", Printable(text.data(), text.size()));
 }
 
 void FtpTranscript::AddData(const char* what, size_t size)

@@ -19,7 +19,8 @@ public:
     void Info(const char* text, size_t size);
     void DataSent(size_t size);
     void DataReceived(size_t size);
-    // What the link itself saw: a bound that passed, a break-off, a failure.
+    // What the link itself found: a failure (marked "!!"), or a plain note.
+    void Failure(const std::string& text);
     void Note(const std::string& text);
 
     // The whole record as text, one entry a line. From any thread.

@@ -90,10 +90,10 @@ QString Password()
             });
         if (error == QKeychain::NoError)
             s_store = PasswordStore::Keyring;
-        else if (error == QKeychain::NoBackendAvailable || (error == QKeychain::EntryNotFound && !KeyringLocked()))
-            s_store = PasswordStore::FactoryDefault;  // no keyring, or nothing stored in it
+        else if (error == QKeychain::AccessDenied || error == QKeychain::AccessDeniedByUser || KeyringLocked())
+            s_store = PasswordStore::KeyringLocked;  // what it holds cannot be had
         else
-            s_store = PasswordStore::KeyringLocked;  // locked, refusing, or silent
+            s_store = PasswordStore::FactoryDefault;  // no keyring, or nothing stored in it
     }
     return s_runPassword.value_or(QString::fromLatin1(kFactoryPassword));
 }

@@ -17,16 +17,36 @@ namespace {
 // after it.
 std::atomic<bool> s_bWriteFailed {false};
 
-// Reads the next block; false (with the fault recorded) when the read fails.
+// False, with the fault recorded, when the file is no longer what was
+// checked: an edit is caught at the next block, not after the whole file.
+bool SourceUnchanged()
+{
+    try {
+        const FileIdentity now = g_SourceFile.Identity();
+        if (SameContent(g_SourceIdentity, now))
+            return true;
+        if (now.size < g_nFileSize)
+            RecordTransferFault("The backup file is now " + std::to_string(now.size)
+                                + " bytes long; it is shorter than when it was checked.");
+        else
+            RecordTransferFault(kSourceChanged);
+    } catch (const CFileException& e) {
+        RecordTransferFault("Reading the backup file failed: " + e.Description());
+    }
+    return false;
+}
+
+// Reads the next block; false (with the fault recorded) when the read fails
+// or the file has changed since the check.
 bool ReadNextBlock()
 {
     try {
         g_nBufferBytes = g_SourceFile.Read(g_Buffer, kBlockSize);
-        return true;
     } catch (const CFileException& e) {
         RecordTransferFault("Reading the backup file failed: " + e.Description());
         return false;
     }
+    return SourceUnchanged();
 }
 
 }  // namespace
@@ -69,15 +89,8 @@ unsigned SenderThreadProc(void* /*pParam*/)
 
     if (!g_bTransferFailed && g_nBytesSent < g_nFileSize)
         RecordTransferFault("The backup file ended after " + std::to_string(g_nBytesSent) + " bytes; it is shorter than when it was checked.");
-    if (!g_bTransferFailed) {
-        // The last byte is read: any edit since the check mixed two versions.
-        try {
-            if (!SameContent(g_SourceIdentity, g_SourceFile.Identity()))
-                RecordTransferFault(kSourceChanged);
-        } catch (const CFileException& e) {
-            RecordTransferFault("Reading the backup file failed: " + e.Description());
-        }
-    }
+    if (!g_bTransferFailed)
+        SourceUnchanged();  // once more after the last byte
     g_evSenderEnded.SetEvent();
     return 1;
 }

@@ -11,7 +11,7 @@ CFile g_SourceFile;
 FileIdentity g_SourceIdentity;
 
 const char* const kSourceChanged = "The backup file was changed while it was sent, so what the panel received "
-                                   "matches neither its old nor its new content.";
+                                   "may mix its old and its new content.";
 
 char g_Buffer[kBlockSize + 1];
 uint32_t g_nBufferBytes = 0;

@@ -78,10 +78,13 @@ void CRestoreEngine::OnBnClickedUpload()
 
     if (!m_View.AskFactoryDefaults())
         return;
+    m_Session.ForgetTranscript();
     if (!LockTransfer()) {
-        m_strLog += "Another Torlund is sending a backup to the panel: wait until it has finished, then upload "
-                    "again.\r\n";
+        const std::string refusal =
+            "Another Torlund is sending a backup to the panel: wait until it has finished, then upload again.";
+        m_strLog += refusal + "\r\n";
         m_View.UpdateData(false);
+        m_View.ShowReason(refusal);
         return;
     }
     TransferLockGuard lockGuard([this] { UnlockTransfer(); });

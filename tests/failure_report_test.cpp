@@ -210,4 +210,9 @@ TEST_F(FailureReportTest, TheTranscriptHoldsTheSessionButNeverThePassword)
     file << std::ifstream(saved).rdbuf();
     EXPECT_EQ(QString::fromStdString(file.str()).trimmed(), transcript.trimmed());
     EXPECT_EQ(file.str().find(secret.toStdString()), std::string::npos);
+
+    // An attempt that never reaches the panel shows no earlier session as its own.
+    TypePath(dlg, files.Write("notes.XML", "not a backup"));
+    PressUpload(dlg);
+    EXPECT_EQ(TranscriptShown(), "The last attempt did not reach the panel.");
 }

@@ -250,6 +250,23 @@ TEST_F(TransferTest, NoBrokenOffStoreIsEverCompleteOnThePanel)
     }
 }
 
+TEST_F(TransferTest, APanelThatStopsTakingDataIsNoticedWithinItsBound)
+{
+    // Its kernel takes a window's worth; after that, every piece stays unacknowledged.
+    SetChunkPauseMsForTesting(200);
+    const size_t size = 40000;  // longer, at this pace, than the bound
+    PanelSimulator panel({"--stall-data"});
+    UsePanel(panel.Address());
+    const NothingLeftOpen nothingLeft(win);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(UploadAndWait(win, Backup(size), 120s));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kStallBound + 15s);
+    const QString last = LogLines(win).last();
+    EXPECT_TRUE(last.contains("Writing to the panel failed: the panel has taken no data for 30 s.")) << last.toStdString();
+    EXPECT_LT(g_nBytesSent.load(), size) << "the stall was noticed only at the end";
+    nothingLeft.Check();
+}
+
 TEST_F(TransferTest, SourceThatShrinksOrGrowsIsAFailure)
 {
     struct Case {

@@ -156,8 +156,8 @@ Wenn Sie jetzt abbrechen, enthält die Zentrale eine unvollständige Sicherung.<
         <translation>Sitzung mit der Zentrale</translation>
     </message>
     <message>
-        <source>No attempt has reached the panel yet.</source>
-        <translation>Bisher hat kein Versuch die Zentrale erreicht.</translation>
+        <source>The last attempt did not reach the panel.</source>
+        <translation>Der letzte Versuch hat die Zentrale nicht erreicht.</translation>
     </message>
     <message>
         <source>&amp;Copy</source>
