@@ -3,7 +3,6 @@
 #include "TestSupport.h"
 
 #include <QFile>
-#include <QJsonDocument>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -98,14 +97,5 @@ DesktopStandIn::~DesktopStandIn()
 
 std::vector<QJsonObject> DesktopStandIn::Events(const QString& kind) const
 {
-    std::vector<QJsonObject> events;
-    QFile file(m_strRecord);
-    if (!file.open(QIODevice::ReadOnly))
-        return events;
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        const QJsonObject event = QJsonDocument::fromJson(line).object();
-        if (!event.isEmpty() && (kind.isEmpty() || event.value("event").toString() == kind))
-            events.push_back(event);
-    }
-    return events;
+    return RecordedEvents(m_strRecord, kind);
 }

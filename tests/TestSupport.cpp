@@ -21,6 +21,7 @@
 #include <sys/wait.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -165,10 +166,10 @@ PanelSimulator::~PanelSimulator()
     Stop();
 }
 
-std::vector<QJsonObject> PanelSimulator::Events(const QString& kind) const
+std::vector<QJsonObject> RecordedEvents(const QString& record, const QString& kind)
 {
     std::vector<QJsonObject> events;
-    QFile file(m_strRecord);
+    QFile file(record);
     if (!file.open(QIODevice::ReadOnly))
         return events;
     for (const QByteArray& line : file.readAll().split('\n')) {
@@ -177,6 +178,11 @@ std::vector<QJsonObject> PanelSimulator::Events(const QString& kind) const
             events.push_back(event);
     }
     return events;
+}
+
+std::vector<QJsonObject> PanelSimulator::Events(const QString& kind) const
+{
+    return RecordedEvents(m_strRecord, kind);
 }
 
 QStringList PanelSimulator::Fields(const QString& kind, const QString& field) const
@@ -339,9 +345,12 @@ OutputCapture::~OutputCapture()
     unlink(m_strPath.c_str());
 }
 
-std::string ThreadNames()
+namespace {
+
+// The names of this process's threads.
+std::vector<std::string> ThreadNameList()
 {
-    std::string names;
+    std::vector<std::string> names;
     if (DIR* dir = opendir("/proc/self/task")) {
         while (const dirent* entry = readdir(dir)) {
             if (entry->d_name[0] == '.')
@@ -349,10 +358,20 @@ std::string ThreadNames()
             std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
             std::string name;
             std::getline(comm, name);
-            names += (names.empty() ? "" : ", ") + name;
+            names.push_back(name);
         }
         closedir(dir);
     }
+    return names;
+}
+
+}  // namespace
+
+std::string ThreadNames()
+{
+    std::string names;
+    for (const std::string& name : ThreadNameList())
+        names += (names.empty() ? "" : ", ") + name;
     return names;
 }
 
@@ -363,19 +382,8 @@ int ThreadCount()
     std::ifstream self("/proc/self/comm");
     std::string own;
     std::getline(self, own);
-    int count = 0;
-    if (DIR* dir = opendir("/proc/self/task")) {
-        while (const dirent* entry = readdir(dir)) {
-            if (entry->d_name[0] == '.')
-                continue;
-            std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
-            std::string name;
-            std::getline(comm, name);
-            count += name == own;
-        }
-        closedir(dir);
-    }
-    return count;
+    const std::vector<std::string> names = ThreadNameList();
+    return static_cast<int>(std::count(names.begin(), names.end(), own));
 }
 
 QStringList LogLines(const CRestoreEngine& engine)

@@ -43,6 +43,10 @@ std::string FirstLineOf(int fd);
 // SIGTERM, then SIGKILL after three seconds; sets `pid` to 0.
 void StopChildProcess(int& pid);
 
+// The events a recorder wrote, one JSON object a line, optionally only
+// those of one kind.
+std::vector<QJsonObject> RecordedEvents(const QString& record, const QString& kind = {});
+
 // A panel simulator process on 127.0.0.1, on a free port, recording every
 // event; stopped when the object goes, and when the test process dies.
 class PanelSimulator {

@@ -14,6 +14,18 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
+BoxSeen DescribeBox(const QMessageBox& box)
+{
+    BoxSeen seen;
+    seen.bSeen = true;
+    seen.strCaption = box.windowTitle();
+    seen.strText = box.text();
+    seen.strInformative = box.informativeText();
+    seen.nIcon = box.icon();
+    seen.nDefaultButton = box.defaultButton() ? box.standardButton(box.defaultButton()) : 0;
+    return seen;
+}
+
 std::shared_ptr<BoxSeen> AnswerNextMessageBox(int standardButton)
 {
     auto seen = std::make_shared<BoxSeen>();
@@ -23,12 +35,7 @@ std::shared_ptr<BoxSeen> AnswerNextMessageBox(int standardButton)
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (box == nullptr || !box->isVisible())
             return;
-        seen->bSeen = true;
-        seen->strCaption = box->windowTitle();
-        seen->strText = box->text();
-        seen->strInformative = box->informativeText();
-        seen->nIcon = box->icon();
-        seen->nDefaultButton = box->defaultButton() ? box->standardButton(box->defaultButton()) : 0;
+        *seen = DescribeBox(*box);
         poll->stop();
         poll->deleteLater();
         if (standardButton == kPressEnter)

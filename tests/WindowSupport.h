@@ -28,6 +28,8 @@ struct BoxSeen {
 // kPressEnter presses Enter on the box instead of clicking a button.
 constexpr int kPressEnter = 0;
 std::shared_ptr<BoxSeen> AnswerNextMessageBox(int standardButton);
+// What a message box shows.
+BoxSeen DescribeBox(const class QMessageBox& box);
 
 // Runs the Upload command with "Yes" at the factory-defaults question.
 void PressUpload(CRestoreDlg& dlg);

@@ -90,7 +90,7 @@ TEST(CommandLineTest, AnswersWithoutADisplay)
         {{"-platform", "offscreen", "-style=fusion", "-reverse", "--version"}, 0, version, ""},
         {{"--bogus"}, 2, "", "'--bogus'"},
         {{"-x"}, 2, "", "'-x'"},
-        {{"--address=10.0.0.1"}, 2, "", "'--address=10.0.0.1'"},
+        {{"--address=127.0.0.1"}, 2, "", "'--address=127.0.0.1'"},
         {{"backup.xml"}, 2, "", "'backup.xml'"},
         {{"--help", "--bogus"}, 2, "", "'--bogus'"},
         {{"--version", "backup.xml"}, 2, "", "'backup.xml'"},

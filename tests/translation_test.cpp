@@ -80,11 +80,7 @@ std::shared_ptr<BoxSeen> RefusedPick(CRestoreDlg& dlg, const std::string& path)
                             auto* message = qobject_cast<QMessageBox*>(w);
                             if (!message)
                                 return false;
-                            box = std::make_shared<BoxSeen>();
-                            box->strCaption = message->windowTitle();
-                            box->strText = message->text();
-                            box->strInformative = message->informativeText();
-                            box->nIcon = message->icon();
+                            box = std::make_shared<BoxSeen>(DescribeBox(*message));
                             message->button(QMessageBox::Ok)->click();
                             return true;
                         },
