@@ -87,12 +87,20 @@ CFile::~CFile()
         ::close(m_fd);
 }
 
-bool SameContent(const FileIdentity& checked, const FileIdentity& now)
+ContentVerdict CompareContent(const FileIdentity& checked, const FileIdentity& now)
 {
     const auto same = [](const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
-    return checked.device == now.device && checked.inode == now.inode && checked.size == now.size
-           && same(checked.modified, now.modified)
-           && (same(checked.changed, now.changed) || checked.links != now.links);
+    if (checked.device != now.device || checked.inode != now.inode || checked.size != now.size
+        || !same(checked.modified, now.modified))
+        return ContentVerdict::changed;
+    if (same(checked.changed, now.changed) || checked.links != now.links)
+        return ContentVerdict::same;
+    return ContentVerdict::unsure;
+}
+
+bool SameContent(const FileIdentity& checked, const FileIdentity& now)
+{
+    return CompareContent(checked, now) == ContentVerdict::same;
 }
 
 bool CFile::Open(const char* fileName, unsigned flags, CFileException* error)
@@ -145,6 +153,17 @@ unsigned CFile::Read(void* buffer, unsigned count)
 {
     for (;;) {
         const ssize_t n = ::read(m_fd, buffer, count);
+        if (n >= 0)
+            return static_cast<unsigned>(n);
+        if (errno != EINTR)
+            ThrowLastError();
+    }
+}
+
+unsigned CFile::ReadAt(void* buffer, unsigned count, uint64_t offset) const
+{
+    for (;;) {
+        const ssize_t n = ::pread(m_fd, buffer, count, static_cast<off_t>(offset));
         if (n >= 0)
             return static_cast<unsigned>(n);
         if (errno != EINTR)

@@ -45,9 +45,20 @@ struct FileIdentity {
     timespec changed {};
     uint64_t links = 0;
 };
-// True when `now` holds the bytes that `checked` had. The change time also
-// moves when a name of the file goes (deleted, or replaced by a rename),
-// which leaves the bytes alone; then the modification time still tells.
+// What two identities of one open file tell of its bytes.
+enum class ContentVerdict {
+    same,     // nothing moved, or only what a lost name moves (deleted, renamed over)
+    changed,  // what a write moves: the device, the inode, the size or the modification time
+    // Only the change time moved. A chmod, a chown or an extended attribute
+    // moves it and leaves the bytes alone; so does an edit that puts the
+    // modification time back (touch -d). Only a re-read of the bytes tells.
+    unsure,
+};
+ContentVerdict CompareContent(const FileIdentity& checked, const FileIdentity& now);
+// True when `now` surely holds the bytes that `checked` had: an unsure
+// verdict is no proof. The change time also moves when a name of the file
+// goes (deleted, or replaced by a rename), which leaves the bytes alone;
+// then the modification time still tells.
 bool SameContent(const FileIdentity& checked, const FileIdentity& now);
 
 class CFile {
@@ -72,6 +83,8 @@ public:
     // Both raise CFileException on failure.
     uint64_t Seek(int64_t offset, SeekPosition from);
     unsigned Read(void* buffer, unsigned count);
+    // Reads at `offset` without moving the position that Read goes on from.
+    unsigned ReadAt(void* buffer, unsigned count, uint64_t offset) const;
     // The open file's identity now (fstat); raises CFileException.
     FileIdentity Identity() const;
     void Close();

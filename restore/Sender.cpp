@@ -7,9 +7,12 @@
 #include "FtpLink.h"
 #include "Thread.h"
 
+#include <QCryptographicHash>
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -17,13 +20,58 @@ namespace {
 // after it.
 std::atomic<bool> s_bWriteFailed {false};
 
+// The digest of the file's bytes as the sender found them at its start,
+// which every byte it sends must be one of, and whether the first block was
+// still as checked then. Written by the sender before its loop, read by it
+// and, after g_evSenderEnded, by the engine.
+QByteArray s_sourceDigest;
+bool s_bFirstBlockAsChecked = false;
+
+// The digest of the file's first g_nFileSize bytes, read without moving the
+// position the sender reads on from; empty when the file ends early.
+// Raises CFileException.
+QByteArray SourceDigest()
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    std::vector<char> piece(64 * 1024);
+    for (uint64_t at = 0; at < g_nFileSize;) {
+        const auto want = static_cast<unsigned>(std::min<uint64_t>(piece.size(), g_nFileSize - at));
+        const unsigned got = g_SourceFile.ReadAt(piece.data(), want, at);
+        if (got == 0)
+            return {};
+        hash.addData(QByteArrayView(piece.data(), got));
+        at += got;
+    }
+    return hash.result();
+}
+
+// Whether the file still holds the bytes the sender found at its start.
+// When its identity leaves that unsure (only the change time moved, as a
+// chmod moves it, and as an edit that put the modification time back does),
+// the bytes are read again and compared; once they prove the same, the new
+// identity is the one to compare with, so they are not read again for the
+// same change. `now` gets the identity. Raises CFileException.
+bool StillAsSent(FileIdentity& now)
+{
+    now = g_SourceFile.Identity();
+    switch (CompareContent(g_SourceIdentity, now)) {
+    case ContentVerdict::same: return true;
+    case ContentVerdict::changed: return false;
+    case ContentVerdict::unsure: break;
+    }
+    if (!s_bFirstBlockAsChecked || s_sourceDigest.isEmpty() || SourceDigest() != s_sourceDigest)
+        return false;
+    g_SourceIdentity = now;
+    return true;
+}
+
 // False, with the fault recorded, when the file is no longer what was
 // checked: an edit is caught at the next block, not after the whole file.
 bool SourceUnchanged()
 {
     try {
-        const FileIdentity now = g_SourceFile.Identity();
-        if (SameContent(g_SourceIdentity, now))
+        FileIdentity now;
+        if (StillAsSent(now))
             return true;
         if (now.size < g_nFileSize)
             RecordTransferFault("The backup file is now " + std::to_string(now.size)
@@ -49,11 +97,39 @@ bool ReadNextBlock()
     return SourceUnchanged();
 }
 
+// Takes the digest of what is to be sent, and whether the file still holds
+// the first block as it was checked (it goes out from the check's buffer).
+// The verdict waits for the check at the end of the block, as for any edit.
+void RememberSource()
+{
+    s_sourceDigest.clear();
+    s_bFirstBlockAsChecked = false;
+    try {
+        s_sourceDigest = SourceDigest();
+        char first[kBlockSize];
+        const unsigned n = g_SourceFile.ReadAt(first, g_nBufferBytes, 0);
+        s_bFirstBlockAsChecked = n == g_nBufferBytes && std::memcmp(first, g_Buffer, n) == 0;
+    } catch (const CFileException&) {
+        // Nothing to compare with: a change of the change time counts as an edit.
+    }
+}
+
 }  // namespace
+
+bool SourceStillAsSent()
+{
+    try {
+        FileIdentity now;
+        return StillAsSent(now);
+    } catch (const CFileException&) {
+        return false;
+    }
+}
 
 unsigned SenderThreadProc(void* /*pParam*/)
 {
     g_evStart.Lock();
+    RememberSource();
     uint32_t nOffset = 0;
     do {
         if (g_bStopRequested) {

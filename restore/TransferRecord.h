@@ -34,7 +34,9 @@ extern CEvent g_evChunkGo;
 extern CEvent g_evChunkDone;
 extern CEvent g_evStart;
 extern CFile g_SourceFile;
-extern FileIdentity g_SourceIdentity;  // the source file as it was checked
+// The source file as it was checked, or as it was last proved to hold the
+// same bytes (after a change of its metadata only).
+extern FileIdentity g_SourceIdentity;
 
 // Why a transfer fails when the file's bytes changed while it was sent.
 extern const char* const kSourceChanged;
@@ -54,6 +56,12 @@ void ResetTransferState();
 // The pause after each written piece; only tests shorten it.
 unsigned ChunkPauseMs();
 void SetChunkPauseMsForTesting(unsigned milliseconds);
+
+// Whether the source file still holds the bytes that were sent, for the
+// check after the panel's final reply: a change of its metadata only (a
+// chmod, an extended attribute) is settled by reading the bytes again.
+// Only after g_evSenderEnded.
+bool SourceStillAsSent();
 
 unsigned SenderThreadProc(void* pParam);
 unsigned ChunkWriterThreadProc(void* pParam);

@@ -6,12 +6,16 @@
 #include "Thread.h"
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <chrono>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <thread>
 #include <unistd.h>
 
@@ -182,4 +186,69 @@ TEST(CFileTest, IdentityTellsAnEditFromALostName)
         c.change();
         EXPECT_EQ(SameContent(checked, file.Identity()), c.same);
     }
+}
+
+// A change of the file's metadata moves its change time only: that is no
+// proof of an edit, and no proof against one either (an edit that puts the
+// modification time back looks the same), so the verdict is "unsure".
+TEST(CFileTest, IdentityLeavesAChangeOfTheChangeTimeAloneUnsure)
+{
+    TempDir dir;
+    const std::string path = dir.Write("b.XML", "0123456789");
+    // Writes in place, then sets the modification time back to what it was.
+    const auto editKeepingTheTime = [&] {
+        struct stat before {};
+        ASSERT_EQ(stat(path.c_str(), &before), 0);
+        std::fstream(path, std::ios::in | std::ios::out) << "X";
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        ContentVerdict verdict;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [] {}, ContentVerdict::same},
+        {"chmod", [&] { ASSERT_EQ(chmod(path.c_str(), 0400), 0); }, ContentVerdict::unsure},
+        {"an extended attribute",
+         [&] {
+             // tmpfs before Linux 6.6 has none for users; chmod stands for it there.
+             if (setxattr(path.c_str(), "user.torlund.test", "1", 1, 0) != 0) {
+                 std::cerr << "no user extended attributes here (" << std::strerror(errno) << "); chmod instead\n";
+                 ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+             }
+         },
+         ContentVerdict::unsure},
+        {"an edit that puts the modification time back", editKeepingTheTime, ContentVerdict::unsure},
+        {"written in place", [&] { std::fstream(path, std::ios::in | std::ios::out) << "X"; }, ContentVerdict::changed},
+        {"deleted", [&] { unlink(path.c_str()); }, ContentVerdict::same},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        unlink(path.c_str());
+        std::ofstream(path) << "0123456789";
+        CFile file;
+        ASSERT_TRUE(file.Open(path.c_str(), CFile::modeRead));
+        const FileIdentity checked = file.Identity();
+        std::this_thread::sleep_for(10ms);  // a coarse clock would hide the change
+        c.change();
+        EXPECT_EQ(CompareContent(checked, file.Identity()), c.verdict);
+        EXPECT_EQ(SameContent(checked, file.Identity()), c.verdict == ContentVerdict::same);
+    }
+}
+
+TEST(CFileTest, ReadAtLeavesThePositionWhereReadGoesOn)
+{
+    TempDir dir;
+    const std::string path = dir.Write("b.XML", "0123456789");
+    CFile file;
+    ASSERT_TRUE(file.Open(path.c_str(), CFile::modeRead));
+    char text[8] = {};
+    ASSERT_EQ(file.Read(text, 3), 3u);
+    EXPECT_EQ(file.ReadAt(text, 4, 5), 4u);
+    EXPECT_EQ(std::string(text, 4), "5678");
+    EXPECT_EQ(file.ReadAt(text, 4, 8), 2u) << "past the end";
+    ASSERT_EQ(file.Read(text, 3), 3u);
+    EXPECT_EQ(std::string(text, 3), "345");
 }

@@ -9,7 +9,10 @@
 #include <functional>
 #include <fstream>
 #include <numeric>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using namespace std::chrono;
@@ -131,6 +134,72 @@ TEST_F(TransferTest, AnEditWhileSendingFailsAndARenameOrDeletionDoesNot)
         if (c.succeeds) {
             EXPECT_EQ(LogLines(win).last(), "Successful Completion");
             EXPECT_EQ(panel.StoredFile("KR-730Backup.xml"), BackupContent(2048)) << "the checked bytes were not sent";
+        } else {
+            EXPECT_TRUE(LogLines(win).last().contains("The backup file was changed while it was sent"))
+                << LogLines(win).last().toStdString();
+            EXPECT_FALSE(LogLines(win).contains("Successful Completion"));
+            EXPECT_EQ(panel.CompletedStores(), 0);
+        }
+    }
+}
+
+// A change of the file's metadata moves only its change time, as an edit
+// that puts the modification time back does: the sender reads the bytes
+// again to tell them apart.
+TEST_F(TransferTest, AChangeOfTheMetadataIsNoEditButAnEditThatPutsTheTimeBackIs)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> change;  // done once the first piece is out
+        bool succeeds;
+    };
+    // Writes 100 bytes at `at`, then sets the times back to what they were.
+    const auto editKeepingTheTime = [](const std::string& path, off_t at) {
+        struct stat before {};
+        ASSERT_EQ(stat(path.c_str(), &before), 0);
+        {
+            std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+            f.seekp(at);
+            f << std::string(100, 'X');
+        }
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+        struct stat after {};
+        ASSERT_EQ(stat(path.c_str(), &after), 0);
+        ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    };
+    const std::vector<Case> cases = {
+        {"chmod", [](const std::string& p) { ASSERT_EQ(chmod(p.c_str(), 0400), 0); }, true},
+        {"an extended attribute",
+         [](const std::string& p) {
+             if (setxattr(p.c_str(), "user.torlund.test", "1", 1, 0) != 0)
+                 ASSERT_EQ(chmod(p.c_str(), 0600), 0);  // none here for users (tmpfs before Linux 6.6)
+         },
+         true},
+        {"a new access time",
+         [](const std::string& p) {
+             const timespec times[2] = {{0, UTIME_NOW}, {0, UTIME_OMIT}};
+             ASSERT_EQ(utimensat(AT_FDCWD, p.c_str(), times, 0), 0);
+         },
+         true},
+        {"an edit of bytes sent, the time put back", [&](const std::string& p) { editKeepingTheTime(p, 0); }, false},
+        {"an edit of bytes read but not yet sent, the time put back",
+         [&](const std::string& p) { editKeepingTheTime(p, 900); }, false},
+        {"an edit of bytes not yet read, the time put back",
+         [&](const std::string& p) { editKeepingTheTime(p, 1500); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PanelSimulator panel;
+        const std::string path = Backup(2048);
+        StartUpload(path, panel);
+        ASSERT_TRUE(WaitUntil([] { return g_nBytesSent.load() > 0; }, 10s));
+        ASSERT_LT(g_nBytesSent.load(), 1024u) << "the change came after the block it should fall in";
+        c.change(path);
+        ASSERT_TRUE(WaitForTheEnd());
+        if (c.succeeds) {
+            EXPECT_EQ(LogLines(win).last(), "Successful Completion");
+            EXPECT_EQ(panel.StoredFile("KR-730Backup.xml"), BackupContent(2048));
         } else {
             EXPECT_TRUE(LogLines(win).last().contains("The backup file was changed while it was sent"))
                 << LogLines(win).last().toStdString();
