@@ -7,6 +7,7 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -220,9 +221,26 @@ void CPanelSettingsDlg::accept()
         }
     }
     QString saveError;
-    if (!SavePanelAddressAndUser(m_pAddress->text().trimmed(), user, saveError)) {
-        ShowError(saveError + QLatin1Char(' ') + tr("Nothing was saved."));
+    SettingsSaveNotes notes;
+    if (!SavePanelAddressAndUser(m_pAddress->text().trimmed(), user, saveError, &notes)) {
+        QString said = saveError + QLatin1Char(' ');
+        if (notes.bFileChanged)
+            said += tr("The file was changed all the same: check the values here and save again.");
+        else
+            said += tr("Nothing was saved.");
+        if (!notes.strKeptBroken.isEmpty())
+            said += QLatin1Char(' ') + tr("The broken file is kept as %1.").arg(notes.strKeptBroken);
+        ShowError(said);
         return;
+    }
+    if (!notes.strKeptBroken.isEmpty()) {
+        QMessageBox kept(QMessageBox::Information, windowTitle(),
+                         tr("The settings are saved. The settings file could not be read, so it was replaced; "
+                            "what it held is kept as %1.")
+                             .arg(notes.strKeptBroken),
+                         QMessageBox::Ok, this);
+        kept.setObjectName(QStringLiteral("keptBroken"));
+        kept.exec();
     }
     if (!m_pPassword->text().isEmpty()) {
         if (SavePanelPassword(m_pPassword->text()) == PasswordStore::ThisRunOnly) {

@@ -8,11 +8,15 @@
 #include <QDBusPendingReply>
 #include <QDBusVariant>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
 #include <optional>
 #include <qt6keychain/keychain.h>
+#include <sys/stat.h>
 
 const char* const kFactoryPanelAddress = "192.168.1.73";
 const char* const kFactoryUserName = "Corvex";
@@ -110,19 +114,50 @@ QSettings PanelSettingsFile()
     return QSettings(kSettingsOrganization, kSettingsApplication);
 }
 
-QString SettingsProblem(const QSettings& settings, const char* doing)
+QString SettingsProblem(QSettings::Status status, const QString& fileName, const char* doing)
 {
-    switch (settings.status()) {
+    switch (status) {
     case QSettings::NoError: return QString();
     case QSettings::AccessError:
         return QStringLiteral("The settings file %1 cannot be %2 (no permission, a full or read-only disk, or not a "
                               "file).")
-            .arg(settings.fileName(), QLatin1String(doing));
+            .arg(fileName, QLatin1String(doing));
     case QSettings::FormatError:
         return QStringLiteral("The settings file %1 cannot be %2: its format is broken.")
-            .arg(settings.fileName(), QLatin1String(doing));
+            .arg(fileName, QLatin1String(doing));
     }
     return QString();
+}
+
+// Whether the file's format is broken. QSettings says so only to the first
+// of its objects that parses the file in this process (the others share
+// that parse and say nothing), so a copy of the bytes is parsed afresh.
+bool FormatBroken(const QString& fileName)
+{
+    QFile file(fileName);
+    const QTemporaryDir scratch;
+    if (!file.open(QIODevice::ReadOnly) || !scratch.isValid())
+        return false;
+    const QString copy = scratch.filePath(QStringLiteral("Torlund.conf"));
+    {
+        QFile out(copy);
+        if (!out.open(QIODevice::WriteOnly) || out.write(file.readAll()) < 0)
+            return false;
+    }
+    QSettings probe(copy, QSettings::IniFormat);
+    probe.contains("Panel/Address");
+    return probe.status() == QSettings::FormatError;
+}
+
+// Why the settings file cannot be read, as SettingsProblem says it.
+QSettings::Status ReadStatus(QString& fileName)
+{
+    const QSettings settings = PanelSettingsFile();
+    settings.contains("Panel/Address");  // QSettings reads on first use
+    fileName = settings.fileName();
+    if (settings.status() == QSettings::NoError && FormatBroken(fileName))
+        return QSettings::FormatError;
+    return settings.status();
 }
 
 }  // namespace
@@ -182,18 +217,79 @@ QString PanelUserSetting()
 
 QString SettingsReadProblem()
 {
-    const QSettings settings = PanelSettingsFile();
-    settings.contains("Panel/Address");  // QSettings reads on first use
-    return SettingsProblem(settings, "read");
+    QString fileName;
+    const QSettings::Status status = ReadStatus(fileName);
+    return SettingsProblem(status, fileName, "read");
 }
 
-bool SavePanelAddressAndUser(const QString& address, const QString& user, QString& error)
+namespace {
+
+// Enough of a file's state to tell whether a write reached it.
+struct FileStamp {
+    bool bExists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified {};
+
+    explicit FileStamp(const QString& path)
+    {
+        struct stat st {};
+        if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+            return;
+        bExists = true;
+        device = st.st_dev;
+        inode = st.st_ino;
+        size = st.st_size;
+        modified = st.st_mtim;
+    }
+    bool operator==(const FileStamp& other) const
+    {
+        return bExists == other.bExists && device == other.device && inode == other.inode && size == other.size
+               && modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+    }
+};
+
+}  // namespace
+
+bool SavePanelAddressAndUser(const QString& address, const QString& user, QString& error, SettingsSaveNotes* pNotes)
 {
-    QSettings settings = PanelSettingsFile();
-    settings.setValue("Panel/Address", address);
-    settings.setValue("Panel/UserName", user);
-    settings.sync();
-    error = SettingsProblem(settings, "written");
+    SettingsSaveNotes notes;
+    QString fileName;
+    if (ReadStatus(fileName) == QSettings::FormatError) {
+        // QSettings would merge the new values into what it could parse and
+        // drop the rest: the file is set aside whole, for whoever wants what
+        // else it held, and the settings start afresh.
+        notes.strKeptBroken = fileName + QStringLiteral(".broken");
+        if (QFileInfo::exists(notes.strKeptBroken) && !QFileInfo(notes.strKeptBroken).isDir())
+            QFile::remove(notes.strKeptBroken);  // an older copy: the file broken now is the one to keep
+        if (!QFile::rename(fileName, notes.strKeptBroken)) {
+            error = QStringLiteral("The settings file %1 cannot be read: its format is broken, and it cannot be "
+                                   "set aside as %2.")
+                        .arg(fileName, notes.strKeptBroken);
+            notes.strKeptBroken.clear();
+            if (pNotes != nullptr)
+                *pNotes = notes;
+            return false;
+        }
+    }
+    const FileStamp before(fileName);
+    {
+        QSettings settings = PanelSettingsFile();
+        settings.setValue("Panel/Address", address);
+        settings.setValue("Panel/UserName", user);
+        settings.sync();
+        error = SettingsProblem(settings.status(), settings.fileName(), "written");
+    }
+    if (!error.isEmpty()) {
+        // The status says what failed, not whether anything was written.
+        notes.bFileChanged = !(FileStamp(fileName) == before);
+        if (!notes.strKeptBroken.isEmpty() && !notes.bFileChanged
+            && QFile::rename(notes.strKeptBroken, fileName))
+            notes.strKeptBroken.clear();  // back as it was: nothing changed
+    }
+    if (pNotes != nullptr)
+        *pNotes = notes;
     return error.isEmpty();
 }
 

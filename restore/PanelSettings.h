@@ -36,8 +36,16 @@ QString PanelAddressSetting();
 QString PanelUserSetting();
 // Why the settings file cannot be read, or empty when it can (or is absent).
 QString SettingsReadProblem();
+// What a Save did to the settings file besides the two values.
+struct SettingsSaveNotes {
+    bool bFileChanged = false;  // after a failure: the file is not as it was before
+    QString strKeptBroken;      // a file that could not be read, kept under this name
+};
 // False, with what failed in `error`, when the settings cannot be written.
-bool SavePanelAddressAndUser(const QString& address, const QString& user, QString& error);
+// A settings file that cannot be read for its broken format is kept beside
+// it as Torlund.conf.broken, and the settings are written afresh.
+bool SavePanelAddressAndUser(const QString& address, const QString& user, QString& error,
+                             SettingsSaveNotes* pNotes = nullptr);
 
 // Stores the password in the keyring; when none can be reached, keeps it for
 // this run only. Returns where it went.

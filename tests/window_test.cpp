@@ -10,6 +10,7 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -343,6 +344,7 @@ TEST(PanelSettingsDialogTest, SettingsThatCannotBeReadOrWrittenAreSaidNeverRepla
     settings.accept();
     EXPECT_TRUE(settings.isVisible()) << "a Save that was not written closed the dialog as if it worked";
     EXPECT_TRUE(error->text().contains("cannot be written")) << error->text().toStdString();
+    EXPECT_TRUE(error->text().endsWith("Nothing was saved.")) << error->text().toStdString();
 
     // The window says so at once, and Upload goes nowhere, least of all to the factory address.
     CRestoreDlg dlg;
@@ -355,6 +357,83 @@ TEST(PanelSettingsDialogTest, SettingsThatCannotBeReadOrWrittenAreSaidNeverRepla
     EXPECT_TRUE(static_cast<QLabel*>(dlg.GetDlgItem(IDC_TRANSFER_INFO))->toolTip().contains("cannot be read"));
     EXPECT_FALSE(QString::fromStdString(dlg.SessionTranscript()).contains(kFactoryPanelAddress))
         << "the link was asked for the factory address";
+}
+
+// A settings file whose format is broken is set aside whole before a Save
+// writes the settings afresh, and the user is told where it went; where it
+// cannot be set aside, nothing is written and the dialog says so.
+TEST(PanelSettingsDialogTest, ASaveOverABrokenSettingsFileKeepsItAndSaysSo)
+{
+    const QDir config(qEnvironmentVariable("XDG_CONFIG_HOME"));
+    const QString file = config.filePath("Halvik/Torlund.conf");
+    const QString kept = file + ".broken";
+    struct Cleanup {
+        QString file, kept;
+        ~Cleanup()
+        {
+            QFile::remove(file);
+            QFile::remove(kept);
+            QDir(kept).removeRecursively();
+        }
+    } cleanup {file, kept};
+    const QByteArray broken = "[Panel\nAddress=10.9.8.7\nUserName=Tech\n";  // the section never closes
+    const auto writeBroken = [&] {
+        QDir().mkpath(QFileInfo(file).path());
+        QFile out(file);
+        return out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(broken) == broken.size();
+    };
+    const auto contentOf = [](const QString& path) {
+        QFile in(path);
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray("(unreadable)");
+    };
+
+    // A folder in the copy's place: the file cannot be set aside.
+    ASSERT_TRUE(writeBroken());
+    ASSERT_TRUE(QDir().mkpath(kept + "/inside"));
+    {
+        CPanelSettingsDlg settings(false);
+        settings.show();
+        auto* error = settings.findChild<QLabel*>("error");
+        EXPECT_TRUE(error->text().contains("format is broken")) << error->text().toStdString();
+        settings.findChild<QLineEdit*>("address")->setText("127.0.0.1:2121");
+        settings.accept();
+        EXPECT_TRUE(settings.isVisible());
+        EXPECT_TRUE(error->text().contains(kept)) << error->text().toStdString();
+        EXPECT_TRUE(error->text().endsWith("Nothing was saved.")) << error->text().toStdString();
+        EXPECT_EQ(contentOf(file), broken) << "a Save that said nothing was saved wrote the file";
+    }
+    QDir(kept).removeRecursively();
+
+    // An older copy gives way to the file broken now.
+    ASSERT_TRUE(writeBroken());
+    {
+        QFile older(kept);
+        ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+        older.write("older copy");
+    }
+    CPanelSettingsDlg settings(false);
+    settings.show();
+    settings.findChild<QLineEdit*>("address")->setText("127.0.0.1:2121");
+    settings.findChild<QLineEdit*>("user")->setText("Installer");
+    std::shared_ptr<BoxSeen> box;
+    ModalScript script({[&](QWidget* w) {
+        auto* message = qobject_cast<QMessageBox*>(w);
+        if (message == nullptr)
+            return false;
+        box = std::make_shared<BoxSeen>(DescribeBox(*message));
+        message->button(QMessageBox::Ok)->click();
+        return true;
+    }});
+    settings.accept();
+    ASSERT_TRUE(box) << "the Save did not say that the broken file was replaced";
+    EXPECT_TRUE(box->strText.contains(kept)) << box->strText.toStdString();
+    EXPECT_EQ(box->nIcon, QMessageBox::Information);
+    EXPECT_FALSE(settings.isVisible());
+    EXPECT_EQ(contentOf(kept), broken);
+    EXPECT_EQ(SettingsReadProblem(), "");
+    EXPECT_EQ(PanelAddressSetting(), "127.0.0.1:2121");
+    EXPECT_EQ(PanelUserSetting(), "Installer");
+    EXPECT_FALSE(contentOf(file).contains("10.9.8.7")) << "the new settings were merged into the broken ones";
 }
 
 TEST(PanelSettingsDialogTest, SavesValidSettingsAndNeverWritesThePassword)

@@ -105,6 +105,18 @@
         <source>Saved. The password could not be stored in a keyring and is kept for this run only.</source>
         <translation>Gespeichert. Das Passwort ließ sich in keinem Schlüsselbund ablegen und bleibt nur bis zum Beenden des Programms erhalten.</translation>
     </message>
+    <message>
+        <source>The file was changed all the same: check the values here and save again.</source>
+        <translation>Die Datei wurde dennoch verändert: Prüfen Sie die Werte hier und speichern Sie erneut.</translation>
+    </message>
+    <message>
+        <source>The broken file is kept as %1.</source>
+        <translation>Die beschädigte Datei bleibt als %1 erhalten.</translation>
+    </message>
+    <message>
+        <source>The settings are saved. The settings file could not be read, so it was replaced; what it held is kept as %1.</source>
+        <translation>Die Einstellungen sind gespeichert. Die Einstellungsdatei ließ sich nicht lesen und wurde deshalb ersetzt; ihr bisheriger Inhalt bleibt als %1 erhalten.</translation>
+    </message>
 </context>
 <context>
     <name>CRestoreDlg</name>
