@@ -4,8 +4,12 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QStringList>
+#include <QTranslator>
 #include <cstdio>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -93,11 +97,104 @@ int Refuse(const QString& what)
     return 2;
 }
 
+// Said instead of Qt's abort when no window can be opened; %1 says why.
+const char* const kNoDisplay =
+    QT_TRANSLATE_NOOP("CommandLine", "Torlund: no display to open a window on (%1); over SSH use torlund-cli");
+
+// Whether Qt has somewhere to open the window: a display in the
+// environment, or a platform or display named on the command line.
+bool DisplayNamed(int argc, char** argv)
+{
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM"})
+        if (!qEnvironmentVariableIsEmpty(name))
+            return true;
+    for (int i = 1; i + 1 < argc; ++i) {
+        const QByteArray arg = QByteArray(argv[i]);
+        for (const char* option : {"-platform", "--platform", "-display", "--display"})
+            if (arg == option)
+                return true;
+    }
+    return false;
+}
+
+// Qt's messages about the platform while the guard lives, and the handler
+// they would have gone to.
+struct HeldMessage {
+    QtMsgType type;
+    QByteArray category;
+    QString text;
+};
+QtMessageHandler s_previousHandler = nullptr;
+std::vector<HeldMessage>* s_pHeld = nullptr;
+
+void PassOn(QtMsgType type, const char* category, const QString& text)
+{
+    const QMessageLogContext context(nullptr, 0, nullptr, category);
+    if (s_previousHandler != nullptr)
+        s_previousHandler(type, context, text);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+}
+
+void OnMessageWhileOpeningTheDisplay(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    const QByteArray category = context.category != nullptr ? QByteArray(context.category) : QByteArray();
+    if (type != QtFatalMsg) {
+        if (category.startsWith("qt.qpa") && s_pHeld != nullptr)
+            s_pHeld->push_back({type, category, text});
+        else
+            PassOn(type, context.category, text);
+        return;
+    }
+    // The platform plugin could not be loaded: what it said before is the reason.
+    QString why = text.section(u'.', 0, 0);
+    if (s_pHeld != nullptr) {
+        for (const HeldMessage& held : *s_pHeld) {
+            if (held.text.contains(QLatin1String("display"), Qt::CaseInsensitive)) {
+                why = held.text;
+                break;
+            }
+        }
+    }
+    // No translator is installed yet while the application is being made.
+    QString line = QString::fromLatin1(kNoDisplay);
+    QTranslator translator;
+    if (translator.load(QLocale(), QStringLiteral("torlund"), QStringLiteral("_"), QStringLiteral(":/i18n"))) {
+        const QString translated = translator.translate("CommandLine", kNoDisplay);
+        if (!translated.isEmpty())
+            line = translated;
+    }
+    std::fprintf(stderr, "%s\n", qPrintable(line.arg(why.trimmed())));
+    std::fflush(stderr);
+    ::_exit(1);
+}
+
 }  // namespace
 
-std::optional<int> AnswerCommandLine(int argc, char** argv)
+QString BackupFileArgument(const QString& argument)
 {
-    if (argc <= 1)
+    return QDir::cleanPath(QFileInfo(argument).absoluteFilePath());
+}
+
+CDisplayFailureGuard::CDisplayFailureGuard()
+{
+    s_pHeld = new std::vector<HeldMessage>;
+    s_previousHandler = qInstallMessageHandler(OnMessageWhileOpeningTheDisplay);
+}
+
+CDisplayFailureGuard::~CDisplayFailureGuard()
+{
+    qInstallMessageHandler(s_previousHandler);
+    const std::unique_ptr<std::vector<HeldMessage>> held(s_pHeld);
+    s_pHeld = nullptr;
+    for (const HeldMessage& message : *held)
+        PassOn(message.type, message.category.constData(), message.text);
+}
+
+std::optional<int> AnswerCommandLine(int argc, char** argv, QString& file)
+{
+    file.clear();
+    if (argc <= 1 && DisplayNamed(argc, argv))
         return std::nullopt;  // the common case needs nothing from here
 
     // For the program's name in the usage line only. QCoreApplication may take
@@ -121,8 +218,12 @@ std::optional<int> AnswerCommandLine(int argc, char** argv)
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.setApplicationDescription(
         CommandLine::tr("Sends a KR-730 or KN-730 panel's XML backup file back to the panel over FTP.\n"
-           "Without options it opens its window; the backup is chosen there, and the panel's\n"
-           "address, user name and password are set under Menu > Panel Settings."));
+           "It opens its window, with FILE in the path box when one is given; nothing is sent\n"
+           "before Upload. The panel's address, user name and password are set under\n"
+           "Menu > Panel Settings."));
+    parser.addPositionalArgument(QStringLiteral("FILE"),
+                                 CommandLine::tr("The backup file to put in the path box, as Browse does."),
+                                 QStringLiteral("[FILE]"));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   CommandLine::tr("Displays this help and exits."));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
@@ -136,8 +237,9 @@ std::optional<int> AnswerCommandLine(int argc, char** argv)
             return Refuse(CommandLine::tr("unknown option '%1'").arg(TypedOption(ours, unknown.first())));
         return Refuse(parser.errorText());
     }
-    if (!parser.positionalArguments().isEmpty())
-        return Refuse(CommandLine::tr("unexpected argument '%1'").arg(parser.positionalArguments().first()));
+    const QStringList files = parser.positionalArguments();
+    if (files.size() > 1)
+        return Refuse(CommandLine::tr("one backup file at most: '%1' is one too many").arg(files.at(1)));
     if (parser.isSet(help)) {
         std::fputs(qPrintable(parser.helpText()), stdout);
         const QString qtOptions = CommandLine::tr("Qt's own options (-platform, -style, -display and the like) "
@@ -149,5 +251,12 @@ std::optional<int> AnswerCommandLine(int argc, char** argv)
         std::printf("Torlund %s\n", TORLUND_VERSION);
         return 0;
     }
-    return std::nullopt;  // only Qt's options: they are QApplication's to apply
+    if (!DisplayNamed(argc, argv)) {
+        const QString why = CommandLine::tr("DISPLAY and WAYLAND_DISPLAY are unset");
+        std::fprintf(stderr, "%s\n", qPrintable(QCoreApplication::translate("CommandLine", kNoDisplay).arg(why)));
+        return 1;
+    }
+    if (!files.isEmpty())
+        file = BackupFileArgument(files.first());
+    return std::nullopt;  // Qt's options are QApplication's to apply
 }

@@ -25,9 +25,11 @@ CRestoreApp::CRestoreApp(int& argc, char** argv) : QApplication(argc, argv)
     InitTorlundApplication();
 }
 
-int CRestoreApp::InitInstance()
+int CRestoreApp::InitInstance(const QString& file)
 {
     CRestoreDlg dlg;
+    if (!file.isEmpty())
+        dlg.PresetFilePath(file);
     const CStopSignals stopSignals([&dlg](int signal) { dlg.StopAndClose(signal); });
     dlg.exec();
     return 0;

@@ -6,8 +6,9 @@
 class CRestoreApp : public QApplication {
 public:
     CRestoreApp(int& argc, char** argv);
-    // Returns the program's exit code.
-    int InitInstance();
+    // Returns the program's exit code. A `file` given on the command line
+    // is in the path box when the dialog opens.
+    int InitInstance(const QString& file = QString());
 };
 
 // The program's name, version and icons, for the application object (and the

@@ -257,6 +257,12 @@ void CRestoreDlg::OnInitDialog()
         ShowReason(ToLocal8Bit(settingsProblem));  // before anyone relies on them
 }
 
+void CRestoreDlg::PresetFilePath(const QString& path)
+{
+    m_strFilePath = ToLocal8Bit(path);
+    UpdateData(false);
+}
+
 void CRestoreDlg::FitToScreen()
 {
     QSize room = m_pContent->size();

@@ -49,6 +49,10 @@ public:
     // The control with the given template id, or null.
     QWidget* GetDlgItem(int nID) const;
 
+    // Puts `path` (a file named on the command line) in the path box in
+    // place of the preset one, before the dialog shows.
+    void PresetFilePath(const QString& path);
+
     // The program is asked to end (`signal`: SIGTERM, SIGINT or SIGHUP):
     // whatever box is open goes, a running transfer is broken off as the
     // user's stop does, and the dialog closes once it has ended.

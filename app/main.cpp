@@ -1,10 +1,15 @@
 #include "CommandLine.h"
 #include "RestoreApp.h"
 
+#include <memory>
+
 int main(int argc, char** argv)
 {
-    if (const std::optional<int> answered = AnswerCommandLine(argc, argv))
+    QString file;
+    if (const std::optional<int> answered = AnswerCommandLine(argc, argv, file))
         return *answered;
+    auto displayGuard = std::make_unique<CDisplayFailureGuard>();
     CRestoreApp app(argc, argv);
-    return app.InitInstance();
+    displayGuard.reset();
+    return app.InitInstance(file);
 }

@@ -2,6 +2,8 @@
 // without a display: no DISPLAY, no WAYLAND_DISPLAY, no QT_QPA_PLATFORM.
 // The program runs with a home, settings and runtime folder of its own.
 
+#include "CommandLine.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -91,9 +93,13 @@ TEST(CommandLineTest, AnswersWithoutADisplay)
         {{"--bogus"}, 2, "", "'--bogus'"},
         {{"-x"}, 2, "", "'-x'"},
         {{"--address=127.0.0.1"}, 2, "", "'--address=127.0.0.1'"},
-        {{"backup.xml"}, 2, "", "'backup.xml'"},
+        // One backup file is taken; with no display there is no window to put it in.
+        {{"backup.xml"}, 1, "", "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are unset)"},
+        {{}, 1, "", "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are unset); over SSH use torlund-cli"},
+        {{"a.xml", "b.xml"}, 2, "", "'b.xml'"},
+        {{"a.xml", "b.xml", "c.xml"}, 2, "", "'b.xml'"},
         {{"--help", "--bogus"}, 2, "", "'--bogus'"},
-        {{"--version", "backup.xml"}, 2, "", "'backup.xml'"},
+        {{"--version", "backup.xml"}, 0, version, ""},
         {{"-platform"}, 2, "", "'-platform'"},
         // Qt reads -platform's value only as the next argument; it would ignore this.
         {{"-platform=offscreen"}, 2, "", "'-platform=offscreen'"},
@@ -122,7 +128,7 @@ TEST(CommandLineTest, HelpNamesEveryOption)
 {
     const Outcome run = RunProgram({"--help"}, 10000);
     ASSERT_TRUE(run.bFinished);
-    for (const char* text : {"-h, --help", "-v, --version", "-platform", "Torlund(1)"})
+    for (const char* text : {"-h, --help", "-v, --version", "-platform", "Torlund(1)", "[options] [FILE]"})
         EXPECT_NE(run.strOut.find(text), std::string::npos) << text << " missing from:\n" << run.strOut;
 }
 
@@ -169,6 +175,50 @@ TEST(CommandLineTest, QtPlatformOptionOpensTheWindowWithoutADisplay)
     const Outcome run = RunProgram({"-platform", "offscreen", "-style", "fusion"}, 2000);
     EXPECT_FALSE(run.bFinished) << "the program ended (exit " << run.nExitCode << "): " << run.strErr;
     EXPECT_EQ(run.strErr.find("Torlund:"), std::string::npos) << run.strErr;
+}
+
+// A display that is named but cannot be opened ends in one line and
+// status 1, not in Qt's abort; a platform named in the environment opens
+// the window, as -platform does.
+TEST(CommandLineTest, ADisplayThatCannotBeOpenedIsSaidInOneLine)
+{
+    // An X display number with no server behind it: its socket does not exist.
+    int number = 7391;
+    while (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)))
+        ++number;
+    const QString display = QStringLiteral(":%1").arg(number);
+    for (const QStringList& arguments : {QStringList {}, QStringList {"backup.xml"}}) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        const Outcome run = RunProgram(arguments, 10000, {"DISPLAY=" + display});
+        ASSERT_TRUE(run.bFinished) << "the program did not end";
+        EXPECT_EQ(run.nExitCode, 1) << run.strErr;
+        EXPECT_EQ(run.strErr.find('\n'), run.strErr.size() - 1) << "not one line: " << run.strErr;
+        EXPECT_EQ(run.strErr.rfind("Torlund: no display to open a window on (", 0), 0u) << run.strErr;
+        EXPECT_NE(run.strErr.find(display.toStdString()), std::string::npos) << run.strErr;
+        EXPECT_NE(run.strErr.find("torlund-cli"), std::string::npos) << run.strErr;
+    }
+    const Outcome german = RunProgram({}, 10000, {"LANG=de_DE.UTF-8"});
+    EXPECT_EQ(german.nExitCode, 1);
+    EXPECT_EQ(german.strErr.rfind("Torlund: kein Bildschirm", 0), 0u) << german.strErr;
+
+    const Outcome offscreen = RunProgram({"backup.xml"}, 2000, {"QT_QPA_PLATFORM=offscreen"});
+    EXPECT_FALSE(offscreen.bFinished) << "the program ended (exit " << offscreen.nExitCode << "): " << offscreen.strErr;
+    EXPECT_EQ(offscreen.strErr, "");
+}
+
+// As the file picker gives it: absolute and without "." or "..".
+TEST(CommandLineTest, AFileArgumentIsMadeAbsolute)
+{
+    const QString here = QDir::currentPath();
+    const std::pair<QString, QString> cases[] = {
+        {"backup.xml", here + "/backup.xml"},
+        {"./sub/../b.XML", here + "/b.XML"},
+        {"/srv/panels//site 1/b.xml", "/srv/panels/site 1/b.xml"},
+        {"/srv/./b.xml", "/srv/b.xml"},
+        {"Sicherung für Zentrale.xml", here + "/Sicherung für Zentrale.xml"},
+    };
+    for (const auto& [argument, absolute] : cases)
+        EXPECT_EQ(BackupFileArgument(argument), absolute) << argument.toStdString();
 }
 
 int main(int argc, char** argv)

@@ -97,6 +97,24 @@ TEST_F(WindowTest, OpensWithTheTemplatesControlsAndFocusOnUpload)
     EXPECT_EQ(order, (std::vector<int> {IDOK, IDCANCEL, IDC_BROWSE, IDC_LOG, IDC_FILE_PATH}));
 }
 
+// `Torlund FILE`: the file is in the path box in place of the preset path;
+// nothing else changes, and Upload takes it from there.
+TEST_F(WindowTest, AFileFromTheCommandLineTakesThePresetPathsPlace)
+{
+    const std::string notBackup = files.Write("from the command line.XML", "plain");
+    CRestoreDlg opened;
+    opened.PresetFilePath(QString::fromStdString(notBackup));
+    opened.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&opened));
+    auto* path = static_cast<QLineEdit*>(opened.GetDlgItem(IDC_FILE_PATH));
+    EXPECT_EQ(path->text().toStdString(), notBackup);
+    EXPECT_TRUE(static_cast<QPlainTextEdit*>(opened.GetDlgItem(IDC_LOG))->toPlainText().isEmpty());
+    EXPECT_EQ(QApplication::focusWidget(), opened.GetDlgItem(IDOK));
+    EXPECT_EQ(opened.windowTitle(), dlg.windowTitle());
+    PressUpload(opened);
+    EXPECT_EQ(LogLines(opened), QStringList {QString::fromStdString(notBackup) + " is not a valid backup file"});
+}
+
 TEST_F(WindowTest, EnterAndEscFromEachControl)
 {
     const std::string notBackup = files.Write("n.XML", "plain");

@@ -203,14 +203,6 @@ Wenn Sie jetzt abbrechen, enthält die Zentrale eine unvollständige Sicherung.<
         <translation>Option „%1“ erfordert einen Wert</translation>
     </message>
     <message>
-        <source>Sends a KR-730 or KN-730 panel&apos;s XML backup file back to the panel over FTP.
-Without options it opens its window; the backup is chosen there, and the panel&apos;s
-address, user name and password are set under Menu &gt; Panel Settings.</source>
-        <translation>Sendet die XML-Sicherungsdatei einer KR-730- oder KN-730-Zentrale per FTP an die Zentrale zurück.
-Ohne Optionen öffnet das Programm sein Fenster; dort wird die Sicherung gewählt. Adresse,
-Benutzername und Passwort der Zentrale werden unter Menü &gt; Einstellungen der Zentrale festgelegt.</translation>
-    </message>
-    <message>
         <source>Displays this help and exits.</source>
         <translation>Zeigt diese Hilfe an und beendet das Programm.</translation>
     </message>
@@ -223,14 +215,36 @@ Benutzername und Passwort der Zentrale werden unter Menü &gt; Einstellungen der
         <translation>unbekannte Option „%1“</translation>
     </message>
     <message>
-        <source>unexpected argument &apos;%1&apos;</source>
-        <translation>unerwartetes Argument „%1“</translation>
-    </message>
-    <message>
         <source>Qt&apos;s own options (-platform, -style, -display and the like) are accepted too;
 see Torlund(1).</source>
         <translation>Die Optionen von Qt selbst (-platform, -style, -display und ähnliche) werden ebenfalls angenommen;
 siehe Torlund(1).</translation>
+    </message>
+    <message>
+        <source>Torlund: no display to open a window on (%1); over SSH use torlund-cli</source>
+        <translation>Torlund: kein Bildschirm, auf dem sich ein Fenster öffnen ließe (%1); über SSH torlund-cli verwenden</translation>
+    </message>
+    <message>
+        <source>Sends a KR-730 or KN-730 panel&apos;s XML backup file back to the panel over FTP.
+It opens its window, with FILE in the path box when one is given; nothing is sent
+before Upload. The panel&apos;s address, user name and password are set under
+Menu &gt; Panel Settings.</source>
+        <translation>Sendet die XML-Sicherungsdatei einer KR-730- oder KN-730-Zentrale per FTP an die Zentrale zurück.
+Das Programm öffnet sein Fenster, mit FILE im Pfadfeld, wenn eine Datei angegeben ist; gesendet
+wird erst nach Upload. Adresse, Benutzername und Passwort der Zentrale werden unter
+Menü &gt; Einstellungen der Zentrale festgelegt.</translation>
+    </message>
+    <message>
+        <source>The backup file to put in the path box, as Browse does.</source>
+        <translation>Die Sicherungsdatei, die ins Pfadfeld kommt, wie mit Browse gewählt.</translation>
+    </message>
+    <message>
+        <source>one backup file at most: &apos;%1&apos; is one too many</source>
+        <translation>höchstens eine Sicherungsdatei: „%1“ ist eine zu viel</translation>
+    </message>
+    <message>
+        <source>DISPLAY and WAYLAND_DISPLAY are unset</source>
+        <translation>DISPLAY und WAYLAND_DISPLAY sind nicht gesetzt</translation>
     </message>
 </context>
 </TS>
