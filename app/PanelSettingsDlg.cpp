@@ -223,14 +223,7 @@ void CPanelSettingsDlg::accept()
     QString saveError;
     SettingsSaveNotes notes;
     if (!SavePanelAddressAndUser(m_pAddress->text().trimmed(), user, saveError, &notes)) {
-        QString said = saveError + QLatin1Char(' ');
-        if (notes.bFileChanged)
-            said += tr("The file was changed all the same: check the values here and save again.");
-        else
-            said += tr("Nothing was saved.");
-        if (!notes.strKeptBroken.isEmpty())
-            said += QLatin1Char(' ') + tr("The broken file is kept as %1.").arg(notes.strKeptBroken);
-        ShowError(said);
+        ShowError(saveError + QLatin1Char(' ') + tr("Nothing was saved."));
         return;
     }
     if (!notes.strKeptBroken.isEmpty()) {

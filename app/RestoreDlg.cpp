@@ -179,14 +179,15 @@ void CRestoreDlg::BuildWindow()
 
     // Template order, which is also the tab order.
     m_pUpload = Control<QPushButton>(surface, IDOK, "IDOK");
-    m_pUpload->setText(QStringLiteral("Upload"));
+    // The fixed texts keep their words; the underlined letters do not clash.
+    m_pUpload->setText(QStringLiteral("&Upload"));
     m_pUpload->setDefault(true);
     m_pClose = Control<QPushButton>(surface, IDCANCEL, "IDCANCEL");
-    m_pClose->setText(QStringLiteral("Close"));
+    m_pClose->setText(QStringLiteral("&Close"));
     m_pBrowse = Control<QPushButton>(surface, IDC_BROWSE, "IDC_BROWSE");
-    m_pBrowse->setText(QStringLiteral("Browse"));
+    m_pBrowse->setText(QStringLiteral("&Browse"));
     auto* label = Control<QLabel>(surface, -1, "IDC_STATIC");
-    label->setText(QStringLiteral("File to Upload"));
+    label->setText(QStringLiteral("&File to Upload"));
     m_pLog = Control<QPlainTextEdit>(surface, IDC_LOG, "IDC_LOG");
     m_pLog->setReadOnly(true);
     m_pLog->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -195,20 +196,22 @@ void CRestoreDlg::BuildWindow()
     m_pLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_pLog->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_pFilePath = Control<QLineEdit>(surface, IDC_FILE_PATH, "IDC_FILE_PATH");
+    label->setBuddy(m_pFilePath);  // its name for a screen reader, and Alt+F
     m_pTransferInfo = Control<QLabel>(surface, IDC_TRANSFER_INFO, "IDC_TRANSFER_INFO");
     m_pTransferInfo->setWordWrap(true);
     m_pTransferInfo->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     // After a failure: the session with the panel, for the technician or support.
     m_pDetails = Control<QPushButton>(surface, IDC_DETAILS, "IDC_DETAILS");
-    m_pDetails->setText(tr("Details..."));
+    m_pDetails->setText(tr("&Details..."));
     m_pDetails->setToolTip(tr("Every command and reply of the last attempt"));
     m_pDetails->hide();
     connect(m_pDetails, &QPushButton::clicked, this, &CRestoreDlg::OnDetails);
     m_pMenuButton = Control<QToolButton>(surface, IDC_MENU, "IDC_MENU");
-    m_pMenuButton->setText(tr("Menu"));
+    m_pMenuButton->setText(tr("&Menu"));
     m_pMenuButton->setToolTip(tr("About Torlund and the panel settings (F1: About)"));
     m_pMenuButton->setPopupMode(QToolButton::InstantPopup);
     m_pMenuButton->setMenu(BuildMenu());
+    DescribeForScreenReaders();
     // The log's own menu (copy the log for a support call) carries ours too.
     m_pLog->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_pLog, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
@@ -235,6 +238,28 @@ void CRestoreDlg::BuildWindow()
     auto* help = new QShortcut(QKeySequence::HelpContents, this);
     help->setContext(Qt::WindowShortcut);
     connect(help, &QShortcut::activated, this, &CRestoreDlg::OnAbout);
+}
+
+void CRestoreDlg::DescribeForScreenReaders()
+{
+    // The buttons and the label are named by their texts, the path box by
+    // its label; the rest say what they are.
+    m_pFilePath->setAccessibleDescription(tr("The backup file to send to the panel: type its path or pick it "
+                                             "with Browse."));
+    m_pLog->setAccessibleName(tr("Log"));
+    m_pLog->setAccessibleDescription(tr("What the last attempt did, line by line."));
+    m_pTransferInfo->setAccessibleDescription(tr("How far the transfer is and how long is left, or why the last "
+                                                 "attempt failed."));
+    NameBesideBar(QString());
+    m_pMenuButton->setAccessibleDescription(tr("About Torlund, help on the reason beside the bar, the panel "
+                                               "settings and the last attempt's details."));
+}
+
+void CRestoreDlg::NameBesideBar(const QString& text)
+{
+    // A label's name is what it reads: the text, after what it is.
+    m_pTransferInfo->setAccessibleName(text.isEmpty() ? tr("Transfer status")
+                                                      : tr("Transfer status: %1").arg(text));
 }
 
 QMenu* CRestoreDlg::BuildMenu()
@@ -362,6 +387,8 @@ void CRestoreDlg::ShowProgress(int nPercent)
         m_Progress->setTextVisible(false);
         m_Progress->setRange(0, 100);
         m_Progress->setGeometry(ProgressRect());
+        m_Progress->setAccessibleName(tr("Transfer progress"));
+        m_Progress->setAccessibleDescription(tr("The share of the backup sent to the panel."));
         m_Progress->show();
         m_bProgressCreated = true;
         m_pTransferInfo->setGeometry(TransferInfoRect());
@@ -394,6 +421,7 @@ void CRestoreDlg::ShowBesideBar(const QString& text, bool bFailure)
     m_pTransferInfo->setGeometry(TransferInfoRect());
     m_pTransferInfo->setToolTip(text);  // the whole text, whatever fits
     m_pTransferInfo->setText(FitToLabel(text, *m_pTransferInfo));
+    NameBesideBar(text);
 }
 
 void CRestoreDlg::TransferStarted()

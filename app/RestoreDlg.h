@@ -92,6 +92,9 @@ private:
     void FitToScreen();
     void ScrollIntoView(const QWidget& control);
     QMenu* BuildMenu();
+    // Names and descriptions for what the window's controls are to AT-SPI.
+    void DescribeForScreenReaders();
+    void NameBesideBar(const QString& text);
     // Dialog units to pixels, from the dialog font as Windows does it.
     QRect DialogRect(int x, int y, int cx, int cy) const;
     QRect ProgressRect() const;

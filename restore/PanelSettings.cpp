@@ -8,15 +8,17 @@
 #include <QDBusPendingReply>
 #include <QDBusVariant>
 #include <QEventLoop>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTimer>
 #include <functional>
 #include <optional>
+#include <cstdio>
 #include <qt6keychain/keychain.h>
-#include <sys/stat.h>
 
 const char* const kFactoryPanelAddress = "192.168.1.73";
 const char* const kFactoryUserName = "Corvex";
@@ -222,41 +224,12 @@ QString SettingsReadProblem()
     return SettingsProblem(status, fileName, "read");
 }
 
-namespace {
-
-// Enough of a file's state to tell whether a write reached it.
-struct FileStamp {
-    bool bExists = false;
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec modified {};
-
-    explicit FileStamp(const QString& path)
-    {
-        struct stat st {};
-        if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-            return;
-        bExists = true;
-        device = st.st_dev;
-        inode = st.st_ino;
-        size = st.st_size;
-        modified = st.st_mtim;
-    }
-    bool operator==(const FileStamp& other) const
-    {
-        return bExists == other.bExists && device == other.device && inode == other.inode && size == other.size
-               && modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
-    }
-};
-
-}  // namespace
-
 bool SavePanelAddressAndUser(const QString& address, const QString& user, QString& error, SettingsSaveNotes* pNotes)
 {
     SettingsSaveNotes notes;
     QString fileName;
-    if (ReadStatus(fileName) == QSettings::FormatError) {
+    const QSettings::Status readStatus = ReadStatus(fileName);
+    if (readStatus == QSettings::FormatError) {
         // QSettings would merge the new values into what it could parse and
         // drop the rest: the file is set aside whole, for whoever wants what
         // else it held, and the settings start afresh.
@@ -273,21 +246,39 @@ bool SavePanelAddressAndUser(const QString& address, const QString& user, QStrin
             return false;
         }
     }
-    const FileStamp before(fileName);
-    {
-        QSettings settings = PanelSettingsFile();
+    // Written beside the file under a name of its own and renamed over it,
+    // so that a failed write leaves nothing behind: neither a part of a file
+    // nor unwritten values in the copy of the file that QSettings shares
+    // among its objects, which the next of them to sync would write.
+    QSettings::Status status = QSettings::AccessError;
+    const QString folder = QFileInfo(fileName).path();
+    QString written;
+    if (QDir().mkpath(folder)) {
+        QTemporaryFile file(folder + QStringLiteral("/Torlund.conf.XXXXXX"));
+        file.setAutoRemove(false);
+        if (file.open())
+            written = file.fileName();
+    }
+    if (!written.isEmpty()) {
+        QSettings settings(written, QSettings::IniFormat);
+        if (readStatus == QSettings::NoError) {
+            const QSettings current = PanelSettingsFile();
+            for (const QString& key : current.allKeys())
+                settings.setValue(key, current.value(key));  // whatever else the file holds stays
+        }
         settings.setValue("Panel/Address", address);
         settings.setValue("Panel/UserName", user);
         settings.sync();
-        error = SettingsProblem(settings.status(), settings.fileName(), "written");
+        status = settings.status();
+        if (status == QSettings::NoError
+            && ::rename(QFile::encodeName(written).constData(), QFile::encodeName(fileName).constData()) != 0)
+            status = QSettings::AccessError;  // not a file (a folder), or the folder refuses
+        if (status != QSettings::NoError)
+            QFile::remove(written);
     }
-    if (!error.isEmpty()) {
-        // The status says what failed, not whether anything was written.
-        notes.bFileChanged = !(FileStamp(fileName) == before);
-        if (!notes.strKeptBroken.isEmpty() && !notes.bFileChanged
-            && QFile::rename(notes.strKeptBroken, fileName))
-            notes.strKeptBroken.clear();  // back as it was: nothing changed
-    }
+    error = SettingsProblem(status, fileName, "written");
+    if (!error.isEmpty() && !notes.strKeptBroken.isEmpty() && QFile::rename(notes.strKeptBroken, fileName))
+        notes.strKeptBroken.clear();  // back as it was: nothing changed
     if (pNotes != nullptr)
         *pNotes = notes;
     return error.isEmpty();

@@ -38,12 +38,12 @@ QString PanelUserSetting();
 QString SettingsReadProblem();
 // What a Save did to the settings file besides the two values.
 struct SettingsSaveNotes {
-    bool bFileChanged = false;  // after a failure: the file is not as it was before
-    QString strKeptBroken;      // a file that could not be read, kept under this name
+    QString strKeptBroken;  // a file that could not be read, kept under this name
 };
-// False, with what failed in `error`, when the settings cannot be written.
-// A settings file that cannot be read for its broken format is kept beside
-// it as Torlund.conf.broken, and the settings are written afresh.
+// False, with what failed in `error`, when the settings cannot be written;
+// then the file is as it was. A settings file that cannot be read for its
+// broken format is kept beside it as Torlund.conf.broken, and the settings
+// are written afresh.
 bool SavePanelAddressAndUser(const QString& address, const QString& user, QString& error,
                              SettingsSaveNotes* pNotes = nullptr);
 

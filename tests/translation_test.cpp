@@ -116,8 +116,8 @@ TEST_F(GermanWindowTest, WindowTextsAreGermanAndTheFixedOnesStayAsTheyAre)
 {
     // The fixed texts of the main window.
     const std::vector<std::pair<int, const char*>> fixed = {
-        {IDOK, "Upload"}, {IDCANCEL, "Close"}, {IDC_BROWSE, "Browse"},
-        {-1, "File to Upload"}, {IDC_FILE_PATH, "c:\\KR-730Backup.XML"},
+        {IDOK, "&Upload"}, {IDCANCEL, "&Close"}, {IDC_BROWSE, "&Browse"},
+        {-1, "&File to Upload"}, {IDC_FILE_PATH, "c:\\KR-730Backup.XML"},
     };
     EXPECT_EQ(dlg->windowTitle(), "Halvik - You MUST do a Reset to Factory Defaults BEFORE Data Restore");
     for (const auto& [id, text] : fixed)
@@ -126,7 +126,7 @@ TEST_F(GermanWindowTest, WindowTextsAreGermanAndTheFixedOnesStayAsTheyAre)
 
     // What the window side says of its own.
     auto* menu = dlg->GetDlgItem(IDC_MENU);
-    EXPECT_EQ(Text(menu), "Menü");
+    EXPECT_EQ(Text(menu), "&Menü");
     EXPECT_EQ(menu->toolTip(), "Über Torlund und die Einstellungen der Zentrale (F1: Über)");
     EXPECT_EQ(dlg->GetDlgItem(IDC_DETAILS)->toolTip(), "Alle Befehle und Antworten des letzten Versuchs");
 

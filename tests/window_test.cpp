@@ -6,6 +6,7 @@
 #include "RestoreDlg.h"
 #include "WindowSupport.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDir>
@@ -18,11 +19,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSet>
 #include <QSettings>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
+#include <map>
 
 using namespace std::chrono_literals;
 
@@ -74,10 +77,11 @@ TEST_F(WindowTest, OpensWithTheTemplatesControlsAndFocusOnUpload)
         ASSERT_NE(widget, nullptr);
         EXPECT_EQ(widget->geometry(), c.pixels);
         QString text;
+        // The words shown: an underlined letter is marked by '&'.
         if (auto* button = qobject_cast<QAbstractButton*>(widget))
-            text = button->text();
+            text = QString(button->text()).remove('&');
         else if (auto* label = qobject_cast<QLabel*>(widget))
-            text = label->text();
+            text = QString(label->text()).remove('&');
         else if (auto* line = qobject_cast<QLineEdit*>(widget))
             text = line->text();
         else if (auto* box = qobject_cast<QPlainTextEdit*>(widget))
@@ -115,6 +119,136 @@ TEST_F(WindowTest, AFileFromTheCommandLineTakesThePresetPathsPlace)
     EXPECT_EQ(LogLines(opened), QStringList {QString::fromStdString(notBackup) + " is not a valid backup file"});
 }
 
+namespace {
+
+// What AT-SPI reads of `iface` and everything below it that is shown: per
+// object its role, name and description.
+struct Accessible {
+    QAccessible::Role role;
+    QString name;
+    QString description;
+    QString objectName;
+};
+void WalkAccessible(QAccessibleInterface* iface, std::vector<Accessible>& seen)
+{
+    for (int i = 0; i < iface->childCount(); ++i) {
+        QAccessibleInterface* child = iface->child(i);
+        if (child == nullptr || child->state().invisible)
+            continue;
+        seen.push_back({child->role(), child->text(QAccessible::Name), child->text(QAccessible::Description),
+                        child->object() != nullptr ? child->object()->objectName() : QString()});
+        WalkAccessible(child, seen);
+    }
+}
+
+}  // namespace
+
+TEST_F(WindowTest, EveryControlHasANameForScreenReaders)
+{
+    CRestoreView& view = dlg;  // the bar, the reason beside it and Details, as the engine shows them
+    view.ShowProgress(40);
+    view.ShowReason("Login failed: nothing answers at 127.0.0.1 port 2121");
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&dlg);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->text(QAccessible::Name), dlg.windowTitle());
+    std::vector<Accessible> seen;
+    WalkAccessible(window, seen);
+
+    std::map<QString, Accessible> controls;
+    for (const Accessible& a : seen) {
+        // Panes that only hold others, and the log's scroll bars, which a reader names by their orientation.
+        if (a.role == QAccessible::Client || a.role == QAccessible::ScrollBar)
+            continue;
+        SCOPED_TRACE(a.objectName.toStdString());
+        EXPECT_FALSE(a.name.trimmed().isEmpty()) << "a control without a name, role " << a.role;
+        EXPECT_FALSE(a.name.contains('&')) << a.name.toStdString();
+        controls[a.objectName] = a;
+    }
+    const std::map<QString, std::pair<QAccessible::Role, QString>> expected = {
+        {"IDOK", {QAccessible::PushButton, "Upload"}},
+        {"IDCANCEL", {QAccessible::PushButton, "Close"}},
+        {"IDC_BROWSE", {QAccessible::PushButton, "Browse"}},
+        {"IDC_STATIC", {QAccessible::StaticText, "File to Upload"}},
+        {"IDC_FILE_PATH", {QAccessible::EditableText, "File to Upload"}},
+        {"IDC_LOG", {QAccessible::EditableText, "Log"}},
+        {"IDC_PROGRESS", {QAccessible::ProgressBar, "Transfer progress"}},
+        {"IDC_TRANSFER_INFO",
+         {QAccessible::StaticText, "Transfer status: Login failed: nothing answers at 127.0.0.1 port 2121"}},
+        {"IDC_DETAILS", {QAccessible::PushButton, "Details..."}},
+        {"IDC_MENU", {QAccessible::ButtonMenu, "Menu"}},
+    };
+    for (const auto& [object, what] : expected) {
+        SCOPED_TRACE(object.toStdString());
+        ASSERT_EQ(controls.count(object), 1u) << "not seen by a screen reader";
+        EXPECT_EQ(controls[object].role, what.first);
+        EXPECT_EQ(controls[object].name, what.second);
+    }
+    for (const char* described : {"IDC_FILE_PATH", "IDC_LOG", "IDC_PROGRESS", "IDC_TRANSFER_INFO", "IDC_MENU"})
+        EXPECT_FALSE(controls[described].description.isEmpty()) << described << " has no description";
+    EXPECT_EQ(controls.size(), expected.size()) << "a control that the expectations do not name";
+
+    // The name follows the text beside the bar.
+    view.ShowTransferInfo("Sent 256 of 2048 bytes");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(dlg.GetDlgItem(IDC_TRANSFER_INFO))->text(QAccessible::Name),
+              "Transfer status: Sent 256 of 2048 bytes");
+}
+
+// Alt and the underlined letter reach each control; the visible words stay
+// the template's, and no two letters clash, in the window or in the menu.
+TEST_F(WindowTest, UnderlinedLettersReachTheControlsAndNeverClash)
+{
+    QStringList letters;
+    for (const int id : std::vector<int> {IDOK, IDCANCEL, IDC_BROWSE, -1, IDC_DETAILS, IDC_MENU}) {
+        QWidget* widget = dlg.GetDlgItem(id);
+        const QString text = qobject_cast<QLabel*>(widget) ? static_cast<QLabel*>(widget)->text()
+                                                           : static_cast<QAbstractButton*>(widget)->text();
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_EQ(text.count('&'), 1);
+        letters << QKeySequence::mnemonic(text).toString();
+    }
+    EXPECT_EQ(letters, (QStringList {"Alt+U", "Alt+C", "Alt+B", "Alt+F", "Alt+D", "Alt+M"}));
+    QStringList menuLetters;
+    for (QAction* action : static_cast<QToolButton*>(dlg.GetDlgItem(IDC_MENU))->menu()->actions())
+        if (!action->isSeparator())
+            menuLetters << QKeySequence::mnemonic(action->text()).toString();
+    EXPECT_EQ(QSet<QString>(menuLetters.begin(), menuLetters.end()).size(), menuLetters.size()) << menuLetters.join(' ').toStdString();
+    EXPECT_FALSE(menuLetters.contains(QString())) << "a menu entry without an underlined letter";
+
+    // As a window manager does once a box that had the keyboard closes.
+    const auto backToTheWindow = [&] {
+        dlg.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    };
+    // Alt+F goes to the path box, the label's buddy.
+    dlg.GetDlgItem(IDOK)->setFocus();
+    QTest::keyClick(&dlg, Qt::Key_F, Qt::AltModifier);
+    EXPECT_EQ(QApplication::focusWidget(), PathBox());
+    // Alt+U runs Upload, Alt+B opens the picker.
+    TypePath(dlg, files.Write("n.XML", "plain"));
+    auto seen = AnswerNextMessageBox(QMessageBox::No);
+    // A button's letter presses it as a click that shows: a moment later.
+    QTest::keyClick(&dlg, Qt::Key_U, Qt::AltModifier);
+    EXPECT_TRUE(WaitUntil([&] { return seen->bSeen; }, 5s)) << "Alt+U did not run Upload";
+    backToTheWindow();
+    bool picked = false;
+    {
+        ModalScript script({[&](QWidget* w) {
+            auto* picker = qobject_cast<QFileDialog*>(w);
+            if (picker)
+                picker->reject();
+            return picked = picker != nullptr;
+        }});
+        QTest::keyClick(&dlg, Qt::Key_B, Qt::AltModifier);
+        WaitUntil([&] { return picked; }, 5s);
+    }
+    EXPECT_TRUE(picked) << "Alt+B did not open the picker";
+    backToTheWindow();
+    // Alt+C closes, as Close does.
+    QTest::keyClick(&dlg, Qt::Key_C, Qt::AltModifier);
+    EXPECT_TRUE(WaitUntil([&] { return !dlg.isVisible(); }, 5s));
+    EXPECT_EQ(dlg.result(), QDialog::Rejected);
+}
+
 TEST_F(WindowTest, EnterAndEscFromEachControl)
 {
     const std::string notBackup = files.Write("n.XML", "plain");
@@ -129,6 +263,7 @@ TEST_F(WindowTest, EnterAndEscFromEachControl)
         EXPECT_TRUE(dlg.isVisible());
     }
     // Enter on Browse presses Browse.
+    dlg.GetDlgItem(IDOK)->setFocus();
     bool picked = false;
     {
         ModalScript script({[&](QWidget* w) {
@@ -412,7 +547,7 @@ TEST(PanelSettingsDialogTest, ASaveOverABrokenSettingsFileKeepsItAndSaysSo)
         CPanelSettingsDlg settings(false);
         settings.show();
         auto* error = settings.findChild<QLabel*>("error");
-        EXPECT_TRUE(error->text().contains("format is broken")) << error->text().toStdString();
+        EXPECT_TRUE(error->text().contains("format is broken")) << error->text().toStdString() << " visible " << error->isVisible() << " problem " << SettingsReadProblem().toStdString();
         settings.findChild<QLineEdit*>("address")->setText("127.0.0.1:2121");
         settings.accept();
         EXPECT_TRUE(settings.isVisible());
@@ -452,6 +587,41 @@ TEST(PanelSettingsDialogTest, ASaveOverABrokenSettingsFileKeepsItAndSaysSo)
     EXPECT_EQ(PanelAddressSetting(), "127.0.0.1:2121");
     EXPECT_EQ(PanelUserSetting(), "Installer");
     EXPECT_FALSE(contentOf(file).contains("10.9.8.7")) << "the new settings were merged into the broken ones";
+}
+
+// QSettings shares one copy of a file among its objects, and the next of
+// them to sync writes what an earlier one could not: a Save that failed
+// must leave nothing there to turn up in the file later.
+TEST(PanelSettingsDialogTest, AFailedSaveLeavesNothingToBeWrittenLater)
+{
+    const QString file = QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath("Halvik/Torlund.conf");
+    struct Cleanup {
+        QString path;
+        ~Cleanup() { QDir(path).removeRecursively(); QFile::remove(path); }
+    } cleanup {file};
+    const auto write = [&](const QByteArray& content) {
+        QFile::remove(file);
+        QDir().mkpath(QFileInfo(file).path());
+        QFile out(file);
+        return out.open(QIODevice::WriteOnly) && out.write(content) == content.size();
+    };
+    ASSERT_TRUE(write("[Panel]\nAddress=127.0.0.1:2100\n"));
+    EXPECT_EQ(PanelAddressSetting(), "127.0.0.1:2100");  // read once, as the window does
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QDir().mkpath(file));  // a folder: it cannot be written
+    QString error;
+    EXPECT_FALSE(SavePanelAddressAndUser("127.0.0.1:3300", "Later", error));
+    EXPECT_TRUE(error.contains("cannot be written")) << error.toStdString();
+    ASSERT_TRUE(QDir(file).removeRecursively());
+
+    const QByteArray byHand = "[Panel]\nAddress=127.0.0.1:4400\n";
+    ASSERT_TRUE(write(byHand));
+    EXPECT_EQ(PanelAddressSetting(), "127.0.0.1:4400");
+    EXPECT_EQ(PanelUserSetting(), "Corvex");
+    EXPECT_EQ(SettingsReadProblem(), "");
+    QFile in(file);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    EXPECT_EQ(in.readAll(), byHand) << "the failed Save was written after all";
 }
 
 TEST(PanelSettingsDialogTest, SavesValidSettingsAndNeverWritesThePassword)

@@ -106,14 +106,6 @@
         <translation>Gespeichert. Das Passwort ließ sich in keinem Schlüsselbund ablegen und bleibt nur bis zum Beenden des Programms erhalten.</translation>
     </message>
     <message>
-        <source>The file was changed all the same: check the values here and save again.</source>
-        <translation>Die Datei wurde dennoch verändert: Prüfen Sie die Werte hier und speichern Sie erneut.</translation>
-    </message>
-    <message>
-        <source>The broken file is kept as %1.</source>
-        <translation>Die beschädigte Datei bleibt als %1 erhalten.</translation>
-    </message>
-    <message>
         <source>The settings are saved. The settings file could not be read, so it was replaced; what it held is kept as %1.</source>
         <translation>Die Einstellungen sind gespeichert. Die Einstellungsdatei ließ sich nicht lesen und wurde deshalb ersetzt; ihr bisheriger Inhalt bleibt als %1 erhalten.</translation>
     </message>
@@ -125,16 +117,8 @@
         <translation>Öffnen</translation>
     </message>
     <message>
-        <source>Details...</source>
-        <translation>Details...</translation>
-    </message>
-    <message>
         <source>Every command and reply of the last attempt</source>
         <translation>Alle Befehle und Antworten des letzten Versuchs</translation>
-    </message>
-    <message>
-        <source>Menu</source>
-        <translation>Menü</translation>
     </message>
     <message>
         <source>About Torlund and the panel settings (F1: About)</source>
@@ -159,6 +143,46 @@ Wenn Sie jetzt abbrechen, enthält die Zentrale eine unvollständige Sicherung.<
     <message>
         <source>The name must end in .xml.</source>
         <translation>Der Dateiname muss auf .xml enden.</translation>
+    </message>
+    <message>
+        <source>&amp;Menu</source>
+        <translation>&amp;Menü</translation>
+    </message>
+    <message>
+        <source>The backup file to send to the panel: type its path or pick it with Browse.</source>
+        <translation>Die Sicherungsdatei, die an die Zentrale gesendet wird: Pfad eingeben oder mit Browse wählen.</translation>
+    </message>
+    <message>
+        <source>Log</source>
+        <translation>Protokoll</translation>
+    </message>
+    <message>
+        <source>What the last attempt did, line by line.</source>
+        <translation>Was der letzte Versuch getan hat, Zeile für Zeile.</translation>
+    </message>
+    <message>
+        <source>How far the transfer is and how long is left, or why the last attempt failed.</source>
+        <translation>Wie weit die Übertragung ist und wie lange sie noch dauert, oder warum der letzte Versuch fehlschlug.</translation>
+    </message>
+    <message>
+        <source>About Torlund, help on the reason beside the bar, the panel settings and the last attempt&apos;s details.</source>
+        <translation>Über Torlund, Hilfe zum Grund neben dem Balken, die Einstellungen der Zentrale und die Einzelheiten des letzten Versuchs.</translation>
+    </message>
+    <message>
+        <source>Transfer status</source>
+        <translation>Stand der Übertragung</translation>
+    </message>
+    <message>
+        <source>Transfer status: %1</source>
+        <translation>Stand der Übertragung: %1</translation>
+    </message>
+    <message>
+        <source>Transfer progress</source>
+        <translation>Fortschritt der Übertragung</translation>
+    </message>
+    <message>
+        <source>The share of the backup sent to the panel.</source>
+        <translation>Der Anteil der Sicherung, der an die Zentrale gesendet ist.</translation>
     </message>
 </context>
 <context>
