@@ -7,6 +7,7 @@
 #include "AboutDlg.h"
 #include "DesktopServices.h"
 #include "DialogUnits.h"
+#include "HelpDlg.h"
 #include "PanelSettings.h"
 #include "PanelSettingsDlg.h"
 #include "SessionDetailsDlg.h"
@@ -266,6 +267,7 @@ QMenu* CRestoreDlg::BuildMenu()
 {
     auto* menu = new QMenu(this);
     menu->addAction(QString::fromLatin1(kAboutEntry), this, &CRestoreDlg::OnAbout)->setObjectName("IDM_ABOUTBOX");
+    menu->addAction(tr("&Help..."), this, &CRestoreDlg::OnHelp)->setObjectName("IDM_HELP");
     menu->addAction(tr("Panel &Settings..."), this, &CRestoreDlg::OnPanelSettings)
         ->setObjectName("IDM_SETTINGS");
     menu->addAction(tr("&Details..."), this, &CRestoreDlg::OnDetails)->setObjectName("IDM_DETAILS");
@@ -504,6 +506,14 @@ void CRestoreDlg::OnDetails()
 {
     CSessionDetailsDlg details(SessionTranscript(), this);
     details.exec();
+}
+
+void CRestoreDlg::OnHelp()
+{
+    // The reason stays beside the bar, with Details, until the next attempt.
+    const QString reason = m_pDetails->isVisibleTo(this) ? m_pTransferInfo->toolTip() : QString();
+    CHelpDlg help(reason, this);
+    help.exec();
 }
 
 void CRestoreDlg::OnAbout()

@@ -65,6 +65,7 @@ public slots:
     void OnAbout();
     void OnPanelSettings();
     void OnDetails();  // the last attempt's session with the panel
+    void OnHelp();     // the troubleshooting guide, at the reason beside the bar
     void reject() override;  // Close, Esc and the window's close button
 
 protected:

@@ -14,13 +14,20 @@ foreach(path bin/Torlund share/man/man1/Torlund.1
              share/icons/hicolor/scalable/apps/${id}.svg
              share/icons/hicolor/16x16/apps/${id}.png
              share/icons/hicolor/32x32/apps/${id}.png
-             share/icons/hicolor/48x48/apps/${id}.png)
+             share/icons/hicolor/48x48/apps/${id}.png
+             share/icons/hicolor/64x64/apps/${id}.png
+             share/icons/hicolor/128x128/apps/${id}.png
+             share/icons/hicolor/256x256/apps/${id}.png
+             share/doc/torlund/README.md)
   if(NOT EXISTS "${PREFIX}/${path}")
     message(FATAL_ERROR "missing after install: ${path}")
   endif()
 endforeach()
 file(READ "${PREFIX}/share/applications/${id}.desktop" entry)
-foreach(line "Exec=Torlund\n" "Icon=${id}\n" "Type=Application\n")
+# Offered under Open With for XML files, tied to the window by its class
+# (Qt's WM_CLASS is the application's name), and in German too.
+foreach(line "Exec=Torlund %f\n" "Icon=${id}\n" "Type=Application\n" "MimeType=application/xml;\n"
+             "StartupWMClass=Torlund\n" "\nName[de]=" "\nComment[de]=" "\nKeywords[de]=")
   string(FIND "${entry}" "${line}" at)
   if(at LESS 0)
     message(FATAL_ERROR "the desktop entry lacks ${line}")
@@ -28,10 +35,25 @@ foreach(line "Exec=Torlund\n" "Icon=${id}\n" "Type=Application\n")
 endforeach()
 file(READ "${PREFIX}/share/metainfo/${id}.metainfo.xml" metainfo)
 foreach(text "<id>${id}</id>" "<launchable type=\"desktop-id\">${id}.desktop</launchable>"
-             "<binary>Torlund</binary>")
+             "<binary>Torlund</binary>" "<summary xml:lang=\"de\">" "<p xml:lang=\"de\">"
+             "<keyword xml:lang=\"de\">")
   string(FIND "${metainfo}" "${text}" at)
   if(at LESS 0)
     message(FATAL_ERROR "the metainfo lacks ${text}")
+  endif()
+endforeach()
+# Each icon is the size its folder says.
+foreach(size 16 32 48 64 128 256)
+  file(READ "${PREFIX}/share/icons/hicolor/${size}x${size}/apps/${id}.png" header LIMIT 24 HEX)
+  string(SUBSTRING "${header}" 32 16 dimensions)
+  math(EXPR hex_size "${size}" OUTPUT_FORMAT HEXADECIMAL)
+  string(REPLACE "0x" "" hex_size "${hex_size}")
+  string(LENGTH "${hex_size}" digits)
+  math(EXPR pad "8 - ${digits}")
+  string(REPEAT "0" ${pad} zeros)
+  string(TOLOWER "${zeros}${hex_size}${zeros}${hex_size}" expected)
+  if(NOT dimensions STREQUAL expected)
+    message(FATAL_ERROR "the ${size}x${size} icon is not ${size} px square: ${dimensions}")
   endif()
 endforeach()
 execute_process(COMMAND "${PREFIX}/bin/Torlund" --version

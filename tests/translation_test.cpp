@@ -122,7 +122,8 @@ TEST_F(GermanWindowTest, WindowTextsAreGermanAndTheFixedOnesStayAsTheyAre)
     EXPECT_EQ(dlg->windowTitle(), "Halvik - You MUST do a Reset to Factory Defaults BEFORE Data Restore");
     for (const auto& [id, text] : fixed)
         EXPECT_EQ(Text(dlg->GetDlgItem(id)), text) << id;
-    EXPECT_EQ(MenuEntries(*dlg), (QStringList {"&About Torlund...", "&Einstellungen der Zentrale...", "&Details..."}));
+    EXPECT_EQ(MenuEntries(*dlg),
+              (QStringList {"&About Torlund...", "&Hilfe...", "&Einstellungen der Zentrale...", "&Details..."}));
 
     // What the window side says of its own.
     auto* menu = dlg->GetDlgItem(IDC_MENU);

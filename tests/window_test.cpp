@@ -1,6 +1,7 @@
 // The main window as a user meets it: layout, keys, About, the file picker
 // and the panel settings.
 
+#include "HelpDlg.h"
 #include "PanelSettings.h"
 #include "PanelSettingsDlg.h"
 #include "RestoreDlg.h"
@@ -18,9 +19,11 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSet>
 #include <QSettings>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest/QTest>
@@ -328,6 +331,83 @@ TEST_F(WindowTest, AboutBoxFromTheMenuAndF1)
         EXPECT_TRUE(dlg.isVisible());
     }
     EXPECT_EQ(QCoreApplication::applicationVersion(), "1.0.0.1");
+}
+
+// Menu > Help shows the troubleshooting guide built into the program, with
+// the row for the reason beside the bar marked and in view.
+TEST_F(WindowTest, HelpShowsTheGuideAtTheReasonBesideTheBar)
+{
+    struct Case {
+        std::string reason;  // beside the bar; empty: no failure
+        const char* row;     // what the marked row says first; empty: none marked
+    };
+    const Case cases[] = {
+        {"Login failed: nothing answers at 127.0.0.1 port 2121", "Login failed: nothing answers at <address>"},
+        {"Login failed: the panel refused the user name or password (panel reply 530)",
+         "Login failed: the panel refused the user name or password"},
+        {"Opening the remote file failed: the panel could not connect back to this computer; a firewall here may "
+         "block it (the panel needs active-mode FTP)",
+         "... the panel could not connect back"},
+        {"Writing to the panel failed: the panel has taken no data for 30 s", "Writing to the panel failed: the panel has taken no data"},
+        {"The backup file was changed while it was sent, so what the panel received may mix its old and its new content.",
+         "The backup file was changed while it was sent"},
+        {"", ""},
+    };
+    auto* menu = static_cast<QToolButton*>(dlg.GetDlgItem(IDC_MENU))->menu();
+    QAction* helpEntry = menu->findChild<QAction*>("IDM_HELP");
+    ASSERT_NE(helpEntry, nullptr);
+    EXPECT_EQ(helpEntry->text(), "&Help...");
+    CRestoreView& view = dlg;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        view.ShowReason(c.reason);
+        QString marked;
+        QString guide;
+        bool bInView = false;
+        ModalScript script({[&](QWidget* w) {
+            auto* help = qobject_cast<CHelpDlg*>(w);
+            if (help == nullptr)
+                return false;
+            auto* browser = help->findChild<QTextBrowser*>("guide");
+            guide = browser->toPlainText();
+            if (!browser->extraSelections().isEmpty())
+                marked = browser->extraSelections().first().cursor.selectedText();
+            bInView = browser->viewport()->rect().contains(browser->cursorRect());
+            EXPECT_TRUE(browser->isReadOnly());
+            help->reject();
+            return true;
+        }});
+        helpEntry->trigger();
+        ASSERT_EQ(script.StepsDone(), 1u) << "no help window";
+        EXPECT_TRUE(guide.startsWith("When a restore fails")) << guide.left(80).toStdString();
+        EXPECT_TRUE(guide.contains("what to do"));
+        if (*c.row == '\0') {
+            EXPECT_EQ(marked, "");
+        } else {
+            EXPECT_TRUE(marked.startsWith(c.row)) << marked.toStdString();
+            EXPECT_TRUE(bInView) << "the marked row is not in view";
+        }
+    }
+}
+
+// Every row of the guide is found again from a reason it describes, with
+// its placeholders filled in, and no other row claims it.
+TEST(HelpTest, EveryRowOfTheGuideIsFoundFromItsReason)
+{
+    const QList<QStringList> rows = CHelpDlg::ReasonPatterns();
+    ASSERT_GE(rows.size(), 15) << "the guide's table is missing from the program";
+    for (int row = 0; row < rows.size(); ++row) {
+        ASSERT_FALSE(rows[row].isEmpty()) << "row " << row << " says no reason";
+        for (QString reason : rows[row]) {
+            SCOPED_TRACE(reason.toStdString());
+            reason.replace(QRegularExpression("<[^>]*>"), "127.0.0.1");
+            if (reason.startsWith("..."))
+                reason.replace(0, 3, "Writing to the panel failed:");
+            reason.replace("...", "something");
+            EXPECT_EQ(CHelpDlg::RowFor(reason), row);
+        }
+    }
+    EXPECT_EQ(CHelpDlg::RowFor("Nothing the guide knows of"), -1);
 }
 
 // A right click anywhere on the window, here on the label, opens the menu.

@@ -32,6 +32,21 @@
     </message>
 </context>
 <context>
+    <name>CHelpDlg</name>
+    <message>
+        <source>Help: When a Restore Fails</source>
+        <translation>Hilfe: Wenn eine Wiederherstellung fehlschlägt</translation>
+    </message>
+    <message>
+        <source>Troubleshooting guide</source>
+        <translation>Anleitung zur Fehlersuche</translation>
+    </message>
+    <message>
+        <source>The troubleshooting guide is missing from this build.</source>
+        <translation>In diesem Build fehlt die Anleitung zur Fehlersuche.</translation>
+    </message>
+</context>
+<context>
     <name>CPanelSettingsDlg</name>
     <message>
         <source>Panel Settings</source>
@@ -183,6 +198,10 @@ Wenn Sie jetzt abbrechen, enthält die Zentrale eine unvollständige Sicherung.<
     <message>
         <source>The share of the backup sent to the panel.</source>
         <translation>Der Anteil der Sicherung, der an die Zentrale gesendet ist.</translation>
+    </message>
+    <message>
+        <source>&amp;Help...</source>
+        <translation>&amp;Hilfe...</translation>
     </message>
 </context>
 <context>
