@@ -53,6 +53,46 @@ TEST(LoopbackGuardTest, RefusesOtherAddressesBeforeAnySocket)
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+TEST(LoginGuardTest, AControlCharacterInTheUserNameOrPasswordIsRefusedBeforeAnythingIsSent)
+{
+    // A hand-edited settings file reaches the link without the dialog's
+    // check: a line break there would send the rest as a command of its own.
+    struct Case {
+        const char* name;
+        const char* user;
+        const char* password;
+    };
+    const std::vector<Case> cases = {
+        {"CR LF in the user name", "Corvex\r\nDELE KR-730Backup.xml", "173073"},
+        {"LF in the user name", "Corvex\nDELE KR-730Backup.xml", "173073"},
+        {"CR in the user name", "Corvex\rDELE KR-730Backup.xml", "173073"},
+        {"CR LF in the password", "Corvex", "173073\r\nDELE KR-730Backup.xml"},
+        {"LF in the password", "Corvex", "173073\nDELE KR-730Backup.xml"},
+        {"CR in the password", "Corvex", "173073\rDELE KR-730Backup.xml"},
+        {"a tab in the user name", "Corvex\t", "173073"},
+        {"an escape in the password", "Corvex", "173073\x1b[2J"},
+        {"DEL in the password", "Corvex", "173073\x7f"},
+    };
+    PanelSimulator panel;
+    CInternetSession session;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t connectsBefore = panel.Events("connect").size();
+        const qsizetype commandsBefore = panel.Commands().size();
+        try {
+            delete session.GetFtpConnection("127.0.0.1", c.user, c.password, static_cast<INTERNET_PORT>(panel.Port()));
+            ADD_FAILURE() << "logged in with a control character";
+        } catch (const CInternetException& e) {
+            EXPECT_STREQ(e.what(), "The user name or password contains a control character.");
+        }
+        EXPECT_EQ(panel.Events("connect").size(), connectsBefore)
+            << "the panel was reached; it received: " << panel.Commands().mid(commandsBefore).join(" | ").toStdString();
+    }
+    // The same panel takes a clean login, so the silence above was the guard's.
+    delete session.GetFtpConnection("127.0.0.1", "Corvex", "173073", static_cast<INTERNET_PORT>(panel.Port()));
+    EXPECT_EQ(panel.Events("connect").size(), 1u);
+}
+
 TEST(PeerCheckTest, OnlyTheControlConnectionsPeerMayConnect)
 {
     sockaddr_in v4 {};
@@ -293,7 +333,7 @@ TEST(LinkBoundsTest, AListingThatNeverEndsFailsWithinItsBounds)
         const char* mode;
         const char* reason;
     };
-    for (const Case c : {Case {"--hold-listing-open", "did not end its listing"},
+    for (const Case c : {Case {"--hold-listing-open", "did not end its listing within 20 s"},
                          Case {"--endless-listing", "listing of more than 1 MiB"}}) {
         SCOPED_TRACE(c.mode);
         PanelSimulator panel({c.mode});
@@ -304,7 +344,9 @@ TEST(LinkBoundsTest, AListingThatNeverEndsFailsWithinItsBounds)
         const auto start = steady_clock::now();
         CFtpFileFind finder(connection.get());
         EXPECT_FALSE(finder.FindFile("*.XML"));
-        EXPECT_LT(steady_clock::now() - start, kListingBound + 5s);
+        // The promised 20 s, and a little for the wait that sees them pass.
+        const double took = duration<double>(steady_clock::now() - start).count();
+        EXPECT_LT(took, 20.0 + 2.0) << "the listing took " << took << " s; it is promised to end within 20 s";
         EXPECT_NE(finder.FailureReason().find(c.reason), std::string::npos) << finder.FailureReason();
         EXPECT_LT(peakKiB() - peakBefore, 16 * 1024) << "the listing grew the program's memory";
     }
