@@ -9,6 +9,7 @@
 #include <chrono>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <numeric>
 #include <unistd.h>
 
 using namespace std::chrono;
@@ -68,6 +69,7 @@ struct PanelFault {
     QStringList simulator;
     QStringList tail;        // the log's last lines; empty: a failed transfer
     const char* reason = ""; // part of a failed transfer's line, or else of the reason beside the bar
+    size_t mostReceived = 0; // when set, the most bytes the panel may have received
 };
 
 TEST_F(FaultTest, PanelAndNetworkFaults)
@@ -94,6 +96,14 @@ TEST_F(FaultTest, PanelAndNetworkFaults)
         {"disk full: 452 and the data dropped", {"--no-room-after", "256"}, {},
          "Writing to the panel failed: the panel has no room for the backup (panel reply 452 Insufficient "
          "storage space.)."},
+        // The 452 is seen before the next piece, not after the whole file.
+        {"disk full: 452 while the data is still read", {"--refuse-while-reading", "256"}, {},
+         "Writing to the panel failed: the panel has no room for the backup (panel reply 452 Insufficient "
+         "storage space.).", 256 + 128},
+        // The reason comes after the reset has already failed a send.
+        {"disk full: the data reset, its 452 200 ms later", {"--no-room-after", "256", "--refusal-delay", "0.2"}, {},
+         "Writing to the panel failed: the panel has no room for the backup (panel reply 452 Insufficient "
+         "storage space.)."},
     };
     for (const PanelFault& fault : faults) {
         SCOPED_TRACE(fault.name);
@@ -102,6 +112,11 @@ TEST_F(FaultTest, PanelAndNetworkFaults)
             const auto start = steady_clock::now();
             UploadTo(panel);
             EXPECT_LT(steady_clock::now() - start, 40s) << "a wait on the panel was not bounded";
+            if (fault.mostReceived > 0) {
+                const std::vector<int> pieces = panel.Pieces();
+                EXPECT_LE(std::accumulate(pieces.begin(), pieces.end(), size_t {0}), fault.mostReceived)
+                    << "the panel's refusal did not stop the data";
+            }
         }
         const QStringList lines = LogLines(win);
         if (fault.tail.isEmpty()) {
