@@ -17,11 +17,12 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// The panel takes 128 bytes at a time.
 std::vector<int> ExpectedPieces(size_t size)
 {
-    std::vector<int> pieces(size / kChunkSize, static_cast<int>(kChunkSize));
-    if (size % kChunkSize)
-        pieces.push_back(static_cast<int>(size % kChunkSize));
+    std::vector<int> pieces(size / 128, 128);
+    if (size % 128)
+        pieces.push_back(static_cast<int>(size % 128));
     return pieces;
 }
 
@@ -140,6 +141,29 @@ TEST_F(TransferTest, AnEditWhileSendingFailsAndARenameOrDeletionDoesNot)
     }
 }
 
+TEST_F(TransferTest, AnEditAfterTheLastByteBeforeThePanelsVerdictIsNoSuccess)
+{
+    // The panel answers the data's end two seconds late. An edit then comes
+    // after every byte went out and after the sender's last look at the file;
+    // only the engine's look after the 226 can still see it.
+    PanelSimulator panel({"--final-reply-delay", "2"});
+    const std::string path = Backup(1000);
+    StartUpload(path, panel);
+    ASSERT_TRUE(WaitUntil([&] { return !panel.Events("store-end").empty(); }, 30s)) << "the data did not end";
+    {
+        std::fstream edit(path, std::ios::in | std::ios::out | std::ios::binary);
+        edit.seekp(100);
+        edit << std::string(10, 'X');
+    }
+    ASSERT_EQ(panel.CompletedStores(), 0) << "the panel's verdict came before the edit";
+    ASSERT_TRUE(WaitForTheEnd());
+    EXPECT_EQ(panel.CompletedStores(), 1) << "the panel did not answer 226";
+    const QStringList lines = LogLines(win);
+    EXPECT_FALSE(lines.contains("Successful Completion")) << lines.join("\n").toStdString();
+    EXPECT_TRUE(lines.last().contains("The backup file was changed while it was sent")) << lines.last().toStdString();
+    EXPECT_FALSE(win.bLastConfirmed);
+}
+
 TEST_F(TransferTest, OneTransferAtATimeAmongAllInstances)
 {
     SetChunkPauseMsForTesting(100);
@@ -181,8 +205,11 @@ TEST_F(TransferTest, RealPaceKeepsASecondBetweenPiecesAndEndsAtTheNextTick)
 
     const std::vector<QJsonObject> pieces = panel.Events("piece");
     ASSERT_EQ(pieces.size(), 3u);
-    for (size_t i = 1; i < pieces.size(); ++i)
+    for (size_t i = 1; i < pieces.size(); ++i) {
+        // One second after each piece: not less, and not noticeably more.
         EXPECT_GE(pieces[i]["t"].toDouble() - pieces[i - 1]["t"].toDouble(), 0.99);
+        EXPECT_LE(pieces[i]["t"].toDouble() - pieces[i - 1]["t"].toDouble(), 1.08);
+    }
     // The closing lines: after the last piece's pause, at the first tick after it.
     const double afterLast = ended - pieces.back()["t"].toDouble();
     EXPECT_GE(afterLast, 1.0);
@@ -260,7 +287,7 @@ TEST_F(TransferTest, APanelThatStopsTakingDataIsNoticedWithinItsBound)
     const NothingLeftOpen nothingLeft(win);
     const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(UploadAndWait(win, Backup(size), 120s));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, kStallBound + 15s);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 30s + 10s);
     const QString last = LogLines(win).last();
     EXPECT_TRUE(last.contains("Writing to the panel failed: the panel has taken no data for 30 s.")) << last.toStdString();
     EXPECT_LT(g_nBytesSent.load(), size) << "the stall was noticed only at the end";
