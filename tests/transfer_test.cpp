@@ -10,6 +10,9 @@
 #include <fstream>
 #include <numeric>
 #include <gtest/gtest.h>
+#include <csignal>
+#include <cstring>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace std::chrono;
@@ -24,6 +27,32 @@ std::vector<int> ExpectedPieces(size_t size)
     if (size % 128)
         pieces.push_back(static_cast<int>(size % 128));
     return pieces;
+}
+
+// Runs `body` in a child process, so that a fault which crashes the process
+// (or holds it) fails this test, saying `what` broke, instead of ending the
+// test program. The child's own failures are reported from the child.
+void RunInChild(const char* what, const std::function<void()>& body)
+{
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        body();
+        std::fflush(nullptr);
+        _exit(testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    bool ended = false;
+    WaitUntil([&] { return ended = ended || waitpid(child, &status, WNOHANG) == child; }, 120s);
+    if (!ended) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        FAIL() << what << " did not end within 120 s";
+    }
+    if (WIFSIGNALED(status))
+        FAIL() << what << " crashed the process: " << strsignal(WTERMSIG(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << what << " failed (see above)";
 }
 
 }  // namespace
@@ -166,19 +195,23 @@ TEST_F(TransferTest, AnEditAfterTheLastByteBeforeThePanelsVerdictIsNoSuccess)
 
 TEST_F(TransferTest, OneTransferAtATimeAmongAllInstances)
 {
-    SetChunkPauseMsForTesting(100);
-    PanelSimulator panel;
-    StartUpload(Backup(1000), panel);
-    FakeWindow second;  // another instance, with the same runtime folder
-    const std::string other = files.Write("other.XML", BackupContent(600));
-    ASSERT_TRUE(UploadAndWait(second, other, 10s));
-    EXPECT_EQ(LogLines(second), QStringList {"Another Torlund is sending a backup to the panel: wait until it has "
-                                             "finished, then upload again."});
-    EXPECT_EQ(panel.Events("connect").size(), 1u) << "the second instance reached the panel";
-    ASSERT_TRUE(WaitForTheEnd());
-    EXPECT_EQ(LogLines(win).last(), "Successful Completion");
-    ASSERT_TRUE(UploadAndWait(second, other, 30s));
-    EXPECT_EQ(LogLines(second).last(), "Successful Completion") << "the lock outlived the first transfer";
+    // Two engines in one process share the one transfer record: a second
+    // transfer let through would tear it from under the first.
+    RunInChild("a second instance's Upload while a transfer runs (the two share one transfer record)", [&] {
+        SetChunkPauseMsForTesting(100);
+        PanelSimulator panel;
+        StartUpload(Backup(1000), panel);
+        FakeWindow second;  // another instance, with the same runtime folder
+        const std::string other = files.Write("other.XML", BackupContent(600));
+        ASSERT_TRUE(UploadAndWait(second, other, 10s));
+        EXPECT_EQ(LogLines(second), QStringList {"Another Torlund is sending a backup to the panel: wait until it has "
+                                                 "finished, then upload again."});
+        EXPECT_EQ(panel.Events("connect").size(), 1u) << "the second instance reached the panel";
+        ASSERT_TRUE(WaitForTheEnd());
+        EXPECT_EQ(LogLines(win).last(), "Successful Completion");
+        ASSERT_TRUE(UploadAndWait(second, other, 30s));
+        EXPECT_EQ(LogLines(second).last(), "Successful Completion") << "the lock outlived the first transfer";
+    });
 }
 
 TEST_F(TransferTest, BarStepsWithEveryPieceAndRestartsFromZero)

@@ -18,6 +18,15 @@
 
 using namespace std::chrono_literals;
 
+namespace {
+
+// A signal that reaches this handler was not taken by the program: by
+// default it would have ended the program, and this test, at once.
+volatile sig_atomic_t s_nUntakenSignal = 0;
+void NoteUntakenSignal(int signal) { s_nUntakenSignal = signal; }
+
+}  // namespace
+
 class WindowTransferTest : public testing::Test {
 protected:
     void SetUp() override { SetChunkPauseMsForTesting(15); }
@@ -154,11 +163,20 @@ TEST_F(WindowTransferTest, ASignalToEndBreaksTheTransferOffFirst)
         UsePanel(panel.Address());
         CRestoreDlg window;
         window.show();
+        s_nUntakenSignal = 0;
+        std::signal(signal, &NoteUntakenSignal);  // until the program's own handling replaces it
         const CStopSignals stopSignals([&](int s) { window.StopAndClose(s); });
         TypePath(window, Backup(3000));
         PressUpload(window);
         ASSERT_TRUE(WaitUntil([] { return g_nBytesSent >= 256; }, 10s));
+        struct sigaction handling {};
+        sigaction(signal, nullptr, &handling);
+        const bool bDefault = handling.sa_handler == SIG_DFL;
+        ASSERT_FALSE(bDefault) << "the signal has its default handling again: it would end the program at once, "
+                                  "without breaking the transfer off";
         raise(signal);
+        ASSERT_EQ(s_nUntakenSignal, 0) << "the program did not take the signal: it would have ended at once, "
+                                          "without breaking the transfer off";
         ASSERT_TRUE(WaitUntil([&] { return !window.isVisible(); }, 10s)) << "the window did not close";
         EXPECT_FALSE(window.IsTransferRunning());
         EXPECT_TRUE(LogLines(window).last().contains("the program was asked to end"))
@@ -174,6 +192,8 @@ TEST_F(WindowTransferTest, ASignalWhileTheQuestionIsOpenEndsWithoutSending)
     PanelSimulator panel;
     UsePanel(panel.Address());
     dlg.show();
+    s_nUntakenSignal = 0;
+    std::signal(SIGTERM, &NoteUntakenSignal);  // until the program's own handling replaces it
     const CStopSignals stopSignals([&](int s) { dlg.StopAndClose(s); });
     TypePath(dlg, Backup(300));
     bool asked = false;
@@ -182,10 +202,13 @@ TEST_F(WindowTransferTest, ASignalWhileTheQuestionIsOpenEndsWithoutSending)
             return false;
         asked = true;
         raise(SIGTERM);  // the user does not answer; the system ends the program
+        if (s_nUntakenSignal != 0)
+            static_cast<QMessageBox*>(w)->button(QMessageBox::No)->click();  // so that the test goes on to say so
         return true;
     }});
     dlg.OnBnClickedUpload();
     EXPECT_TRUE(asked);
+    ASSERT_EQ(s_nUntakenSignal, 0) << "the program did not take SIGTERM: it would have ended at once";
     EXPECT_TRUE(WaitUntil([&] { return !dlg.isVisible(); }, 5s));
     EXPECT_TRUE(panel.Events("connect").empty()) << "the panel was reached after the end was asked for";
 }
