@@ -10,11 +10,24 @@
 
 #include <QLabel>
 #include <QApplication>
+#include <QDBusConnection>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <gtest/gtest.h>
 #include <qt6keychain/keychain.h>
+
+// Readable failure messages for where the password is kept.
+void PrintTo(PasswordStore store, std::ostream* out)
+{
+    switch (store) {
+    case PasswordStore::FactoryDefault: *out << "FactoryDefault"; return;
+    case PasswordStore::Keyring: *out << "Keyring"; return;
+    case PasswordStore::ThisRunOnly: *out << "ThisRunOnly"; return;
+    case PasswordStore::KeyringLocked: *out << "KeyringLocked"; return;
+    }
+    *out << static_cast<int>(store);
+}
 
 TEST(KeyringTest, PasswordIsStoredInTheKeyringOnly)
 {
@@ -74,6 +87,19 @@ TEST(LockedKeyringTest, ALockedKeyringIsSaidToBeLockedAndTheLoginSaysWhy)
     PressUpload(dlg);
     EXPECT_TRUE(WaitUntil([&] { return !dlg.IsTransferRunning(); }, std::chrono::seconds(30)));
     EXPECT_EQ(LogLines(dlg).last(), "Successful Completion");
+}
+
+TEST(AbsentKeyringTest, ABusWithoutAKeyringIsNotCalledLocked)
+{
+    // tests/with-keyring --no-service: a session bus on which no Secret
+    // Service runs nor can be started.
+    ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "no session bus: this would be the no-bus case";
+    EXPECT_EQ(CurrentPasswordStore(), PasswordStore::FactoryDefault) << "an absent keyring was called locked";
+    {
+        CPanelSettingsDlg settings(false);
+        EXPECT_EQ(settings.findChild<QLabel*>("passwordStore")->text(), "The panel's factory password is used.");
+    }
+    EXPECT_EQ(SavePanelPassword("typed-this-run"), PasswordStore::ThisRunOnly);
 }
 
 int main(int argc, char** argv)
