@@ -43,7 +43,7 @@ constexpr long kDataConnectTimeoutMs = 10000;
 // bounds that the wait contains, so that curl's more precise error normally
 // comes first.
 constexpr std::chrono::seconds kLoginBound(30);      // greeting, USER, PASS, PWD
-constexpr std::chrono::seconds kListingBound(20);    // PORT, TYPE, NLST, its data, its end
+constexpr std::chrono::seconds kListingBound(20);    // PORT, TYPE, LIST (and NLST), its data, its end
 constexpr std::chrono::seconds kStoreStartBound(35); // PORT, TYPE, STOR, the data connection
 constexpr std::chrono::seconds kPieceBound(30);      // one piece handed to the data connection
 // A panel that takes no data (the bytes sit unacknowledged in our socket)
@@ -123,6 +123,19 @@ private:
     std::string m_strOwnReason;
 };
 
+// One plain file that a listing names.
+struct FtpListingEntry {
+    std::string name;
+    int64_t size = -1;  // in bytes; -1 when the listing does not say (NLST, a bare name)
+};
+
+// The plain files that the body of a LIST (or NLST) answer names, in order:
+// lines in the Unix style ("-rw-r--r-- 1 owner group 2484 Dec 18 12:00 name"),
+// the MS-DOS style ("12-18-26  10:15AM  2484 name") or a bare name each, ended
+// by CR LF or LF. Directories, links and devices are left out, and so are
+// lines that cannot be read; a listing of bare names keeps every name.
+std::vector<FtpListingEntry> ParseListing(const std::string& body);
+
 class CFtpConnection {
 public:
     ~CFtpConnection();
@@ -142,32 +155,51 @@ private:
     explicit CFtpConnection(std::shared_ptr<FtpControl> control);
 
     void Login(const char* user, const char* password);
-    // The names of the current remote directory (NLST), within kListingBound
-    // and kListingCapBytes; raises when the listing cannot be made.
-    std::vector<std::string> ListNames();
+    // The plain files of the current remote directory: LIST, or NLST where
+    // the panel refuses LIST (500, 502, 504); within kListingBound in all,
+    // and kListingCapBytes for each answer. Raises when the listing cannot be
+    // made, or its final reply is neither 226 nor 250.
+    std::vector<FtpListingEntry> ListFiles();
+    // One listing request (`namesOnly`: NLST) until `deadline`; its body in
+    // `body`. Returns curl's result code; raises when the request was broken off,
+    // ran out of time or sent too much.
+    int List(bool namesOnly, std::chrono::steady_clock::time_point deadline, std::string& body);
     std::string Url(const std::string& path) const;
     [[noreturn]] void Fail(int curlCode, const char* doing) const;
 
     std::shared_ptr<FtpControl> m_pControl;
 };
 
-// Whether the current remote directory holds an entry matching a pattern.
-// The listing is read at once; the names are matched here, without regard
-// to letter case, since servers differ on patterns.
+// The plain files of the current remote directory that match a pattern,
+// read in the manner of a file-find: FindFile, then FindNextFile for each
+// entry. The listing is read at once; the names are matched here, without
+// regard to letter case, since servers differ on patterns.
 class CFtpFileFind {
 public:
     explicit CFtpFileFind(CFtpConnection* connection, DWORD context = 1);
     ~CFtpFileFind() { Close(); }
-    // True when an entry matches; a refused or failed listing finds nothing
-    // and leaves its reason in FailureReason().
+    // True when an entry matches `pattern`; a refused or failed listing
+    // finds nothing and leaves its reason in FailureReason().
     bool FindFile(const char* pattern, DWORD flags = INTERNET_FLAG_RELOAD);
-    void Close() { m_names.clear(); }
+    // Moves to the next matching entry: true when there is one, which the
+    // calls below then describe; false when all have been read. (Unlike
+    // MFC's, it is true for the last entry too: `while (FindNextFile())`.)
+    bool FindNextFile();
+    // The entry that FindNextFile moved to; empty before the first.
+    const std::string& GetFileName() const { return m_current.name; }
+    // Its size in bytes; -1 when the listing did not say (NLST) or before the first.
+    int64_t GetLength() const { return m_current.size; }
+    // Always false: the listing keeps plain files only (a bare name is taken for one).
+    bool IsDirectory() const { return false; }
+    void Close();
     // Why the last listing could not be made; empty when it was made.
     const std::string& FailureReason() const { return m_strFailure; }
 
 private:
     CFtpConnection* m_pConnection;
-    std::vector<std::string> m_names;
+    std::vector<FtpListingEntry> m_matches;
+    size_t m_nNext = 0;
+    FtpListingEntry m_current;
     std::string m_strFailure;
 };
 

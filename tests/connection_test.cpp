@@ -67,7 +67,7 @@ TEST_F(ConnectionTest, EachOutcomeLogsExactlyItsLines)
         {"nothing listening", {}, "173073", true, {}, false},
         {"login refused by the panel", {"--refuse-login"}, "173073", false, {}, false},
         {"no *.XML entry", {"--no-xml"}, "173073", false, {"Server could not accomodate the FTP file"}, true},
-        {"listing refused", {"--fail", "NLST=550 No files found."}, "173073", false,
+        {"listing refused", {"--fail", "LIST=550 No files found."}, "173073", false,
          {"Server could not accomodate the FTP file"}, true},
         {"the other model's name refused", {"--model", "KN-730"}, "173073", false,
          {"Backup File does not match system", "Server could not accomodate the FTP file"}, true},
