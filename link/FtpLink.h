@@ -79,10 +79,11 @@ public:
     // or the panel stops taking data.
     void Write(const void* data, unsigned count);
     // Ends the data and waits for the panel's final reply. Returns only when
-    // the panel answered 226; raises otherwise, and again on every later call.
-    // Then asks the panel the stored size (SIZE) on the same session.
+    // the panel answered 226 or 250 (both confirm a store); raises otherwise,
+    // quoting any other final reply, and again on every later call. Then asks
+    // the panel the stored size (SIZE) on the same session.
     void Close();
-    // What the panel said it holds after the 226, in bytes; -1 when it does
+    // What the panel said it holds after the confirmation, in bytes; -1 when it does
     // not tell (no SIZE, 500/502/550) or before Close.
     int64_t StoredSize() const { return m_nStoredSize; }
     // Breaks the store off. From any thread, at any time, also while Write or
@@ -104,7 +105,7 @@ private:
     // Ends the store as failed, with `driving` held: takes the file off its
     // connection so that nothing calls back into it.
     void BreakOff();
-    void AskStoredSize();  // with `driving` held, after the 226
+    void AskStoredSize();  // with `driving` held, after the confirmation
     size_t TakePiece(char* buffer, size_t capacity);  // curl's read callback
 
     std::shared_ptr<FtpControl> m_pControl;

@@ -193,8 +193,9 @@ void CInternetFile::Close()
     curl_easy_pause(control.easy, CURLPAUSE_CONT);
     const FtpControl::Stop stop = control.Drive({}, Clock::now() + kFinalReplyBound);
     const long reply = control.LastReply();
-    // Only the final 226 proves that the panel holds the whole file.
-    if (stop == FtpControl::Stop::Done && control.result == CURLE_OK && reply == 226) {
+    // Only a final 226 or 250 (RFC 959 has both for a completed store)
+    // proves that the panel holds the whole file.
+    if (stop == FtpControl::Stop::Done && control.result == CURLE_OK && (reply == 226 || reply == 250)) {
         m_bConfirmed = true;
         m_bFinished = true;
         control.openFile = nullptr;
@@ -202,6 +203,21 @@ void CInternetFile::Close()
         curl_easy_setopt(control.easy, CURLOPT_READDATA, nullptr);
         AskStoredSize();
         return;
+    }
+    // Any other final reply is quoted: curl read it and calls the store
+    // partial (a 552 a full disk) without saying what the panel wrote.
+    const bool finalReplyRead = stop == FtpControl::Stop::Done
+                                && (control.result == CURLE_OK || control.result == CURLE_PARTIAL_FILE
+                                    || control.result == CURLE_REMOTE_DISK_FULL);
+    const std::string line = control.transcript->LastReply();
+    if (finalReplyRead && reply > 0 && line.compare(0, 3, std::to_string(reply)) == 0) {
+        if (reply >= 400) {
+            if (control.panelRefusal.empty())
+                control.panelRefusal = line;  // worded as a failure reply during the store
+        } else {
+            Fail(CURLE_PARTIAL_FILE, reply, "The panel did not confirm the backup",
+                 "its final reply is neither 226 nor 250 (panel reply " + line + ")");
+        }
     }
     Fail(FailureCode(stop, control.result, CURLE_PARTIAL_FILE), reply, "The panel did not confirm the backup");
 }
