@@ -309,8 +309,8 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase {"DataReset_LookingElsewhere", {"--drop-data-after", "256"}, true,
                  "Restore failed: Writing to the panel failed: ", Body::RestOfTheFailureLine, 2},
         EndCase {"Unconfirmed_LookingElsewhere", {"--final-reply", "451 Local error."}, true,
-                 "Restore failed: The panel did not confirm the backup: the panel reported the store as incomplete "
-                 "(panel reply 451).",
+                 "Restore failed: The panel did not confirm the backup: the panel could not write the backup; its "
+                 "storage may be full (panel reply 451 Local error.).",
                  Body::RestOfTheFailureLine, 2},
         EndCase {"LoginRefused_LookingElsewhere", {"--refuse-login"}, true, kLoginRefused, Body::NothingSent, 2},
         EndCase {"LoginRefused_WatchingTheWindow", {"--refuse-login"}, false, "", Body::Empty, 0}),

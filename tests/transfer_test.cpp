@@ -200,8 +200,11 @@ TEST_F(TransferTest, EveryFaultEndsInAClearLineWithNothingLeftOpen)
     const std::vector<Fault> faults = {
         {"data connection reset mid-transfer", {"--drop-data-after", "300"}, "Writing to the panel failed"},
         {"session dropped mid-transfer", {"--drop-session-after", "300"}, "Writing to the panel failed"},
-        {"final reply 452", {"--final-reply", "452 Insufficient storage space."}, "(panel reply 452)"},
-        {"final reply 426", {"--final-reply", "426 Connection closed; transfer aborted."}, "(panel reply 426)"},
+        // A final reply other than 226 or 250 is quoted whole.
+        {"final reply 452", {"--final-reply", "452 Insufficient storage space."},
+         "(panel reply 452 Insufficient storage space.)"},
+        {"final reply 426", {"--final-reply", "426 Connection closed; transfer aborted."},
+         "(panel reply 426 Connection closed; transfer aborted.)"},
     };
     for (const Fault& fault : faults) {
         SCOPED_TRACE(fault.name);
