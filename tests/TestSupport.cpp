@@ -401,7 +401,7 @@ NothingLeftOpen::NothingLeftOpen(const CRestoreEngine& engine)
 
 void NothingLeftOpen::Check() const
 {
-    EXPECT_FALSE(m_Engine.IsTransferRunning());
+    EXPECT_FALSE(m_Engine.IsAttemptRunning());
     EXPECT_FALSE(m_Engine.IsProgressTimerRunning());
     EXPECT_FALSE(g_SourceFile.IsOpen());
     EXPECT_EQ(m_Engine.m_pConnection, nullptr);

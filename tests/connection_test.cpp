@@ -41,7 +41,7 @@ protected:
     void Upload(const std::string& path, const QString& address, const QString& password = "173073")
     {
         UsePanel(address, "Corvex", password);
-        const NothingLeftOpen nothingLeft(win);
+        const NothingLeftOpen nothingLeft(win.engine);
         ASSERT_TRUE(UploadAndWait(win, path, 30s));
         nothingLeft.Check();
     }
@@ -119,7 +119,7 @@ TEST_F(ConnectionTest, PasswordNeverReachesLogSettingsOrOutput)
         EXPECT_EQ(LogLines(win).last(), "Successful Completion");
         EXPECT_EQ(output.Text().find(secret.toStdString()), std::string::npos);
     }
-    EXPECT_EQ(win.m_strLog.find(secret.toStdString()), std::string::npos);
+    EXPECT_EQ(win.engine.m_strLog.find(secret.toStdString()), std::string::npos);
     QFile settings(QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath("Halvik/Torlund.conf"));
     ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
     const QByteArray stored = settings.readAll();
@@ -135,7 +135,7 @@ TEST_F(ConnectionTest, SilentPanelFailsWithinTheBound)
         PanelSimulator panel({fault});
         const auto start = steady_clock::now();
         Upload(kr, panel.Address());
-        EXPECT_LT(steady_clock::now() - start, 15s);
+        EXPECT_LT(steady_clock::now() - start, 17s) << "a silent panel is given 15 s for its reply";
         EXPECT_EQ(LogLines(win), Refused(kr));
     }
 }

@@ -98,7 +98,7 @@ protected:
     }
     bool WaitForEnd(milliseconds timeout = 30s)
     {
-        return WaitUntil([&] { return !dlg->IsTransferRunning(); }, timeout);
+        return WaitUntil([&] { return !dlg->IsAttemptRunning(); }, timeout);
     }
     bool WaitFor(const QString& kind, size_t count = 1, milliseconds timeout = 5s)
     {
@@ -136,11 +136,11 @@ TEST_P(InhibitorTest, IsHeldForTheTransferAndReleasedAtItsEnd)
     Services({"--" + service, "answer", "--launcher"});
     Panel(c.ending == Ending::PanelFault ? QStringList {"--drop-data-after", "1024"} : QStringList {});
     Upload(1500);
-    ASSERT_TRUE(dlg->IsTransferRunning()) << LogLines(*dlg).join("\n").toStdString();
+    ASSERT_TRUE(dlg->IsAttemptRunning()) << LogLines(*dlg).join("\n").toStdString();
 
     // Held while pieces go out.
     ASSERT_TRUE(WaitUntil([&] { return standIn->Count(service + "-answered") == 1 && g_nBytesSent >= 384; }, 10s));
-    ASSERT_TRUE(dlg->IsTransferRunning()) << "the transfer ended before the lock could be seen held";
+    ASSERT_TRUE(dlg->IsAttemptRunning()) << "the transfer ended before the lock could be seen held";
     EXPECT_EQ(standIn->Count(service + "-released"), 0u) << "released during the transfer";
 
     switch (c.ending) {
@@ -465,7 +465,7 @@ TEST(WithoutABus, TransfersSucceedAndLeaveNothingOpen)
     ASSERT_TRUE(UploadAndWait(dlg, 20s));
     ASSERT_EQ(LogLines(dlg).last(), "Successful Completion");
 
-    const NothingLeftOpen nothingLeft(dlg);  // after a first run brought up what Qt keeps
+    const NothingLeftOpen nothingLeft(dlg.Engine());  // after a first run brought up what Qt keeps
     const auto start = steady_clock::now();
     ASSERT_TRUE(UploadAndWait(dlg, 20s));
     EXPECT_EQ(LogLines(dlg).last(), "Successful Completion");

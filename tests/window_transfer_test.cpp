@@ -58,12 +58,12 @@ TEST_F(WindowTransferTest, WhileATransferRunsUploadAndBrowseAreDisabled)
     UsePanel(panel.Address());
     TypePath(dlg, Backup(1000));
     PressUpload(dlg);
-    ASSERT_TRUE(dlg.IsTransferRunning());
+    ASSERT_TRUE(dlg.IsAttemptRunning());
     EXPECT_FALSE(dlg.GetDlgItem(IDOK)->isEnabled());
     EXPECT_FALSE(dlg.GetDlgItem(IDC_BROWSE)->isEnabled());
     dlg.OnBnClickedUpload();  // a second run is refused without a question
-    EXPECT_TRUE(dlg.IsTransferRunning());
-    ASSERT_TRUE(WaitUntil([&] { return !dlg.IsTransferRunning(); }, 30s));
+    EXPECT_TRUE(dlg.IsAttemptRunning());
+    ASSERT_TRUE(WaitUntil([&] { return !dlg.IsAttemptRunning(); }, 30s));
     EXPECT_TRUE(dlg.GetDlgItem(IDOK)->isEnabled());
     EXPECT_EQ(LogLines(dlg).last(), "Successful Completion");
 }
@@ -86,7 +86,7 @@ TEST_F(WindowTransferTest, WhileATransferRunsTheFocusWaitsOnTheLogBox)
         auto yes = AnswerNextMessageBox(QMessageBox::Yes);
         QTest::keyClick(dlg.GetDlgItem(from), Qt::Key_Return);
         ASSERT_TRUE(yes->bSeen) << "Enter did not run Upload";
-        ASSERT_TRUE(dlg.IsTransferRunning());
+        ASSERT_TRUE(dlg.IsAttemptRunning());
         // The window has the keyboard again once the loop has caught up.
         ASSERT_TRUE(WaitUntil([] { return QApplication::focusWidget() != nullptr; }, 2s))
             << "no window has the keyboard after the question";
@@ -104,8 +104,8 @@ TEST_F(WindowTransferTest, WhileATransferRunsTheFocusWaitsOnTheLogBox)
         }
         EXPECT_FALSE(bAsked) << "Enter during the transfer opened a box";
         EXPECT_TRUE(dlg.isVisible());
-        EXPECT_TRUE(dlg.IsTransferRunning());
-        ASSERT_TRUE(WaitUntil([&] { return !dlg.IsTransferRunning(); }, 30s));
+        EXPECT_TRUE(dlg.IsAttemptRunning());
+        ASSERT_TRUE(WaitUntil([&] { return !dlg.IsAttemptRunning(); }, 30s));
         EXPECT_EQ(LogLines(dlg).last(), "Successful Completion");
     }
 }
@@ -117,7 +117,7 @@ TEST_F(WindowTransferTest, ClosingMidTransferAsksAndStopsCleanlyOnYes)
     PanelSimulator panel;
     dlg.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
-    const NothingLeftOpen nothingLeft(dlg);  // once the window has brought up what Qt keeps
+    const NothingLeftOpen nothingLeft(dlg.Engine());  // once the window has brought up what Qt keeps
     UsePanel(panel.Address());
     TypePath(dlg, path);
     PressUpload(dlg);
@@ -128,16 +128,16 @@ TEST_F(WindowTransferTest, ClosingMidTransferAsksAndStopsCleanlyOnYes)
     ASSERT_TRUE(no->bSeen);
     EXPECT_TRUE(no->strText.contains("the panel will hold an incomplete backup"));
     EXPECT_TRUE(dlg.isVisible());
-    EXPECT_TRUE(dlg.IsTransferRunning());
+    EXPECT_TRUE(dlg.IsAttemptRunning());
 
     auto yes = AnswerNextMessageBox(QMessageBox::Yes);
     dlg.close();  // as the window's close button does
     ASSERT_TRUE(yes->bSeen);
     ASSERT_TRUE(WaitUntil([&] { return !dlg.isVisible(); }, 10s)) << "the dialog did not close";
-    EXPECT_FALSE(dlg.IsTransferRunning());
+    EXPECT_FALSE(dlg.IsAttemptRunning());
     EXPECT_TRUE(LogLines(dlg).last().contains("stopped by the user")) << LogLines(dlg).last().toStdString();
     EXPECT_FALSE(LogLines(dlg).contains("Successful Completion"));
-    EXPECT_FALSE(dlg.IsProgressTimerRunning());
+    EXPECT_FALSE(dlg.Engine().IsProgressTimerRunning());
     EXPECT_LT(panel.StoredFile("KR-730Backup.xml").size(), 2000u);
     ASSERT_TRUE(WaitUntil([&] { return !panel.StoreEnds().isEmpty(); }, 5s));
     EXPECT_EQ(panel.StoreEnds(), QStringList {"reset"});
@@ -160,7 +160,7 @@ TEST_F(WindowTransferTest, ASignalToEndBreaksTheTransferOffFirst)
         ASSERT_TRUE(WaitUntil([] { return g_nBytesSent >= 256; }, 10s));
         raise(signal);
         ASSERT_TRUE(WaitUntil([&] { return !window.isVisible(); }, 10s)) << "the window did not close";
-        EXPECT_FALSE(window.IsTransferRunning());
+        EXPECT_FALSE(window.IsAttemptRunning());
         EXPECT_TRUE(LogLines(window).last().contains("the program was asked to end"))
             << LogLines(window).last().toStdString();
         ASSERT_TRUE(WaitUntil([&] { return !panel.StoreEnds().isEmpty(); }, 5s));
