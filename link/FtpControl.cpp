@@ -119,8 +119,9 @@ void SetResetOnClose(curl_socket_t socket, bool reset)
     setsockopt(socket, SOL_SOCKET, SO_LINGER, &value, sizeof value);
 }
 
-FtpControl::FtpControl(const std::string& host, unsigned short port, std::shared_ptr<FtpTranscript> transcript)
-    : host(host), port(port), transcript(std::move(transcript))
+FtpControl::FtpControl(const std::string& panelHost, unsigned short panelPort,
+                       std::shared_ptr<FtpTranscript> sessionTranscript)
+    : host(panelHost), port(panelPort), transcript(std::move(sessionTranscript))
 {
     easy = curl_easy_init();
     multi = curl_multi_init();
@@ -151,13 +152,13 @@ FtpControl::~FtpControl()
     EndSession();
 }
 
-FtpControl::Stop FtpControl::Drive(const std::function<bool()>& until, Clock::time_point deadline)
+FtpControl::Stop FtpControl::Drive(const std::function<bool()>& until, Clock::time_point requestDeadline)
 {
     if (easy == nullptr || breakOff) {
         EndRequest();
         return Stop::BrokenOff;
     }
-    this->deadline = deadline;
+    deadline = requestDeadline;
     if (!running) {
         if (curl_multi_add_handle(multi, easy) != CURLM_OK)
             throw CInternetException("Cannot start a request on the FTP client.");

@@ -49,7 +49,7 @@ struct FtpControl {
 
     // Raises CInternetException when curl cannot give its handles. Every
     // command, reply and data byte count goes to `transcript`.
-    FtpControl(const std::string& host, unsigned short port, std::shared_ptr<FtpTranscript> transcript);
+    FtpControl(const std::string& panelHost, unsigned short panelPort, std::shared_ptr<FtpTranscript> sessionTranscript);
     ~FtpControl();
     FtpControl(const FtpControl&) = delete;
     FtpControl& operator=(const FtpControl&) = delete;
@@ -57,7 +57,7 @@ struct FtpControl {
     // Starts the request set up on `easy` unless it runs, then drives it until
     // `until` holds, it is done, `deadline` passes or a break-off is asked for.
     // Every way but Condition ends the request. Call with `driving` held.
-    Stop Drive(const std::function<bool()>& until, Clock::time_point deadline);
+    Stop Drive(const std::function<bool()>& until, Clock::time_point requestDeadline);
     // Ends the running request, if any; mid-transfer that breaks it off and
     // curl drops the connection.
     void EndRequest();

@@ -95,9 +95,9 @@ void CRestoreEngine::OnLoggedIn(const std::string& failure, long nReply)
     OnLinkWorker([this] {
         CFtpFileFind finder(m_pConnection);
         const bool bFound = finder.FindFile("*.XML", INTERNET_FLAG_RELOAD);
-        const std::string failure = finder.FailureReason();
+        const std::string listingFailure = finder.FailureReason();
         finder.Close();
-        OnEventLoop([this, bFound, failure] { OnListed(bFound, failure); });
+        OnEventLoop([this, bFound, listingFailure] { OnListed(bFound, listingFailure); });
     });
 }
 
@@ -115,13 +115,13 @@ void CRestoreEngine::OnListed(bool bFound, const std::string& failure)
     const std::string name = RemoteBackupName(m_nBackupKind);
     m_View.ShowTransferInfo("Opening " + name + " on the panel...");
     OnLinkWorker([this, name] {
-        std::string failure;
+        std::string openFailure;
         try {
             g_Job.pRemoteFile = m_pConnection->OpenFile(name.c_str(), GENERIC_WRITE, FTP_TRANSFER_TYPE_BINARY, 1);
         } catch (const CInternetException& e) {
-            failure = e.what();
+            openFailure = e.what();
         }
-        OnEventLoop([this, failure] { OnRemoteFileOpened(failure); });
+        OnEventLoop([this, openFailure] { OnRemoteFileOpened(openFailure); });
     });
 }
 

@@ -178,7 +178,7 @@ bool ParsePanelAddress(const QString& text, std::string& host, INTERNET_PORT& po
     QString portText;
     bool hasPort = false;
     if (address.startsWith('[')) {  // [IPv6] or [IPv6]:port
-        const int close = address.indexOf(']');
+        const qsizetype close = address.indexOf(']');
         const QString rest = close < 0 ? QString() : address.mid(close + 1);
         if (close < 0 || (!rest.isEmpty() && !rest.startsWith(':'))) {
             error = QStringLiteral("%1 is not an address: write [IPv6 address]:port.").arg(Quoted(address));

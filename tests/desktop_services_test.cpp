@@ -197,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(Endings, InhibitorTest,
                                          InhibitCase {"Portal_PanelFault", "portal", Ending::PanelFault},
                                          InhibitCase {"Portal_StopByUser", "portal", Ending::StopByUser},
                                          InhibitCase {"Portal_WindowDestroyed", "portal", Ending::WindowDestroyed}),
-                         [](const testing::TestParamInfo<InhibitCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<InhibitCase>& param) { return std::string(param.param.name); });
 
 TEST_F(DesktopTest, Login1IsPreferredToThePortal)
 {
@@ -230,8 +230,8 @@ TEST_P(LateReplyTest, ALockGrantedAfterTheEndIsReleasedAtOnce)
 }
 
 INSTANTIATE_TEST_SUITE_P(Services, LateReplyTest, testing::Values("login1", "portal"),
-                         [](const testing::TestParamInfo<const char*>& info) {
-                             return std::string(info.param) == "login1" ? "Login1" : "Portal";
+                         [](const testing::TestParamInfo<const char*>& param) {
+                             return std::string(param.param) == "login1" ? "Login1" : "Portal";
                          });
 
 // --- The notification at the end --------------------------------------------
@@ -314,7 +314,7 @@ INSTANTIATE_TEST_SUITE_P(
                  Body::RestOfTheFailureLine, 2},
         EndCase {"LoginRefused_LookingElsewhere", {"--refuse-login"}, true, kLoginRefused, Body::NothingSent, 2},
         EndCase {"LoginRefused_WatchingTheWindow", {"--refuse-login"}, false, "", Body::Empty, 0}),
-    [](const testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<EndCase>& param) { return std::string(param.param.name); });
 
 TEST_F(DesktopTest, TheNextAttemptsNotificationReplacesTheLast)
 {
@@ -390,8 +390,8 @@ TEST_P(LauncherTest, ProgressFollowsTheTransferAndIsClearedAtTheEnd)
 
 // Whatever the program's desktop file is named, its id is read at run time.
 INSTANTIATE_TEST_SUITE_P(DesktopFileNames, LauncherTest, testing::Values("torlund", "com.halvik.Torlund"),
-                         [](const testing::TestParamInfo<const char*>& info) {
-                             return std::string(info.param) == "torlund" ? "Plain" : "ReverseDns";
+                         [](const testing::TestParamInfo<const char*>& param) {
+                             return std::string(param.param) == "torlund" ? "Plain" : "ReverseDns";
                          });
 
 // --- Services that are missing or hang ----------------------------------------
@@ -440,7 +440,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TroubleCase {"NoLogin1AndThePortalHangs",
                                  {"--portal", "hang", "--notifications", "hang"},
                                  {"portal-inhibit", "notify"}}),
-    [](const testing::TestParamInfo<TroubleCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<TroubleCase>& param) { return std::string(param.param.name); });
 
 // --- No bus at all (--no-bus) -----------------------------------------------
 

@@ -238,8 +238,9 @@ TEST_F(WindowTransferTest, AStopBeforeTheStoreSendsNothingMore)
             EXPECT_FALSE(LogLines(window).contains("Successful Completion"));
             WaitUntil([] { return false; }, 3500ms);  // whatever the slow panel does next, it has done
             const QStringList commands = panel.Commands();
-            if (!stage.bStorSent)
+            if (!stage.bStorSent) {
                 EXPECT_TRUE(commands.filter("STOR").isEmpty()) << commands.join(" | ").toStdString();
+            }
             EXPECT_TRUE(panel.Pieces().empty()) << "data reached the panel after the stop";
             EXPECT_EQ(panel.CompletedStores(), 0);
         }
