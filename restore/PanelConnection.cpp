@@ -33,7 +33,7 @@ void CRestoreEngine::ConnectToPanel()
     }
     m_eStage = Stage::ReadingPassword;
     const unsigned attempt = m_nAttempt;
-    ReadPanelPassword(m_EventLoopContext, [this, attempt](const std::string& password, bool bKeyringLocked) {
+    ReadPanelPassword(m_EventLoop, [this, attempt](const std::string& password, bool bKeyringLocked) {
         if (attempt == m_nAttempt && m_eStage == Stage::ReadingPassword)
             LogIn(password, bKeyringLocked);  // not stopped meanwhile
     });

@@ -5,7 +5,6 @@
 
 #include "TransferRecord.h"
 
-#include <QCoreApplication>
 #include <QLockFile>
 
 CRestoreEngine::CRestoreEngine(CRestoreView& view) : m_View(view)
@@ -13,7 +12,7 @@ CRestoreEngine::CRestoreEngine(CRestoreView& view) : m_View(view)
     // This is the event loop's thread: a request to the panel here would
     // hold the window, so the link refuses one.
     ForbidLinkRequestsOnThisThread();
-    QObject::connect(&m_ProgressTimer, &QTimer::timeout, &m_EventLoopContext, [this] { OnTimer(ID_TIMER_PROGRESS); });
+    QObject::connect(&m_ProgressTimer, &QTimer::timeout, &m_EventLoop, [this] { OnTimer(ID_TIMER_PROGRESS); });
 }
 
 CRestoreEngine::~CRestoreEngine()
@@ -30,7 +29,7 @@ void CRestoreEngine::OnLinkWorker(std::function<void()> job)
 
 void CRestoreEngine::OnEventLoop(std::function<void()> call)
 {
-    QMetaObject::invokeMethod(&m_EventLoopContext, std::move(call), Qt::QueuedConnection);
+    m_EventLoop.Post(std::move(call));
 }
 
 void CRestoreEngine::RequestStop(const std::string& reason)
@@ -97,7 +96,7 @@ void CRestoreEngine::StopAtOnce()
         delete pConnection;
     });
     m_LinkWorker.Drain();
-    QCoreApplication::removePostedEvents(&m_EventLoopContext);
+    m_EventLoop.Clear();
     KillTimer(ID_TIMER_PROGRESS);
     ReleaseTransferRecord();
     UnlockTransfer();

@@ -6,13 +6,13 @@
 // worker, and the transfer itself on the sender's threads (TransferRecord.h);
 // their results come back through the event loop.
 
+#include "EventLoopRelay.h"
 #include "FtpLink.h"
 #include "LinkWorker.h"
 #include "PanelSettings.h"
 #include "RestoreOutcome.h"
 #include "RestoreView.h"
 
-#include <QObject>
 #include <QTimer>
 #include <cstdint>
 #include <memory>
@@ -138,7 +138,7 @@ private:
     void FailBeforeStore(const std::string& reason);
 
     CRestoreView& m_View;
-    QObject m_EventLoopContext;  // what the link worker's results are queued to
+    CEventLoopRelay m_EventLoop;  // brings the link worker's results to this thread
     QTimer m_ProgressTimer;
     std::unique_ptr<QLockFile> m_pTransferLock;  // held from Upload until the attempt ends
     Stage m_eStage = Stage::Idle;
