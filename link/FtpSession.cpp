@@ -279,12 +279,17 @@ CInternetSession::CInternetSession(const char* agent, DWORD /*context*/, DWORD /
 
 CFtpConnection* CInternetSession::GetFtpConnection(const char* server, const char* user,
                                                    const char* password, INTERNET_PORT port,
-                                                   bool passive)
+                                                   bool passive, const std::function<void()>& onConnected)
 {
+    RefuseRequestOnForbiddenThread("The login");
     const std::string host = server ? server : "";
-    m_pLastTranscript = std::make_shared<FtpTranscript>();  // a new attempt: the last one's record goes
-    const auto refuse = [this](const std::string& message) {
-        m_pLastTranscript->Failure(message);
+    const auto transcript = std::make_shared<FtpTranscript>();
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_pLastTranscript = transcript;  // a new attempt: the last one's record goes
+    }
+    const auto refuse = [&transcript](const std::string& message) {
+        transcript->Failure(message);
         throw CInternetException(message);
     };
     if (passive)
@@ -298,18 +303,47 @@ CFtpConnection* CInternetSession::GetFtpConnection(const char* server, const cha
         refuse("The user name or password contains a control character.");
 
     try {
-        std::unique_ptr<CFtpConnection> connection(new CFtpConnection(
-            std::make_shared<FtpControl>(host, port ? port : INTERNET_DEFAULT_FTP_PORT, m_pLastTranscript)));
-        connection->Login(user ? user : "", password ? password : "");
+        const auto control =
+            std::make_shared<FtpControl>(host, port ? port : INTERNET_DEFAULT_FTP_PORT, transcript);
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_pCurrent = control;
+            if (m_bAborted)
+                control->RequestBreakOff();  // stopped before the login began: it sends nothing
+        }
+        std::unique_ptr<CFtpConnection> connection(new CFtpConnection(control));
+        connection->Login(user ? user : "", password ? password : "", onConnected);
         return connection.release();
     } catch (const std::bad_alloc&) {
         throw CInternetException("Not enough memory to connect to the panel.");
     }
 }
 
+void CInternetSession::Abort()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_bAborted = true;
+    if (const std::shared_ptr<FtpControl> current = m_pCurrent.lock())
+        current->RequestBreakOff();
+}
+
+void CInternetSession::ResumeRequests()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_bAborted = false;
+    m_pCurrent.reset();
+}
+
 std::string CInternetSession::LastTranscript() const
 {
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_pLastTranscript ? m_pLastTranscript->Text() : std::string();
+}
+
+void CInternetSession::ForgetTranscript()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_pLastTranscript.reset();
 }
 
 // ---------------------------------------------------------------------------
@@ -318,7 +352,7 @@ CFtpConnection::CFtpConnection(std::shared_ptr<FtpControl> control) : m_pControl
 
 CFtpConnection::~CFtpConnection()
 {
-    Close();
+    EndSession();
 }
 
 std::string CFtpConnection::Url(const std::string& path) const
@@ -335,13 +369,12 @@ std::string CFtpConnection::Url(const std::string& path) const
 void CFtpConnection::Fail(int curlCode, const char* doing) const
 {
     const long reply = m_pControl->LastReply();
-    const std::string message =
-        DescribeFailure(doing, curlCode, reply, m_pControl->PanelName(), m_pControl->foreignPeer);
+    const std::string message = DescribeFailure(doing, m_pControl->Facts(curlCode, reply));
     m_pControl->transcript->Failure(message);
     throw CInternetException(message, curlCode, reply);
 }
 
-void CFtpConnection::Login(const char* user, const char* password)
+void CFtpConnection::Login(const char* user, const char* password, const std::function<void()>& onConnected)
 {
     FtpControl& control = *m_pControl;
     std::lock_guard<std::mutex> lock(control.driving);
@@ -353,29 +386,62 @@ void CFtpConnection::Login(const char* user, const char* password)
     curl_easy_setopt(curl, CURLOPT_PASSWORD, password);
     curl_easy_setopt(curl, CURLOPT_FTPPORT, "-");  // active mode on the control connection's address
     curl_easy_setopt(curl, CURLOPT_FTP_USE_EPRT, 0L);  // plain PORT, what an embedded panel speaks
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-    curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, kReplyTimeoutSeconds);
-    curl_easy_setopt(curl, CURLOPT_ACCEPTTIMEOUT_MS, kDataConnectTimeoutMs);
+    // curl's connect timeout covers the whole FTP login, not only the TCP
+    // connect: it gets the login's bound, and the TCP connect is bounded below.
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>((kLoginBound - std::chrono::seconds(5)).count()));
+    curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(kReplyBound.count()));
+    curl_easy_setopt(curl, CURLOPT_ACCEPTTIMEOUT_MS, static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(kDataConnectBound).count()));
     curl_easy_setopt(curl, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
     curl_easy_setopt(curl, CURLOPT_MAXCONNECTS, 1L);  // one control connection, never a second login
 
     curl_easy_setopt(curl, CURLOPT_URL, Url("").c_str());
     curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &DiscardBody);
-    switch (control.Drive({}, Clock::now() + kLoginBound)) {
+    // Nothing took the TCP connection within its bound: the panel cannot be
+    // reached, which is not the same as a panel that took it and is silent.
+    const auto connectDeadline = Clock::now() + kConnectBound;
+    bool bConnected = false;
+    const auto unreachable = [&] {
+        if (bConnected)
+            return false;
+        curl_off_t connectTime = 0;
+        curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connectTime);
+        if (connectTime > 0) {
+            bConnected = true;
+            if (onConnected)
+                onConnected();
+            return false;
+        }
+        return Clock::now() >= connectDeadline;
+    };
+    switch (control.Drive(unreachable, Clock::now() + kLoginBound)) {
     case FtpControl::Stop::Done: break;
+    case FtpControl::Stop::Condition: {
+        control.EndRequest();
+        const std::string message = "Login failed: the panel could not be reached at " + control.PanelName()
+                                    + ": nothing took the connection within "
+                                    + std::to_string(kConnectBound.count())
+                                    + " s (check the address in Panel Settings, the cable, and that the panel is on "
+                                      "and on this computer's network).";
+        control.transcript->Failure(message);
+        throw CInternetException(message, CURLE_OPERATION_TIMEDOUT);
+    }
     case FtpControl::Stop::Deadline: Fail(CURLE_OPERATION_TIMEDOUT, "Login failed");
     default: Fail(CURLE_ABORTED_BY_CALLBACK, "Login failed");
     }
     if (control.result != CURLE_OK)
         Fail(control.result, "Login failed");
+    if (!bConnected && onConnected)
+        onConnected();  // a panel that answered at once
     char* ip = nullptr;
     curl_easy_getinfo(curl, CURLINFO_PRIMARY_IP, &ip);
     control.panelIp = ip ? ip : "";
 }
 
-int CFtpConnection::List(bool namesOnly, Clock::time_point deadline, std::string& body)
+int CFtpConnection::List(bool namesOnly, std::string& body)
 {
+    RefuseRequestOnForbiddenThread("The listing");
     FtpControl& control = *m_pControl;
     CURL* curl = control.easy;
     control.foreignPeer = false;
@@ -386,14 +452,24 @@ int CFtpConnection::List(bool namesOnly, Clock::time_point deadline, std::string
     curl_easy_setopt(curl, CURLOPT_DIRLISTONLY, namesOnly ? 1L : 0L);  // NLST : LIST
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &CollectListing);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &listing);
-    const FtpControl::Stop stop = control.Drive({}, deadline);
+    // Each reply has its bound; the data, once the panel began it, must end
+    // within the listing's own.
+    const auto dataOverdue = [&control] {
+        return control.preliminaryReplyAt != Clock::time_point {}
+               && Clock::now() - control.preliminaryReplyAt > kListingBound;
+    };
+    const FtpControl::Stop stop = control.Drive(dataOverdue, Clock::now() + kListingRequestBound);
     curl_easy_setopt(curl, CURLOPT_DIRLISTONLY, 0L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &DiscardBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
-    if (stop == FtpControl::Stop::Deadline)
+    if (stop == FtpControl::Stop::Condition) {
+        control.EndRequest();
         throw CInternetException("Listing failed: the panel did not end its listing within "
                                      + std::to_string(kListingBound.count()) + " s.",
                                  CURLE_OPERATION_TIMEDOUT);
+    }
+    if (stop == FtpControl::Stop::Deadline)
+        Fail(CURLE_OPERATION_TIMEDOUT, "Listing failed");
     if (stop != FtpControl::Stop::Done)
         Fail(CURLE_ABORTED_BY_CALLBACK, "Listing failed");
     if (listing.tooLong)
@@ -410,14 +486,13 @@ std::vector<FtpListingEntry> CFtpConnection::ListFiles()
     std::lock_guard<std::mutex> lock(control.driving);
     if (!control.SessionAlive())
         throw CInternetException("Listing failed: the session with the panel has ended.");
-    const auto deadline = Clock::now() + kListingBound;
     // LIST without an argument: the current directory, in the detailed form
     // that a file-find reads and that the panel's service is known to give.
     // An argument means something else to each server (a pattern, a path,
     // options for ls), so the pattern is matched here instead.
     std::string body;
     const char* answered = "LIST";
-    int result = List(false, deadline, body);
+    int result = List(false, body);
     const long refused = control.LastReply();
     if (result == CURLE_FTP_COULDNT_RETR_FILE && (refused == 500 || refused == 502 || refused == 504)
         && control.SessionAlive()) {
@@ -425,7 +500,7 @@ std::vector<FtpListingEntry> CFtpConnection::ListFiles()
         control.transcript->Note("The panel does not take LIST (reply " + std::to_string(refused)
                                  + "): asking for the bare names (NLST).");
         answered = "NLST";
-        result = List(true, deadline, body);
+        result = List(true, body);
     }
     if (result == CURLE_PARTIAL_FILE || result == CURLE_REMOTE_DISK_FULL) {
         // curl read a final reply other than 226 or 250: the listing may be cut short.
@@ -449,6 +524,7 @@ std::vector<FtpListingEntry> CFtpConnection::ListFiles()
 CInternetFile* CFtpConnection::OpenFile(const char* fileName, DWORD /*access*/, DWORD /*flags*/,
                                         DWORD /*context*/)
 {
+    RefuseRequestOnForbiddenThread("Opening the remote file");
     const std::string name = fileName ? fileName : "";
     if (name.empty() || name.find('/') != std::string::npos || HasControlCharacter(name.c_str()))
         throw CInternetException(Quoted(name) + " is not a valid remote file name.");
@@ -462,6 +538,12 @@ CInternetFile* CFtpConnection::OpenFile(const char* fileName, DWORD /*access*/, 
 }
 
 void CFtpConnection::Close()
+{
+    RefuseRequestOnForbiddenThread("Closing the session");
+    EndSession();
+}
+
+void CFtpConnection::EndSession()
 {
     FtpControl& control = *m_pControl;
     control.RequestBreakOff();  // a request that waits on another thread gives up now

@@ -56,8 +56,7 @@ void CInternetFile::Fail(int curlCode, long reply, const char* doing, const std:
     BreakOff();
     const std::string message = !m_strOwnReason.empty()
                                     ? std::string(doing) + ": " + m_strOwnReason + "."
-                                    : DescribeFailure(doing, m_nFailureCode, m_nFailureReply, m_pControl->PanelName(),
-                                                      m_pControl->foreignPeer, m_pControl->panelRefusal);
+                                    : DescribeFailure(doing, m_pControl->Facts(m_nFailureCode, m_nFailureReply));
     m_pControl->transcript->Failure(message);
     throw CInternetException(message, m_nFailureCode, m_nFailureReply);
 }
@@ -139,6 +138,7 @@ void CInternetFile::Write(const void* data, unsigned count)
 {
     if (count == 0)
         return;
+    RefuseRequestOnForbiddenThread("Writing to the panel");
     FtpControl& control = *m_pControl;
     std::lock_guard<std::mutex> lock(control.driving);
     if (m_bFinished || control.BreakOffRequested() || control.easy == nullptr)
@@ -147,6 +147,8 @@ void CInternetFile::Write(const void* data, unsigned count)
     // connection may still take bytes: stop before sending more.
     if (control.PeekRefusal(0))
         Fail(CURLE_SEND_ERROR, control.LastReply(), "Writing to the panel failed");
+    if (m_nHandedOver == 0)
+        m_lastTaken = Clock::now();  // the stall clock starts with the data, not with the store's start
     m_pPending = static_cast<const char*>(data);
     m_nPending = count;
     const uint64_t target = m_nHandedOver + count;
@@ -182,6 +184,7 @@ bool CInternetFile::PanelTakesData()
 
 void CInternetFile::Close()
 {
+    RefuseRequestOnForbiddenThread("Ending the store");
     FtpControl& control = *m_pControl;
     std::lock_guard<std::mutex> lock(control.driving);
     if (m_bConfirmed)

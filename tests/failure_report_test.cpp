@@ -153,9 +153,9 @@ TEST_F(FailureReportTest, ANewAttemptStartsTheBarAndTheReasonAfresh)
     EXPECT_TRUE(BesideBar()->text().isEmpty());
 
     UsePanel(QStringLiteral("127.0.0.1:%1").arg(ClosedLoopbackPort()));
-    PressUpload(dlg);
+    ASSERT_TRUE(UploadAndWait(dlg, 30s));
     EXPECT_EQ(Bar()->value(), 0);
-    EXPECT_TRUE(Reason().startsWith("Login failed: nothing answers at 127.0.0.1 port ")) << Reason().toStdString();
+    EXPECT_TRUE(Reason().startsWith("Login failed: nothing listens at 127.0.0.1 port ")) << Reason().toStdString();
 }
 
 TEST_F(FailureReportTest, TheTranscriptHoldsTheSessionButNeverThePassword)

@@ -34,7 +34,7 @@ protected:
         PanelSimulator warmUp;
         UploadTo(warmUp);
         ASSERT_EQ(LogLines(win).last(), "Successful Completion");
-        nothingLeft = std::make_unique<NothingLeftOpen>(win);
+        nothingLeft = std::make_unique<NothingLeftOpen>(win.engine);
     }
 
     void UploadTo(const PanelSimulator& panel, const QString& password = "173073")
@@ -140,9 +140,9 @@ TEST_F(FaultTest, SourceDeletedDuringTheTransferIsStillSentWhole)
     PanelSimulator panel;
     UsePanel(panel.Address());
     win.strPathBox = path;
-    win.OnBnClickedUpload();
+    win.engine.OnBnClickedUpload();
     ASSERT_EQ(unlink(path.c_str()), 0);
-    ASSERT_TRUE(WaitUntil([&] { return !win.IsTransferRunning(); }, 30s));
+    ASSERT_TRUE(WaitUntil([&] { return !win.engine.IsAttemptRunning(); }, 30s));
     SetChunkPauseMsForTesting(15);
     EXPECT_EQ(LogLines(win).last(), "Successful Completion");
     EXPECT_EQ(panel.StoredFile("KR-730Backup.xml"), BackupContent(700));

@@ -546,6 +546,6 @@ TEST(LinkBoundsTest, APanelThatNeverAnswersQuitDoesNotHoldTheClose)
         session.GetFtpConnection("127.0.0.1", "Corvex", "173073", static_cast<INTERNET_PORT>(panel.Port())));
     const auto start = steady_clock::now();
     connection->Close();
-    EXPECT_LT(steady_clock::now() - start, seconds(kReplyTimeoutSeconds) + 3s);
+    EXPECT_LT(steady_clock::now() - start, 3s) << "QUIT's answer is waited for 1 s at most";
     EXPECT_TRUE(panel.Commands().contains("QUIT"));
 }

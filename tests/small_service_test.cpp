@@ -9,7 +9,9 @@
 
 #include <QRegularExpression>
 #include <chrono>
+#include <functional>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace std::chrono_literals;
 
@@ -23,7 +25,7 @@ protected:
     void UploadTo(const PanelSimulator& panel)
     {
         UsePanel(panel.Address());
-        const NothingLeftOpen nothingLeft(win);
+        const NothingLeftOpen nothingLeft(win.engine);
         ASSERT_TRUE(UploadAndWait(win, path, 90s)) << "the attempt did not end";
         nothingLeft.Check();
     }
@@ -99,7 +101,7 @@ TEST_F(SmallServiceTest, EachThingASmallServiceDoesEitherRestoresOrSaysWhy)
         }
         EXPECT_EQ(panel.Events("connect").size(), 1u) << "more than one session with the panel";
         if (!row.listedBy.isEmpty()) {
-            const QString transcript = QString::fromStdString(win.SessionTranscript());
+            const QString transcript = QString::fromStdString(win.engine.SessionTranscript());
             EXPECT_TRUE(transcript.contains(row.listedBy + " answered: ")) << transcript.toStdString();
             const QStringList listings = panel.Commands().filter(QRegularExpression("^(LIST|NLST)"));
             const QStringList expected = row.listedBy == "LIST" ? QStringList {"LIST"} : QStringList {"LIST", "NLST"};
@@ -112,13 +114,19 @@ TEST_F(SmallServiceTest, ASecondSessionIsRefusedInWordsOfItsOwnAndTheNextAttempt
 {
     PanelSimulator panel({"--one-session"});
     {
+        // Another program's session, made off the event loop's thread, where
+        // the link refuses to wait on a panel.
+        const auto offTheEventLoop = [](const std::function<void()>& call) { std::thread(call).join(); };
         CInternetSession other;
-        std::unique_ptr<CFtpConnection> holder(
-            other.GetFtpConnection("127.0.0.1", "Corvex", "173073", static_cast<INTERNET_PORT>(panel.Port())));
+        std::unique_ptr<CFtpConnection> holder;
+        offTheEventLoop([&] {
+            holder.reset(other.GetFtpConnection("127.0.0.1", "Corvex", "173073",
+                                                static_cast<INTERNET_PORT>(panel.Port())));
+        });
         UploadTo(panel);
         EXPECT_EQ(LogLines(win).last(), "Panel does not recognize application");
         EXPECT_EQ(win.strReason, "Login failed: the panel is busy or allows no more sessions (panel reply 421).");
-        holder->Close();
+        offTheEventLoop([&] { holder.reset(); });
     }
     // The panel counts a session as over once it has said goodbye.
     ASSERT_TRUE(WaitUntil([&] { return panel.Fields("reply", "line").contains("221 Goodbye."); }, 5s));

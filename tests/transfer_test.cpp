@@ -43,10 +43,10 @@ protected:
     {
         UsePanel(panel.Address());
         win.strPathBox = path;
-        win.OnBnClickedUpload();
-        ASSERT_TRUE(win.IsTransferRunning());
+        win.engine.OnBnClickedUpload();
+        ASSERT_TRUE(WaitUntil([&] { return win.engine.IsStoreBegun(); }, 10s)) << LogLines(win).join("\n").toStdString();
     }
-    bool WaitForTheEnd() { return WaitUntil([&] { return !win.IsTransferRunning(); }, 60s); }
+    bool WaitForTheEnd() { return WaitUntil([&] { return !win.engine.IsAttemptRunning(); }, 60s); }
     // After a failure: no success, nothing left open, and Upload works again.
     void ExpectCleanFailureThenSuccess(const std::string& path, const NothingLeftOpen& nothingLeft)
     {
@@ -91,7 +91,7 @@ TEST_F(TransferTest, SendsTheFileInPacedPiecesByteForByte)
         EXPECT_EQ(lines.mid(lines.size() - 2),
                   (QStringList {QStringLiteral("Output %1 of %1").arg(c.size), "Successful Completion"}));
         EXPECT_EQ(win.barValues.back(), 100);
-        EXPECT_FALSE(win.IsProgressTimerRunning());
+        EXPECT_FALSE(win.engine.IsProgressTimerRunning());
         EXPECT_FALSE(g_SourceFile.IsOpen());
     }
 }
@@ -140,15 +140,15 @@ TEST_F(TransferTest, AnEditWhileSendingFailsAndARenameOrDeletionDoesNot)
     }
 }
 
-TEST_F(TransferTest, OneTransferAtATimeAmongAllInstances)
+TEST_F(TransferTest, OneTransferAtATimeInTheProgram)
 {
     SetChunkPauseMsForTesting(100);
     PanelSimulator panel;
     StartUpload(Backup(1000), panel);
-    FakeWindow second;  // another instance, with the same runtime folder
+    FakeWindow second;  // a second engine shares the process's transfer record
     const std::string other = files.Write("other.XML", BackupContent(600));
     ASSERT_TRUE(UploadAndWait(second, other, 10s));
-    EXPECT_EQ(LogLines(second), QStringList {"Another Torlund is sending a backup to the panel: wait until it has "
+    EXPECT_EQ(LogLines(second), QStringList {"Another restore is running in this program: wait until it has "
                                              "finished, then upload again."});
     EXPECT_EQ(panel.Events("connect").size(), 1u) << "the second instance reached the panel";
     ASSERT_TRUE(WaitForTheEnd());
@@ -176,7 +176,7 @@ TEST_F(TransferTest, RealPaceKeepsASecondBetweenPiecesAndEndsAtTheNextTick)
     SetChunkPauseMsForTesting(kChunkPauseMs);
     PanelSimulator panel;
     StartUpload(Backup(300), panel);
-    ASSERT_TRUE(WaitUntil([&] { return !win.IsTransferRunning(); }, 20s));
+    ASSERT_TRUE(WaitUntil([&] { return !win.engine.IsAttemptRunning(); }, 20s));
     const double ended = duration<double>(system_clock::now().time_since_epoch()).count();
 
     const std::vector<QJsonObject> pieces = panel.Events("piece");
@@ -209,7 +209,7 @@ TEST_F(TransferTest, EveryFaultEndsInAClearLineWithNothingLeftOpen)
     for (const Fault& fault : faults) {
         SCOPED_TRACE(fault.name);
         const std::string path = Backup(1000);
-        const NothingLeftOpen nothingLeft(win);
+        const NothingLeftOpen nothingLeft(win.engine);
         {
             PanelSimulator panel(fault.simulator);
             Upload(path, panel);
@@ -231,8 +231,8 @@ TEST_F(TransferTest, NoBrokenOffStoreIsEverCompleteOnThePanel)
         const char* how;  // how the panel saw the data end
     };
     const std::vector<BreakOff> cases = {
-        {"stopped by the user", {}, [](FakeWindow& w, const std::string&) { w.RequestStop("The upload was stopped by the user."); }, "reset"},
-        {"the window goes", {}, [](FakeWindow& w, const std::string&) { w.StopTransferAtOnce(); }, "reset"},
+        {"stopped by the user", {}, [](FakeWindow& w, const std::string&) { w.engine.RequestStop("The upload was stopped by the user."); }, "reset"},
+        {"the window goes", {}, [](FakeWindow& w, const std::string&) { w.engine.StopAtOnce(); }, "reset"},
         {"the source ends early", {},
          [](FakeWindow&, const std::string& path) { ASSERT_EQ(truncate(path.c_str(), 700), 0); }, "reset"},
         {"the panel drops the data", {"--drop-data-after", "300"}, [](FakeWindow&, const std::string&) {},
@@ -260,7 +260,7 @@ TEST_F(TransferTest, APanelThatStopsTakingDataIsNoticedWithinItsBound)
     const size_t size = 40000;  // longer, at this pace, than the bound
     PanelSimulator panel({"--stall-data"});
     UsePanel(panel.Address());
-    const NothingLeftOpen nothingLeft(win);
+    const NothingLeftOpen nothingLeft(win.engine);
     const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(UploadAndWait(win, Backup(size), 120s));
     EXPECT_LT(std::chrono::steady_clock::now() - start, kStallBound + 15s);
@@ -285,7 +285,7 @@ TEST_F(TransferTest, SourceThatShrinksOrGrowsIsAFailure)
         SCOPED_TRACE(testing::Message() << c.checkedSize << " -> " << c.newSize);
         const std::string path = Backup(c.checkedSize);
         PanelSimulator panel;
-        const NothingLeftOpen nothingLeft(win);
+        const NothingLeftOpen nothingLeft(win.engine);
         StartUpload(path, panel);
         ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(c.newSize)), 0);
         ASSERT_TRUE(WaitForTheEnd());
