@@ -30,5 +30,5 @@ int CRestoreApp::InitInstance()
     CRestoreDlg dlg;
     const CStopSignals stopSignals([&dlg](int signal) { dlg.StopAndClose(signal); });
     dlg.exec();
-    return 0;
+    return dlg.ExitStatus();
 }

@@ -35,7 +35,7 @@ protected:
         PanelSimulator warmUp;
         UploadTo(warmUp);
         ASSERT_EQ(LogLines(win).last(), "Successful Completion");
-        nothingLeft = std::make_unique<NothingLeftOpen>(win);
+        nothingLeft = std::make_unique<NothingLeftOpen>(win.engine);
     }
 
     void UploadTo(const PanelSimulator& panel, const QString& password = "173073")
@@ -84,9 +84,9 @@ TEST_F(FaultTest, PanelAndNetworkFaults)
         {"421 to PWD", {"--fail", "PWD=421 Service not available."}, {kRefused}},
         {"421 to PORT", {"--fail", "PORT=421 Service not available."}, {kNoRoom}},
         {"421 to TYPE", {"--fail", "TYPE=421 Service not available."}, {kNoRoom}},
-        {"421 to NLST", {"--fail", "NLST=421 Service not available."}, {kNoRoom}},
+        {"421 to LIST", {"--fail", "LIST=421 Service not available."}, {kNoRoom}},
         {"421 to STOR", {"--fail", "STOR=421 Service not available."}, {kNoMatch, kNoRoom}},
-        {"listing refused with 450", {"--fail", "NLST=450 Not available."}, {kNoRoom}},
+        {"listing refused with 450", {"--fail", "LIST=450 Not available."}, {kNoRoom}},
         {"listing never opens its data connection", {"--no-data-connection", "1"}, {kNoRoom}},
         {"store refused with 553", {"--fail", "STOR=553 Not allowed."}, {kNoMatch, kNoRoom}},
         {"store never opens its data connection", {"--no-data-connection", "2"}, {kNoMatch, kNoRoom}},
@@ -155,9 +155,9 @@ TEST_F(FaultTest, SourceDeletedDuringTheTransferIsStillSentWhole)
     PanelSimulator panel;
     UsePanel(panel.Address());
     win.strPathBox = path;
-    win.OnBnClickedUpload();
+    win.engine.OnBnClickedUpload();
     ASSERT_EQ(unlink(path.c_str()), 0);
-    ASSERT_TRUE(WaitUntil([&] { return !win.IsTransferRunning(); }, 30s));
+    ASSERT_TRUE(WaitUntil([&] { return !win.engine.IsAttemptRunning(); }, 30s));
     SetChunkPauseMsForTesting(15);
     EXPECT_EQ(LogLines(win).last(), "Successful Completion");
     EXPECT_EQ(panel.StoredFile("KR-730Backup.xml"), BackupContent(700));

@@ -76,7 +76,7 @@ TEST(LockedKeyringTest, ALockedKeyringIsSaidToBeLockedAndTheLoginSaysWhy)
     CRestoreDlg dlg;
     TempDir files;
     TypePath(dlg, files.Write("b.XML", BackupContent(300)));
-    PressUpload(dlg);
+    ASSERT_TRUE(UploadAndWait(dlg, std::chrono::seconds(30)));
     EXPECT_EQ(LogLines(dlg).last(), "Panel does not recognize application");
     const QString reason = static_cast<QLabel*>(dlg.GetDlgItem(IDC_TRANSFER_INFO))->toolTip();
     EXPECT_TRUE(reason.contains("refused the user name or password")) << reason.toStdString();
@@ -84,8 +84,7 @@ TEST(LockedKeyringTest, ALockedKeyringIsSaidToBeLockedAndTheLoginSaysWhy)
 
     // A password typed now is kept for this run, since the keyring takes none.
     EXPECT_EQ(SavePanelPassword("not-the-factory-one"), PasswordStore::ThisRunOnly);
-    PressUpload(dlg);
-    EXPECT_TRUE(WaitUntil([&] { return !dlg.IsTransferRunning(); }, std::chrono::seconds(30)));
+    ASSERT_TRUE(UploadAndWait(dlg, std::chrono::seconds(30)));
     EXPECT_EQ(LogLines(dlg).last(), "Successful Completion");
 }
 

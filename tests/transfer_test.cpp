@@ -73,10 +73,10 @@ protected:
     {
         UsePanel(panel.Address());
         win.strPathBox = path;
-        win.OnBnClickedUpload();
-        ASSERT_TRUE(win.IsTransferRunning());
+        win.engine.OnBnClickedUpload();
+        ASSERT_TRUE(WaitUntil([&] { return win.engine.IsStoreBegun(); }, 10s)) << LogLines(win).join("\n").toStdString();
     }
-    bool WaitForTheEnd() { return WaitUntil([&] { return !win.IsTransferRunning(); }, 60s); }
+    bool WaitForTheEnd() { return WaitUntil([&] { return !win.engine.IsAttemptRunning(); }, 60s); }
     // After a failure: no success, nothing left open, and Upload works again.
     void ExpectCleanFailureThenSuccess(const std::string& path, const NothingLeftOpen& nothingLeft)
     {
@@ -121,7 +121,7 @@ TEST_F(TransferTest, SendsTheFileInPacedPiecesByteForByte)
         EXPECT_EQ(lines.mid(lines.size() - 2),
                   (QStringList {QStringLiteral("Output %1 of %1").arg(c.size), "Successful Completion"}));
         EXPECT_EQ(win.barValues.back(), 100);
-        EXPECT_FALSE(win.IsProgressTimerRunning());
+        EXPECT_FALSE(win.engine.IsProgressTimerRunning());
         EXPECT_FALSE(g_SourceFile.IsOpen());
     }
 }
@@ -193,24 +193,24 @@ TEST_F(TransferTest, AnEditAfterTheLastByteBeforeThePanelsVerdictIsNoSuccess)
     EXPECT_FALSE(win.bLastConfirmed);
 }
 
-TEST_F(TransferTest, OneTransferAtATimeAmongAllInstances)
+TEST_F(TransferTest, OneTransferAtATimeInTheProgram)
 {
     // Two engines in one process share the one transfer record: a second
     // transfer let through would tear it from under the first.
-    RunInChild("a second instance's Upload while a transfer runs (the two share one transfer record)", [&] {
+    RunInChild("a second engine's Upload while a transfer runs (the two share one transfer record)", [&] {
         SetChunkPauseMsForTesting(100);
         PanelSimulator panel;
         StartUpload(Backup(1000), panel);
-        FakeWindow second;  // another instance, with the same runtime folder
+        FakeWindow second;  // a second engine shares the process's transfer record
         const std::string other = files.Write("other.XML", BackupContent(600));
         ASSERT_TRUE(UploadAndWait(second, other, 10s));
-        EXPECT_EQ(LogLines(second), QStringList {"Another Torlund is sending a backup to the panel: wait until it has "
+        EXPECT_EQ(LogLines(second), QStringList {"Another restore is running in this program: wait until it has "
                                                  "finished, then upload again."});
-        EXPECT_EQ(panel.Events("connect").size(), 1u) << "the second instance reached the panel";
+        EXPECT_EQ(panel.Events("connect").size(), 1u) << "the second engine reached the panel";
         ASSERT_TRUE(WaitForTheEnd());
         EXPECT_EQ(LogLines(win).last(), "Successful Completion");
         ASSERT_TRUE(UploadAndWait(second, other, 30s));
-        EXPECT_EQ(LogLines(second).last(), "Successful Completion") << "the lock outlived the first transfer";
+        EXPECT_EQ(LogLines(second).last(), "Successful Completion") << "the record was not let go with the transfer";
     });
 }
 
@@ -233,7 +233,7 @@ TEST_F(TransferTest, RealPaceKeepsASecondBetweenPiecesAndEndsAtTheNextTick)
     SetChunkPauseMsForTesting(kChunkPauseMs);
     PanelSimulator panel;
     StartUpload(Backup(300), panel);
-    ASSERT_TRUE(WaitUntil([&] { return !win.IsTransferRunning(); }, 20s));
+    ASSERT_TRUE(WaitUntil([&] { return !win.engine.IsAttemptRunning(); }, 20s));
     const double ended = duration<double>(system_clock::now().time_since_epoch()).count();
 
     const std::vector<QJsonObject> pieces = panel.Events("piece");
@@ -260,13 +260,16 @@ TEST_F(TransferTest, EveryFaultEndsInAClearLineWithNothingLeftOpen)
     const std::vector<Fault> faults = {
         {"data connection reset mid-transfer", {"--drop-data-after", "300"}, "Writing to the panel failed"},
         {"session dropped mid-transfer", {"--drop-session-after", "300"}, "Writing to the panel failed"},
-        {"final reply 452", {"--final-reply", "452 Insufficient storage space."}, "(panel reply 452)"},
-        {"final reply 426", {"--final-reply", "426 Connection closed; transfer aborted."}, "(panel reply 426)"},
+        // A final reply other than 226 or 250 is quoted whole.
+        {"final reply 452", {"--final-reply", "452 Insufficient storage space."},
+         "(panel reply 452 Insufficient storage space.)"},
+        {"final reply 426", {"--final-reply", "426 Connection closed; transfer aborted."},
+         "(panel reply 426 Connection closed; transfer aborted.)"},
     };
     for (const Fault& fault : faults) {
         SCOPED_TRACE(fault.name);
         const std::string path = Backup(1000);
-        const NothingLeftOpen nothingLeft(win);
+        const NothingLeftOpen nothingLeft(win.engine);
         {
             PanelSimulator panel(fault.simulator);
             Upload(path, panel);
@@ -288,8 +291,8 @@ TEST_F(TransferTest, NoBrokenOffStoreIsEverCompleteOnThePanel)
         const char* how;  // how the panel saw the data end
     };
     const std::vector<BreakOff> cases = {
-        {"stopped by the user", {}, [](FakeWindow& w, const std::string&) { w.RequestStop("The upload was stopped by the user."); }, "reset"},
-        {"the window goes", {}, [](FakeWindow& w, const std::string&) { w.StopTransferAtOnce(); }, "reset"},
+        {"stopped by the user", {}, [](FakeWindow& w, const std::string&) { w.engine.RequestStop("The upload was stopped by the user."); }, "reset"},
+        {"the window goes", {}, [](FakeWindow& w, const std::string&) { w.engine.StopAtOnce(); }, "reset"},
         {"the source ends early", {},
          [](FakeWindow&, const std::string& path) { ASSERT_EQ(truncate(path.c_str(), 700), 0); }, "reset"},
         {"the panel drops the data", {"--drop-data-after", "300"}, [](FakeWindow&, const std::string&) {},
@@ -317,7 +320,7 @@ TEST_F(TransferTest, APanelThatStopsTakingDataIsNoticedWithinItsBound)
     const size_t size = 40000;  // longer, at this pace, than the bound
     PanelSimulator panel({"--stall-data"});
     UsePanel(panel.Address());
-    const NothingLeftOpen nothingLeft(win);
+    const NothingLeftOpen nothingLeft(win.engine);
     const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(UploadAndWait(win, Backup(size), 120s));
     EXPECT_LT(std::chrono::steady_clock::now() - start, 30s + 10s);
@@ -342,7 +345,7 @@ TEST_F(TransferTest, SourceThatShrinksOrGrowsIsAFailure)
         SCOPED_TRACE(testing::Message() << c.checkedSize << " -> " << c.newSize);
         const std::string path = Backup(c.checkedSize);
         PanelSimulator panel;
-        const NothingLeftOpen nothingLeft(win);
+        const NothingLeftOpen nothingLeft(win.engine);
         StartUpload(path, panel);
         ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(c.newSize)), 0);
         ASSERT_TRUE(WaitForTheEnd());

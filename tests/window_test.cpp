@@ -353,7 +353,7 @@ TEST(PanelSettingsDialogTest, SettingsThatCannotBeReadOrWrittenAreSaidNeverRepla
     PressUpload(dlg);
     EXPECT_EQ(LogLines(dlg).mid(1), (QStringList {"Logging in to Panel", "Panel does not recognize application"}));
     EXPECT_TRUE(static_cast<QLabel*>(dlg.GetDlgItem(IDC_TRANSFER_INFO))->toolTip().contains("cannot be read"));
-    EXPECT_FALSE(QString::fromStdString(dlg.SessionTranscript()).contains(kFactoryPanelAddress))
+    EXPECT_FALSE(QString::fromStdString(dlg.Engine().SessionTranscript()).contains(kFactoryPanelAddress))
         << "the link was asked for the factory address";
 }
 
