@@ -10,8 +10,6 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QRegularExpression>
-#include <QTimer>
 #include <QVariantMap>
 #include <QWidget>
 
@@ -21,7 +19,6 @@ const char* const kWho = "Torlund";
 const char* const kLauncherPath = "/com/halvik/Torlund/LauncherEntry";
 constexpr unsigned kPortalSuspend = 4;
 constexpr unsigned kPortalIdle = 8;
-constexpr int kCatchUpMs = 250;
 
 // The desktop file's id, as the task bar and the notification daemon know
 // the program; read at run time, so a renamed entry stays right.
@@ -31,27 +28,6 @@ QString DesktopId()
     if (id.endsWith(QLatin1String(".desktop")))
         id.chop(8);
     return id;
-}
-
-// A failed attempt's last log line reads "Upload failed: <reason> <what it
-// means for the panel>", the reason being one sentence: it makes the
-// summary, the rest the body. A line without a sentence end is all reason.
-struct Failure {
-    QString strReason;
-    QString strDetail;
-};
-Failure FailureFromLog(const QString& log)
-{
-    const QStringList lines = log.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
-    QString line = lines.isEmpty() ? QString() : lines.last().trimmed();
-    const QString prefix = QStringLiteral("Upload failed: ");
-    if (line.startsWith(prefix))
-        line = line.mid(prefix.size());
-    static const QRegularExpression firstSentence(QStringLiteral(R"(^(.*?[.!?])\s+(\S.*)$)"));
-    const QRegularExpressionMatch match = firstSentence.match(line);
-    if (match.hasMatch())
-        return {match.captured(1), match.captured(2)};
-    return {line, QString()};
 }
 
 // The portal's request object for a call is known before its reply: the
@@ -90,11 +66,14 @@ CDesktopServices::~CDesktopServices()
     // descriptor in one is closed with it.
 }
 
+void CDesktopServices::AttemptStarted()
+{
+    ++m_nAttempt;  // what an earlier attempt asked for is dropped or released when it comes
+}
+
 void CDesktopServices::TransferStarted()
 {
-    ++m_nAttempt;
     m_bRunning = true;
-    m_bAnnounced = false;
     InhibitThroughLogin1();
     SendProgress(true);
 }
@@ -106,41 +85,19 @@ void CDesktopServices::ShowProgress(int nPercent)
         SendProgress(true);
 }
 
-void CDesktopServices::ShowReason(const QString& reason)
+void CDesktopServices::AttemptEnded(const RestoreOutcome& outcome)
 {
-    // The engine clears the reason as an attempt begins and shows one when a
-    // stage before the transfer fails, which ends the attempt there.
-    if (reason.isEmpty()) {
-        ++m_nCleared;
-        m_bAnnounced = false;
-        return;
-    }
-    if (m_bRunning || m_bAnnounced)
-        return;
-    m_bAnnounced = true;
-    // Those stages held the event loop since the question closed: whether the
-    // window is the active one is known once the loop has caught up.
-    const unsigned cleared = m_nCleared;
-    QTimer::singleShot(kCatchUpMs, this, [this, cleared, reason] {
-        if (cleared == m_nCleared && !m_bRunning)  // no other attempt since
-            Announce(tr("Restore failed: ") + reason, tr("Nothing was sent to the panel."), true);
-    });
-}
-
-void CDesktopServices::TransferEnded(bool bConfirmed, const QString& log)
-{
-    if (!m_bRunning)
-        return;
+    const bool bWasRunning = m_bRunning;
     m_bRunning = false;
-    m_bAnnounced = true;
     ReleaseInhibitor();
-    if (bConfirmed) {
+    if (outcome.bConfirmed)
         Announce(tr("Restore complete: the panel holds the backup"), QString(), false);
-    } else {
-        const Failure failure = FailureFromLog(log);
-        Announce(tr("Restore failed: ") + failure.strReason, failure.strDetail, true);
-    }
-    SendProgress(false);
+    else
+        Announce(tr("Restore failed: ") + QString::fromStdString(outcome.strReason),
+                 outcome.bStoreBegun ? QString::fromStdString(outcome.strDetail) : tr("Nothing was sent to the panel."),
+                 true);
+    if (bWasRunning)
+        SendProgress(false);
 }
 
 void CDesktopServices::InhibitThroughLogin1()

@@ -6,6 +6,8 @@
 // service is missing nothing shows, and a service that hangs never holds the
 // window or the transfer.
 
+#include "RestoreOutcome.h"
+
 #include <QDBusUnixFileDescriptor>
 #include <QObject>
 #include <QString>
@@ -23,12 +25,10 @@ public:
     CDesktopServices& operator=(const CDesktopServices&) = delete;
 
     // Fed from the window's view of the engine (RestoreView.h).
+    void AttemptStarted();
     void TransferStarted();
     void ShowProgress(int nPercent);
-    void ShowReason(const QString& reason);
-    // `log` is the log as the attempt left it: a failed attempt's last line
-    // says why it failed.
-    void TransferEnded(bool bConfirmed, const QString& log);
+    void AttemptEnded(const RestoreOutcome& outcome);
 
 private:
     static QString Why();
@@ -45,7 +45,5 @@ private:
     QString m_strPortalRequest;         // the portal's lock: held until closed
     int m_nPercent = 0;
     int m_nShownPercent = -1;           // -1: no progress shown
-    bool m_bAnnounced = false;          // this attempt's end was announced
-    unsigned m_nCleared = 0;            // every Upload clears the reason first
     unsigned m_nNotification = 0;       // the last one, replaced by the next
 };

@@ -27,7 +27,7 @@ QStringList TableRows(const QString& markdown)
     return rows.mid(2);
 }
 
-// How well `pattern` ("Login failed: nothing answers at <address> port
+// How well `pattern` ("Login failed: nothing listens at <address> port
 // <port>", "... the panel did not answer") fits `reason`: the length of the
 // fixed text that is found, in order, or 0 when any of it is missing. A
 // pattern that does not begin with "..." or a placeholder fits only from

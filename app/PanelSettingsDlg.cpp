@@ -42,8 +42,8 @@ QColor ErrorColour(const QPalette& palette)
     const QColor window = palette.color(QPalette::Window);
     const bool bDarkWindow = Luminance(window) < 0.18;
     for (int step = 0; step <= 20; ++step) {
-        const double lightness = bDarkWindow ? 0.55 + step * 0.02 : 0.40 - step * 0.02;
-        const QColor red = QColor::fromHslF(0.0, 0.9, std::clamp(lightness, 0.0, 1.0));
+        const float lightness = bDarkWindow ? 0.55f + static_cast<float>(step) * 0.02f : 0.40f - static_cast<float>(step) * 0.02f;
+        const QColor red = QColor::fromHslF(0.0f, 0.9f, std::clamp(lightness, 0.0f, 1.0f));
         if (Contrast(red, window) >= 4.5)
             return red;
     }

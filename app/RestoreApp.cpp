@@ -32,5 +32,5 @@ int CRestoreApp::InitInstance(const QString& file)
         dlg.PresetFilePath(file);
     const CStopSignals stopSignals([&dlg](int signal) { dlg.StopAndClose(signal); });
     dlg.exec();
-    return 0;
+    return dlg.ExitStatus();
 }

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -123,8 +124,11 @@ CRestoreDlg::CRestoreDlg(QWidget* pParent)
     : QDialog(pParent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                            | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
                            | Qt::MSWindowsFixedSizeDialogHint),
-      CRestoreEngine(static_cast<CRestoreView&>(*this)),
-      m_hIcon(QStringLiteral(":/icons/torlund-48.png"))
+      m_Engine(static_cast<CRestoreView&>(*this)),
+      m_hIcon(QStringLiteral(":/icons/torlund-48.png")),
+      m_strFilePath(m_Engine.m_strFilePath),
+      m_strLog(m_Engine.m_strLog),
+      m_Session(m_Engine.m_Session)
 {
     m_hIcon.addFile(QStringLiteral(":/icons/torlund-32.png"));
     m_hIcon.addFile(QStringLiteral(":/icons/torlund-16.png"));
@@ -135,9 +139,9 @@ CRestoreDlg::CRestoreDlg(QWidget* pParent)
 
 CRestoreDlg::~CRestoreDlg()
 {
-    m_pDesktop.reset();  // releases what it holds; a transfer broken off now is not announced
-    StopTransferAtOnce();
-    OnDestroy();
+    m_pDesktop.reset();  // releases what it holds; an attempt broken off now is not announced
+    m_Engine.StopAtOnce();
+    m_Engine.OnDestroy();
 }
 
 QRect CRestoreDlg::DialogRect(int x, int y, int cx, int cy) const
@@ -233,7 +237,7 @@ void CRestoreDlg::BuildWindow()
     m_pMenuButton->setGeometry(DialogRect(209, 7, 50, 16));
     FitToScreen();
 
-    connect(m_pUpload, &QPushButton::clicked, this, [this] { OnBnClickedUpload(); });
+    connect(m_pUpload, &QPushButton::clicked, this, &CRestoreDlg::OnBnClickedUpload);
     connect(m_pClose, &QPushButton::clicked, this, &CRestoreDlg::reject);
     connect(m_pBrowse, &QPushButton::clicked, this, &CRestoreDlg::OnBnClickedBrowse);
     auto* help = new QShortcut(QKeySequence::HelpContents, this);
@@ -347,8 +351,6 @@ bool CRestoreDlg::UpdateData(bool bSaveAndValidate)
         m_pFilePath->setText(FromLocal8Bit(m_strFilePath));
         m_pLog->setPlainText(LogForDisplay(m_strLog));
         m_pLog->verticalScrollBar()->setValue(m_pLog->verticalScrollBar()->maximum());
-        // The stages before the transfer block this thread; show the line now.
-        m_pLog->repaint();
     }
     return true;
 }
@@ -370,14 +372,6 @@ bool CRestoreDlg::AskFactoryDefaults()
     if (focus != nullptr)
         focus->setFocus(Qt::OtherFocusReason);
     return bYes;
-}
-
-void CRestoreDlg::ShowBusy(bool bBusy)
-{
-    if (bBusy)
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    else
-        QApplication::restoreOverrideCursor();
 }
 
 void CRestoreDlg::ShowProgress(int nPercent)
@@ -413,8 +407,6 @@ void CRestoreDlg::ShowTransferInfo(const std::string& text)
 void CRestoreDlg::ShowReason(const std::string& reason)
 {
     ShowBesideBar(FromLocal8Bit(reason), !reason.empty());
-    m_pTransferInfo->repaint();  // the stages before the transfer hold the event loop
-    m_pDesktop->ShowReason(FromLocal8Bit(reason));
 }
 
 void CRestoreDlg::ShowBesideBar(const QString& text, bool bFailure)
@@ -426,21 +418,30 @@ void CRestoreDlg::ShowBesideBar(const QString& text, bool bFailure)
     NameBesideBar(text);
 }
 
-void CRestoreDlg::TransferStarted()
+void CRestoreDlg::AttemptStarted()
 {
+    ShowReason(std::string());
     // Disabling the button that holds the focus would pass it on to the next
     // one, Close, where Enter asks to stop. The window's own focus widget
     // counts even while another window is active.
     m_pLog->setFocus(Qt::OtherFocusReason);
     m_pUpload->setEnabled(false);
     m_pBrowse->setEnabled(false);
+    m_pDesktop->AttemptStarted();
+}
+
+void CRestoreDlg::TransferStarted()
+{
     m_pDesktop->TransferStarted();
 }
 
-void CRestoreDlg::TransferEnded(bool bConfirmed)
+void CRestoreDlg::AttemptEnded(const RestoreOutcome& outcome)
 {
-    if (m_pDesktop)  // gone when the window is
-        m_pDesktop->TransferEnded(bConfirmed, FromLocal8Bit(m_strLog));
+    if (outcome.bConfirmed)
+        ShowTransferInfo(outcome.strConfirmation);
+    else
+        ShowReason(outcome.strReason);  // stays until the next attempt
+    m_pDesktop->AttemptEnded(outcome);
     m_pUpload->setEnabled(true);
     m_pBrowse->setEnabled(true);
     if (m_bCloseAfterTransfer) {
@@ -449,27 +450,49 @@ void CRestoreDlg::TransferEnded(bool bConfirmed)
     }
 }
 
+bool CRestoreDlg::ConfirmStop(bool bAndClose)
+{
+    if (!m_Engine.IsStoreBegun())
+        return true;  // nothing is stored yet: the panel stays as it is
+    QMessageBox ask(QMessageBox::Warning, QCoreApplication::applicationName(),
+                    bAndClose ? tr("A backup is being sent to the panel. Stop the transfer and close?\n\n"
+                                   "If you stop now, the panel will hold an incomplete backup.")
+                              : tr("A backup is being sent to the panel. Stop the transfer?\n\n"
+                                   "If you stop now, the panel will hold an incomplete backup."),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    ask.setDefaultButton(QMessageBox::No);
+    return ask.exec() == QMessageBox::Yes;
+}
+
 void CRestoreDlg::reject()
 {
-    if (!IsTransferRunning()) {
+    if (!IsAttemptRunning()) {
         QDialog::reject();
         return;
     }
     if (m_bCloseAfterTransfer)
-        return;  // already stopping; the dialog closes when the transfer has ended
-    QMessageBox ask(QMessageBox::Warning, QCoreApplication::applicationName(),
-                    tr("A backup is being sent to the panel. Stop the transfer and close?\n\n"
-                       "If you stop now, the panel will hold an incomplete backup."),
-                    QMessageBox::Yes | QMessageBox::No, this);
-    ask.setDefaultButton(QMessageBox::No);
-    if (ask.exec() != QMessageBox::Yes)
+        return;  // already stopping; the dialog closes when the attempt has ended
+    if (!ConfirmStop(true))
         return;
-    if (!IsTransferRunning()) {
+    if (!IsAttemptRunning()) {
         QDialog::reject();  // it ended while the question was open
         return;
     }
     m_bCloseAfterTransfer = true;
-    RequestStop("The upload was stopped by the user.");
+    m_Engine.RequestStop("The upload was stopped by the user.");
+}
+
+void CRestoreDlg::keyPressEvent(QKeyEvent* event)
+{
+    // Escape during an attempt stops it and leaves the window open, so that
+    // the technician reads how it ended; Close is what closes.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && IsAttemptRunning()) {
+        if (!m_bCloseAfterTransfer && ConfirmStop(false))
+            m_Engine.RequestStop("The upload was stopped by the user.");
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void CRestoreDlg::StopAndClose(int signal)
@@ -483,17 +506,19 @@ void CRestoreDlg::StopAndClose(int signal)
         if (QApplication::activeModalWidget() == box)
             break;
     }
-    if (!IsTransferRunning()) {
+    m_nExitStatus = 128 + signal;  // as a shell reports a program that a signal ended
+    if (!IsAttemptRunning()) {
         QDialog::reject();
         return;
     }
     m_bCloseAfterTransfer = true;
-    RequestStop(std::string("The upload was stopped: the program was asked to end (") + strsignal(signal) + ").");
+    m_Engine.RequestStop(std::string("The upload was stopped: the program was asked to end (") + strsignal(signal)
+                         + ").");
 }
 
 void CRestoreDlg::done(int result)
 {
-    OnDestroy();
+    m_Engine.OnDestroy();
     QDialog::done(result);
 }
 
@@ -504,7 +529,7 @@ void CRestoreDlg::contextMenuEvent(QContextMenuEvent* event)
 
 void CRestoreDlg::OnDetails()
 {
-    CSessionDetailsDlg details(SessionTranscript(), this);
+    CSessionDetailsDlg details(m_Engine.SessionTranscript(), this);
     details.exec();
 }
 
@@ -524,13 +549,13 @@ void CRestoreDlg::OnAbout()
 
 void CRestoreDlg::OnPanelSettings()
 {
-    CPanelSettingsDlg settings(IsTransferRunning(), this);
+    CPanelSettingsDlg settings(IsAttemptRunning(), this);
     settings.exec();
 }
 
 void CRestoreDlg::OnBnClickedBrowse()
 {
-    if (IsTransferRunning())
+    if (IsAttemptRunning())
         return;
     CBackupFileDialog picker(this);
     for (;;) {

@@ -1,8 +1,7 @@
 #pragma once
 // The main dialog: the window that shows the restore engine's work. It is the
-// engine's view, and it is the engine, so that the restore state and the
-// stages of an upload read as its own members (dlg.m_strLog,
-// dlg.OpenBackupFile()).
+// engine's view and owns the engine; the restore state keeps its names here
+// (dlg.m_strLog, dlg.m_strFilePath), as references into the engine.
 
 #include "RestoreEngine.h"
 #include "RestoreView.h"
@@ -35,12 +34,20 @@ enum : int {
     IDC_DETAILS = 1009,
 };
 
-class CRestoreDlg : public QDialog, public CRestoreView, public CRestoreEngine {
+class CRestoreDlg : public QDialog, public CRestoreView {
     Q_OBJECT
 
 public:
     explicit CRestoreDlg(QWidget* pParent = nullptr);
     ~CRestoreDlg() override;
+
+    CRestoreEngine& Engine() { return m_Engine; }
+    const CRestoreEngine& Engine() const { return m_Engine; }
+    void OnBnClickedUpload() { m_Engine.OnBnClickedUpload(); }
+    void OnTimer(int nIDEvent) { m_Engine.OnTimer(nIDEvent); }
+    bool IsAttemptRunning() const { return m_Engine.IsAttemptRunning(); }
+    // The program's status when it ends: not 0 when a signal ended it.
+    int ExitStatus() const { return m_nExitStatus; }
 
     // Data exchange between the boxes and m_strFilePath / m_strLog: false
     // shows the strings, true reads the boxes back.
@@ -71,22 +78,28 @@ public slots:
 protected:
     void OnInitDialog();
     void done(int result) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     // The engine's view of this window.
     bool AskFactoryDefaults() override;
-    void ShowBusy(bool bBusy) override;
     void ShowProgress(int nPercent) override;
     void ResetProgress() override;
     void ShowTransferInfo(const std::string& text) override;
-    void ShowReason(const std::string& reason) override;
+    void AttemptStarted() override;
     void TransferStarted() override;
-    void TransferEnded(bool bConfirmed) override;
+    void AttemptEnded(const RestoreOutcome& outcome) override;
 
+    // Why the last attempt failed (or the settings cannot be read), beside
+    // the bar until the next attempt; the Details button comes with it.
+    void ShowReason(const std::string& reason);
     // The text beside the bar; a failure brings the Details button.
     void ShowBesideBar(const QString& text, bool bFailure);
+    // Close, Escape or a signal during an attempt: true when it is to stop
+    // (asked first when a store has begun, since it breaks the store off).
+    bool ConfirmStop(bool bAndClose);
 
     void BuildWindow();
     // The template's size, or as much of it as the screen has room for.
@@ -102,9 +115,14 @@ private:
     QRect TransferInfoRect() const;
     QRect DetailsRect() const;
 
+    CRestoreEngine m_Engine;  // first of the members: it may use none of the window's
+
 public:
     QIcon m_hIcon;
     QProgressBar* m_Progress = nullptr;
+    std::string& m_strFilePath;
+    std::string& m_strLog;
+    CInternetSession& m_Session;
     bool m_bProgressCreated = false;
 
 private:
@@ -119,5 +137,6 @@ private:
     QPushButton* m_pDetails = nullptr;
     QToolButton* m_pMenuButton = nullptr;
     bool m_bCloseAfterTransfer = false;  // the user chose to stop and close
+    int m_nExitStatus = 0;
     std::unique_ptr<CDesktopServices> m_pDesktop;  // no sleep, dock progress, the end announced
 };

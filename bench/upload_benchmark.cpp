@@ -1,12 +1,15 @@
 // Uploads backups of a few sizes to the panel simulator at the real pace,
 // through the real dialog, and measures per size: wall time against the
 // floor of ceil(n / 128) seconds, the program's CPU time as a share of the
-// wall time, and its peak memory.
+// wall time, its peak memory, and the longest time the window's event loop
+// was held. A first run goes to a panel that takes 2 s for every reply.
 //
 //   upload-benchmark [SIZE...]     default sizes: 1000 10000 50000 (about 8 minutes)
 //
 // Exits 1 when a target is missed: wall time within 2 % of the floor plus
-// 1.5 s, CPU below 1 % of one core, peak memory not growing with the size.
+// 1.5 s (not for the slow panel, whose replies add to it), CPU below 1 % of
+// one core, peak memory not growing with the size, the event loop never
+// held longer than 100 ms.
 
 #include "RestoreApp.h"
 #include "RestoreDlg.h"
@@ -14,8 +17,11 @@
 #include "TransferRecord.h"
 
 #include <QApplication>
+#include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <cstdlib>
 #include <sys/resource.h>
 #include <vector>
@@ -26,7 +32,8 @@ double CpuSeconds()
 {
     rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+           + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 long PeakKiB()
@@ -51,31 +58,61 @@ int main(int argc, char** argv)
     QApplication::setApplicationName("Torlund");
     InitTorlundApplication();
 
-    std::printf("%10s %10s %10s %9s %8s %10s  %s\n", "bytes", "floor s", "wall s", "over s", "cpu %", "peak KiB", "result");
+    std::printf("%-12s %8s %8s %8s %7s %7s %9s %7s  %s\n", "panel", "bytes", "floor s", "wall s", "over s", "cpu %",
+                "peak KiB", "held ms", "result");
     bool allMet = true;
     long firstPeak = 0;
     TempDir files;
-    for (const size_t size : sizes) {
-        PanelSimulator panel;
+    struct Run {
+        size_t size;
+        bool bSlowPanel;
+    };
+    std::vector<Run> runs = {{sizes.front(), true}};
+    for (const size_t size : sizes)
+        runs.push_back({size, false});
+    for (const Run& run : runs) {
+        const size_t size = run.size;
+        PanelSimulator panel(run.bSlowPanel ? QStringList {"--reply-delay", "2"} : QStringList {});
         UsePanel(panel.Address());
         CRestoreDlg dlg;
         TypePath(dlg, files.Write("bench.XML", BackupContent(size)));
 
+        // A beat is due every 20 ms on the window's thread; what comes later
+        // was held. Only for the slow panel: the beats cost CPU of their own.
+        auto lastBeat = std::chrono::steady_clock::now();
+        std::chrono::steady_clock::duration longestGap {};
+        QTimer heartbeat;
+        QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+            const auto now = std::chrono::steady_clock::now();
+            longestGap = std::max(longestGap, now - lastBeat);
+            lastBeat = now;
+        });
         const double floor = static_cast<double>((size + kChunkSize - 1) / kChunkSize) * kChunkPauseMs / 1000.0;
         const double cpuBefore = CpuSeconds();
         const auto start = std::chrono::steady_clock::now();
-        const bool ended = UploadAndWait(dlg, std::chrono::seconds(static_cast<long>(floor * 2 + 60)));
+        PressUpload(dlg);
+        lastBeat = std::chrono::steady_clock::now();  // the question's wait is the user's
+        if (run.bSlowPanel)
+            heartbeat.start(20);
+        const bool ended = WaitUntil([&] { return !dlg.IsAttemptRunning(); },
+                                     std::chrono::seconds(static_cast<long>(floor * 2 + 120)));
+        heartbeat.stop();
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         const double cpuShare = (CpuSeconds() - cpuBefore) / wall * 100.0;
         const long peak = PeakKiB();
         if (firstPeak == 0)
             firstPeak = peak;
+        const double heldMs =
+            std::max(0.0, std::chrono::duration<double, std::milli>(longestGap).count() - 20.0);
 
         const bool succeeded = ended && LogLines(dlg).value(LogLines(dlg).size() - 1) == "Successful Completion"
                                && panel.StoredFile("KR-730Backup.xml") == BackupContent(size);
-        const bool met = succeeded && wall <= floor * 1.02 + 1.5 && cpuShare < 1.0 && peak <= firstPeak + 4096;
+        const bool bInTime = run.bSlowPanel || wall <= floor * 1.02 + 1.5;
+        const bool met = succeeded && bInTime && cpuShare < 1.0 && peak <= firstPeak + 4096 && heldMs <= 100.0;
         allMet = allMet && met;
-        std::printf("%10zu %10.1f %10.2f %9.2f %8.3f %10ld  %s\n", size, floor, wall, wall - floor, cpuShare, peak,
+        const std::string held = run.bSlowPanel ? std::to_string(static_cast<int>(heldMs + 0.5)) : "-";
+        std::printf("%-12s %8zu %8.1f %8.2f %7.2f %7.3f %9ld %7s  %s\n", run.bSlowPanel ? "2 s replies" : "prompt",
+                    size, floor, wall, wall - floor, cpuShare, peak, held.c_str(),
                     !succeeded ? "UPLOAD FAILED" : met ? "ok" : "TARGET MISSED");
         std::fflush(stdout);
     }

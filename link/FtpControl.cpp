@@ -51,12 +51,29 @@ int OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     return control->BreakOffRequested() || FtpControl::Clock::now() > control->deadline ? 1 : 0;
 }
 
+// The verb of a command line, in capitals: "STOR KR-730Backup.xml" gives "STOR".
+std::string Verb(const char* data, size_t size)
+{
+    std::string verb;
+    for (size_t i = 0; i < size && std::isalpha(static_cast<unsigned char>(data[i])) && verb.size() < 8; ++i)
+        verb += static_cast<char>(std::toupper(static_cast<unsigned char>(data[i])));
+    return verb;
+}
+
 int OnDebug(CURL*, curl_infotype type, char* data, size_t size, void* self)
 {
-    auto* transcript = static_cast<FtpTranscript*>(self);
+    auto* control = static_cast<FtpControl*>(self);
+    FtpTranscript* const transcript = control->transcript.get();
     switch (type) {
-    case CURLINFO_HEADER_OUT: transcript->Command(data, size); break;
-    case CURLINFO_HEADER_IN: transcript->Reply(data, size); break;
+    case CURLINFO_HEADER_OUT:
+        control->lastCommand = Verb(data, size);
+        transcript->Command(data, size);
+        break;
+    case CURLINFO_HEADER_IN:
+        if (size > 0 && data[0] == '1')
+            control->preliminaryReplyAt = FtpControl::Clock::now();
+        transcript->Reply(data, size);
+        break;
     case CURLINFO_TEXT: transcript->Info(data, size); break;
     case CURLINFO_DATA_OUT: transcript->DataSent(size); break;
     case CURLINFO_DATA_IN: transcript->DataReceived(size); break;
@@ -80,14 +97,31 @@ int OnCloseSocket(void* self, curl_socket_t socket)
 
 }  // namespace
 
+namespace {
+thread_local bool t_bRequestsForbidden = false;
+}
+
+void ForbidLinkRequestsOnThisThread()
+{
+    t_bRequestsForbidden = true;
+}
+
+void RefuseRequestOnForbiddenThread(const char* what)
+{
+    if (t_bRequestsForbidden)
+        throw CInternetException(std::string(what) + " was asked for on the thread of the window's event loop, "
+                                 "where a wait on the panel would hold the window: this is a fault of the program.");
+}
+
 void SetResetOnClose(curl_socket_t socket, bool reset)
 {
     const linger value {reset ? 1 : 0, 0};
     setsockopt(socket, SOL_SOCKET, SO_LINGER, &value, sizeof value);
 }
 
-FtpControl::FtpControl(const std::string& host, unsigned short port, std::shared_ptr<FtpTranscript> transcript)
-    : host(host), port(port), transcript(std::move(transcript))
+FtpControl::FtpControl(const std::string& panelHost, unsigned short panelPort,
+                       std::shared_ptr<FtpTranscript> sessionTranscript)
+    : host(panelHost), port(panelPort), transcript(std::move(sessionTranscript))
 {
     easy = curl_easy_init();
     multi = curl_multi_init();
@@ -108,7 +142,7 @@ FtpControl::FtpControl(const std::string& host, unsigned short port, std::shared
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &OnProgress);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
     curl_easy_setopt(easy, CURLOPT_DEBUGFUNCTION, &OnDebug);
-    curl_easy_setopt(easy, CURLOPT_DEBUGDATA, this->transcript.get());
+    curl_easy_setopt(easy, CURLOPT_DEBUGDATA, this);
     curl_easy_setopt(easy, CURLOPT_VERBOSE, 1L);  // to the transcript only, never to the terminal
 }
 
@@ -118,18 +152,19 @@ FtpControl::~FtpControl()
     EndSession();
 }
 
-FtpControl::Stop FtpControl::Drive(const std::function<bool()>& until, Clock::time_point deadline)
+FtpControl::Stop FtpControl::Drive(const std::function<bool()>& until, Clock::time_point requestDeadline)
 {
     if (easy == nullptr || breakOff) {
         EndRequest();
         return Stop::BrokenOff;
     }
-    this->deadline = deadline;
+    deadline = requestDeadline;
     if (!running) {
         if (curl_multi_add_handle(multi, easy) != CURLM_OK)
             throw CInternetException("Cannot start a request on the FTP client.");
         running = true;
         result = CURLE_OK;
+        preliminaryReplyAt = {};
     }
     for (;;) {
         if (breakOff) {
@@ -214,6 +249,21 @@ std::string FtpControl::DirectoryUrl() const
     return "ftp://" + (v6 ? "[" + host + "]" : host) + ":" + std::to_string(port) + "/";
 }
 
+FailureFacts FtpControl::Facts(int curlCode, long reply) const
+{
+    FailureFacts facts;
+    facts.curlCode = curlCode;
+    facts.reply = reply;
+    facts.panel = PanelName();
+    facts.foreignPeer = foreignPeer;
+    facts.refusal = panelRefusal;
+    const bool timedOut = curlCode == CURLE_OPERATION_TIMEDOUT;
+    const bool needsConnectBack = lastCommand == "PORT" || lastCommand == "LIST" || lastCommand == "NLST"
+                                  || lastCommand == "STOR" || lastCommand == "RETR";
+    facts.connectBackMissing = timedOut && needsConnectBack && preliminaryReplyAt == Clock::time_point {};
+    return facts;
+}
+
 long FtpControl::LastReply() const
 {
     long reply = 0;
@@ -228,11 +278,17 @@ void FtpControl::EndSession()
         return;
     EndRequest();
     // QUIT goes out from curl's own handle for closing connections, which
-    // our transcript does not see; its wait is bounded by the reply timeout.
-    // (A last request of ours that forbids reuse would send it from this
-    // handle, but libcurl 7.88 then reads the reply into a freed buffer.)
-    if (SessionAlive())
+    // our transcript does not see. That handle takes its reply timeout from
+    // the handle added last, so a short one, added and taken off again,
+    // bounds the wait: the answer to QUIT changes nothing. (A last request
+    // of ours that forbids reuse would send QUIT from this handle, but
+    // libcurl 7.88 then reads the reply into a freed buffer.)
+    if (SessionAlive()) {
         transcript->Note("The session ends: QUIT.");
+        curl_easy_setopt(easy, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(kQuitBound.count()));
+        if (curl_multi_add_handle(multi, easy) == CURLM_OK)
+            curl_multi_remove_handle(multi, easy);
+    }
     curl_easy_cleanup(easy);
     easy = nullptr;
     CURLM* ending = nullptr;

@@ -15,6 +15,25 @@ class FtpTranscript;
 
 class CInternetFile;
 
+// What is known of a failed request, for its message.
+struct FailureFacts {
+    int curlCode = 0;
+    long reply = 0;            // the panel's last reply code, 0 when none
+    std::string panel;         // "host port N"
+    bool foreignPeer = false;  // a computer other than the panel took the data port
+    std::string refusal;       // a failure reply that the panel sent of its own accord (a full disk's 452)
+    // The panel stayed silent after a command that needs its data connection
+    // back to us: real servers try that connection before they answer.
+    bool connectBackMissing = false;
+};
+
+// A one-line message for a failed request: "<doing>: <what went wrong>."
+std::string DescribeFailure(const char* doing, const FailureFacts& facts);
+
+// Raises CInternetException when requests are forbidden on the calling
+// thread (ForbidLinkRequestsOnThisThread): `what` would have waited there.
+void RefuseRequestOnForbiddenThread(const char* what);
+
 // With `reset`, closing the socket resets the connection instead of ending
 // it in order (SO_LINGER with no time).
 void SetResetOnClose(curl_socket_t socket, bool reset);
@@ -30,7 +49,7 @@ struct FtpControl {
 
     // Raises CInternetException when curl cannot give its handles. Every
     // command, reply and data byte count goes to `transcript`.
-    FtpControl(const std::string& host, unsigned short port, std::shared_ptr<FtpTranscript> transcript);
+    FtpControl(const std::string& panelHost, unsigned short panelPort, std::shared_ptr<FtpTranscript> sessionTranscript);
     ~FtpControl();
     FtpControl(const FtpControl&) = delete;
     FtpControl& operator=(const FtpControl&) = delete;
@@ -38,7 +57,7 @@ struct FtpControl {
     // Starts the request set up on `easy` unless it runs, then drives it until
     // `until` holds, it is done, `deadline` passes or a break-off is asked for.
     // Every way but Condition ends the request. Call with `driving` held.
-    Stop Drive(const std::function<bool()>& until, Clock::time_point deadline);
+    Stop Drive(const std::function<bool()>& until, Clock::time_point requestDeadline);
     // Ends the running request, if any; mid-transfer that breaks it off and
     // curl drops the connection.
     void EndRequest();
@@ -53,6 +72,8 @@ struct FtpControl {
     void EndSession();
     bool SessionAlive() const { return easy != nullptr && !breakOff && controlSocket != CURL_SOCKET_BAD; }
     std::string PanelName() const { return host + " port " + std::to_string(port); }
+    // What a failure of the request just driven knows, with curl's or our result.
+    FailureFacts Facts(int curlCode, long reply) const;
     // The panel's FTP directory, "ftp://host:port/".
     std::string DirectoryUrl() const;
     // Looks at the control connection without taking what curl would read;
@@ -74,6 +95,8 @@ struct FtpControl {
     std::string panelIp;          // peer of the control connection, once logged in
     bool foreignPeer = false;     // a computer other than the panel took the data port
     std::string panelRefusal;     // a failure reply the panel sent during a store
+    std::string lastCommand;      // the verb of the last command sent ("STOR"), for the reason of a silence
+    Clock::time_point preliminaryReplyAt {};  // when the last 1xx reply came: the panel began a transfer
     curl_socket_t controlSocket = CURL_SOCKET_BAD;
     curl_socket_t dataSocket = CURL_SOCKET_BAD;
     CInternetFile* openFile = nullptr;  // the store in progress, guarded by `driving`

@@ -1,6 +1,7 @@
 // The one-line messages that a failed request raises: what went wrong, in
 // words a technician can act on, from curl's result and the panel's reply.
 
+#include "FtpControl.h"
 #include "FtpLink.h"
 
 #include <cctype>
@@ -8,11 +9,16 @@
 
 namespace {
 
+// In active mode the panel connects to us: the usual obstacle is here.
+const char* const kConnectBackFailed = "the panel could not connect back to this computer; a firewall here may block "
+                                       "it (the panel needs active-mode FTP)";
+
 // What a failure reply of the panel means.
 std::string ReplyMeaning(long reply)
 {
     switch (reply) {
     case 421: return "the panel is busy or allows no more sessions";
+    case 425: return kConnectBackFailed;
     case 426: return "the panel broke the transfer off";
     case 451: return "the panel could not write the backup; its storage may be full";
     case 452:
@@ -27,7 +33,9 @@ std::string ResultMeaning(int curlCode, const std::string& panel, bool foreignPe
 {
     switch (curlCode) {
     case CURLE_LOGIN_DENIED: return "the panel refused the user name or password";
-    case CURLE_COULDNT_CONNECT: return "nothing answers at " + panel;
+    case CURLE_COULDNT_CONNECT:
+        return "nothing listens at " + panel + ": the connection was refused (check the address and port in Panel "
+               "Settings, and that the panel's FTP service is on)";
     case CURLE_COULDNT_RESOLVE_HOST: return "the address " + panel + " cannot be resolved";
     case CURLE_OPERATION_TIMEDOUT: return "the panel did not answer in time";
     case CURLE_WEIRD_SERVER_REPLY: return "the panel gave an unexpected answer";
@@ -35,10 +43,7 @@ std::string ResultMeaning(int curlCode, const std::string& panel, bool foreignPe
     case CURLE_PARTIAL_FILE: return "the panel reported the store as incomplete";
     case CURLE_FTP_PORT_FAILED: return "the panel refused the data port";
     case CURLE_FTP_ACCEPT_FAILED:
-    case CURLE_FTP_ACCEPT_TIMEOUT:
-        // In active mode the panel connects to us: the usual obstacle is here.
-        return "the panel could not connect back to this computer; a firewall here may block it (the panel needs "
-               "active-mode FTP)";
+    case CURLE_FTP_ACCEPT_TIMEOUT: return kConnectBackFailed;
     case CURLE_REMOTE_FILE_NOT_FOUND:
     case CURLE_REMOTE_ACCESS_DENIED:
     case CURLE_FTP_COULDNT_RETR_FILE: return "the panel refused the request";
@@ -64,18 +69,23 @@ std::string Quoted(const std::string& text)
     return "\"" + shown + (text.size() > kMostChars ? "...\"" : "\"");
 }
 
-std::string DescribeFailure(const char* doing, int curlCode, long reply, const std::string& panel,
-                            bool foreignPeer, const std::string& refusal)
+std::string DescribeFailure(const char* doing, const FailureFacts& facts)
 {
     // A reply the panel sent of its own accord says more than what curl saw;
     // a foreign computer on the data port is what we saw ourselves.
-    if (!refusal.empty() && !foreignPeer)
-        return std::string(doing) + ": " + ReplyMeaning(std::stol(refusal.substr(0, 3))) + " (panel reply "
-               + refusal + ").";
-    std::string message = std::string(doing) + ": "
-                          + (reply == 421 ? ReplyMeaning(reply) : ResultMeaning(curlCode, panel, foreignPeer));
+    if (!facts.refusal.empty() && !facts.foreignPeer)
+        return std::string(doing) + ": " + ReplyMeaning(std::stol(facts.refusal.substr(0, 3))) + " (panel reply "
+               + facts.refusal + ").";
+    std::string meaning;
+    if (facts.connectBackMissing && !facts.foreignPeer)
+        meaning = kConnectBackFailed;
+    else if (facts.reply == 421 || facts.reply == 425)
+        meaning = ReplyMeaning(facts.reply);
+    else
+        meaning = ResultMeaning(facts.curlCode, facts.panel, facts.foreignPeer);
+    std::string message = std::string(doing) + ": " + meaning;
     // Only a reply that failed says anything: "125 transfer starting" does not.
-    if (reply >= 400)
-        message += " (panel reply " + std::to_string(reply) + ")";
+    if (facts.reply >= 400)
+        message += " (panel reply " + std::to_string(facts.reply) + ")";
     return message + ".";
 }

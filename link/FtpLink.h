@@ -19,7 +19,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -33,23 +35,30 @@ constexpr DWORD GENERIC_WRITE = 0x40000000;
 constexpr DWORD FTP_TRANSFER_TYPE_BINARY = 0x00000002;
 constexpr INTERNET_PORT INTERNET_DEFAULT_FTP_PORT = 21;
 
-// curl's bounds on the panel's answers. A paced upload is slow by design, so
-// there is no bound on the whole transfer, only on each wait for the panel.
-constexpr long kConnectTimeoutSeconds = 10;
-constexpr long kReplyTimeoutSeconds = 10;
-constexpr long kDataConnectTimeoutMs = 10000;
-
+// Every bound on a wait for the panel, in one place. A paced upload is slow
+// by design, so nothing bounds the whole transfer: each wait has its own.
+//
+// curl's own bounds, each on one thing the panel does:
+constexpr std::chrono::seconds kConnectBound(10);     // nothing takes the TCP connection: unreachable
+constexpr std::chrono::seconds kReplyBound(15);       // each reply; a small service may take 10 s for one
+constexpr std::chrono::seconds kDataConnectBound(10); // the panel's data connection after its 150/125
+constexpr std::chrono::seconds kQuitBound(1);         // QUIT's answer changes nothing: never wait long for it
+//
 // Our own bounds, on what curl cannot bound alone. Each sits above the curl
 // bounds that the wait contains, so that curl's more precise error normally
 // comes first.
-constexpr std::chrono::seconds kLoginBound(30);      // greeting, USER, PASS, PWD
-constexpr std::chrono::seconds kListingBound(20);    // PORT, TYPE, NLST, its data, its end
-constexpr std::chrono::seconds kStoreStartBound(35); // PORT, TYPE, STOR, the data connection
-constexpr std::chrono::seconds kPieceBound(30);      // one piece handed to the data connection
+constexpr std::chrono::seconds kLoginBound = kConnectBound + 4 * kReplyBound + std::chrono::seconds(5);  // greeting, USER, PASS, PWD
+// A listing must end this long after the panel began it (its 150); the
+// replies before that have their own bound.
+constexpr std::chrono::seconds kListingBound(20);
+constexpr std::chrono::seconds kListingRequestBound = 4 * kReplyBound + kListingBound;  // PORT, TYPE, LIST, the data, 226
+constexpr std::chrono::seconds kStoreStartBound = 3 * kReplyBound + kDataConnectBound + std::chrono::seconds(5);  // PORT, TYPE, STOR, the data connection
+constexpr std::chrono::seconds kPieceBound(30);       // one piece handed to the data connection
 // A panel that takes no data (the bytes sit unacknowledged in our socket)
 // for this long has stopped: better to say so now than after the whole file.
 constexpr std::chrono::seconds kStallBound(30);
-constexpr std::chrono::seconds kFinalReplyBound(kReplyTimeoutSeconds + 5);
+constexpr std::chrono::seconds kFinalReplyBound = kReplyBound + std::chrono::seconds(5);
+constexpr std::chrono::seconds kStoredSizeBound = 2 * kReplyBound + std::chrono::seconds(5);  // SIZE, REST
 // A panel lists a handful of names; anything longer is not a panel's listing.
 constexpr size_t kListingCapBytes = 1 << 20;
 
@@ -79,10 +88,11 @@ public:
     // or the panel stops taking data.
     void Write(const void* data, unsigned count);
     // Ends the data and waits for the panel's final reply. Returns only when
-    // the panel answered 226; raises otherwise, and again on every later call.
-    // Then asks the panel the stored size (SIZE) on the same session.
+    // the panel answered 226 or 250 (both confirm a store); raises otherwise,
+    // quoting any other final reply, and again on every later call. Then asks
+    // the panel the stored size (SIZE) on the same session.
     void Close();
-    // What the panel said it holds after the 226, in bytes; -1 when it does
+    // What the panel said it holds after the confirmation, in bytes; -1 when it does
     // not tell (no SIZE, 500/502/550) or before Close.
     int64_t StoredSize() const { return m_nStoredSize; }
     // Breaks the store off. From any thread, at any time, also while Write or
@@ -104,7 +114,7 @@ private:
     // Ends the store as failed, with `driving` held: takes the file off its
     // connection so that nothing calls back into it.
     void BreakOff();
-    void AskStoredSize();  // with `driving` held, after the 226
+    void AskStoredSize();  // with `driving` held, after the confirmation
     size_t TakePiece(char* buffer, size_t capacity);  // curl's read callback
 
     std::shared_ptr<FtpControl> m_pControl;
@@ -112,7 +122,7 @@ private:
     size_t m_nPending = 0;
     uint64_t m_nHandedOver = 0;        // bytes handed to curl so far
     uint64_t m_nAcknowledged = 0;      // of those, what the panel's end has taken
-    std::chrono::steady_clock::time_point m_lastTaken = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point m_lastTaken {};  // set when the first piece is handed over
     bool m_bDataFlowing = false;       // curl asked for the first byte
     bool m_bEnding = false;            // Close: the next call for data gets the end
     bool m_bFinished = false;          // the store is over, confirmed or not
@@ -122,6 +132,19 @@ private:
     long m_nFailureReply = 0;
     std::string m_strOwnReason;
 };
+
+// One plain file that a listing names.
+struct FtpListingEntry {
+    std::string name;
+    int64_t size = -1;  // in bytes; -1 when the listing does not say (NLST, a bare name)
+};
+
+// The plain files that the body of a LIST (or NLST) answer names, in order:
+// lines in the Unix style ("-rw-r--r-- 1 owner group 2484 Dec 18 12:00 name"),
+// the MS-DOS style ("12-18-26  10:15AM  2484 name") or a bare name each, ended
+// by CR LF or LF. Directories, links and devices are left out, and so are
+// lines that cannot be read; a listing of bare names keeps every name.
+std::vector<FtpListingEntry> ParseListing(const std::string& body);
 
 class CFtpConnection {
 public:
@@ -141,35 +164,62 @@ private:
     friend class CFtpFileFind;
     explicit CFtpConnection(std::shared_ptr<FtpControl> control);
 
-    void Login(const char* user, const char* password);
-    // The names of the current remote directory (NLST), within kListingBound
-    // and kListingCapBytes; raises when the listing cannot be made.
-    std::vector<std::string> ListNames();
+    void Login(const char* user, const char* password, const std::function<void()>& onConnected);
+    void EndSession();  // Close, without the check of the calling thread: for the destructor
+    // The plain files of the current remote directory: LIST, or NLST where
+    // the panel refuses LIST (500, 502, 504). Each reply within its bound,
+    // the data within kListingBound of the panel's start of it, and
+    // kListingCapBytes for each answer. Raises when the listing cannot be
+    // made, or its final reply is neither 226 nor 250.
+    std::vector<FtpListingEntry> ListFiles();
+    // One listing request (`namesOnly`: NLST); its body in `body`. Returns
+    // curl's result code; raises when the request was broken off, ran out of
+    // time or sent too much.
+    int List(bool namesOnly, std::string& body);
     std::string Url(const std::string& path) const;
     [[noreturn]] void Fail(int curlCode, const char* doing) const;
 
     std::shared_ptr<FtpControl> m_pControl;
 };
 
-// Whether the current remote directory holds an entry matching a pattern.
-// The listing is read at once; the names are matched here, without regard
-// to letter case, since servers differ on patterns.
+// The plain files of the current remote directory that match a pattern,
+// read in the manner of a file-find: FindFile, then FindNextFile for each
+// entry. The listing is read at once; the names are matched here, without
+// regard to letter case, since servers differ on patterns.
 class CFtpFileFind {
 public:
     explicit CFtpFileFind(CFtpConnection* connection, DWORD context = 1);
     ~CFtpFileFind() { Close(); }
-    // True when an entry matches; a refused or failed listing finds nothing
-    // and leaves its reason in FailureReason().
+    // True when an entry matches `pattern`; a refused or failed listing
+    // finds nothing and leaves its reason in FailureReason().
     bool FindFile(const char* pattern, DWORD flags = INTERNET_FLAG_RELOAD);
-    void Close() { m_names.clear(); }
+    // Moves to the next matching entry: true when there is one, which the
+    // calls below then describe; false when all have been read. (Unlike
+    // MFC's, it is true for the last entry too: `while (FindNextFile())`.)
+    bool FindNextFile();
+    // The entry that FindNextFile moved to; empty before the first.
+    const std::string& GetFileName() const { return m_current.name; }
+    // Its size in bytes; -1 when the listing did not say (NLST) or before the first.
+    int64_t GetLength() const { return m_current.size; }
+    // Always false: the listing keeps plain files only (a bare name is taken for one).
+    bool IsDirectory() const { return false; }
+    void Close();
     // Why the last listing could not be made; empty when it was made.
     const std::string& FailureReason() const { return m_strFailure; }
 
 private:
     CFtpConnection* m_pConnection;
-    std::vector<std::string> m_names;
+    std::vector<FtpListingEntry> m_matches;
+    size_t m_nNext = 0;
+    FtpListingEntry m_current;
     std::string m_strFailure;
 };
+
+// The link's requests wait on the panel, so they never run on the thread of
+// an event loop: after ForbidLinkRequestsOnThisThread, a request made on the
+// calling thread raises at once instead of waiting. (Abort, which never
+// waits, stays allowed.)
+void ForbidLinkRequestsOnThisThread();
 
 class CInternetSession {
 public:
@@ -181,27 +231,36 @@ public:
 
     // Logs in and returns the connection (never null), or raises
     // CInternetException. Port 0 means the FTP default, 21. Only active mode
-    // is supported, since that is what the panel speaks.
+    // is supported, since that is what the panel speaks. `onConnected`, when
+    // given, is called (on this thread) once the panel took the TCP
+    // connection, before the login's replies.
     CFtpConnection* GetFtpConnection(const char* server, const char* user, const char* password,
-                                     INTERNET_PORT port = 0, bool passive = false);
+                                     INTERNET_PORT port = 0, bool passive = false,
+                                     const std::function<void()>& onConnected = {});
+
+    // From any thread: the request in progress on the connection made last
+    // (or being made) ends at once, and every later request on it raises
+    // before it sends anything; a login begun after this fails at once too,
+    // until ResumeRequests. Never waits.
+    void Abort();
+    // A new attempt may connect again.
+    void ResumeRequests();
 
     // Every command and reply of the last connection asked for, with times
     // (the password masked, data bytes only counted); empty before the first.
+    // From any thread.
     std::string LastTranscript() const;
     // A new attempt begins: the last one's record goes, even if this one
     // never asks for a connection.
-    void ForgetTranscript() { m_pLastTranscript.reset(); }
+    void ForgetTranscript();
 
 private:
     std::string m_strAgent;
+    mutable std::mutex m_mutex;  // guards what follows: Abort and the transcript come from other threads
     std::shared_ptr<FtpTranscript> m_pLastTranscript;
+    std::weak_ptr<FtpControl> m_pCurrent;
+    bool m_bAborted = false;
 };
-
-// A one-line message for a failed request, from curl's result code and the
-// panel's last reply, or from `refusal`: a failure reply line that the panel
-// sent of its own accord (a full disk's 452), when there was one.
-std::string DescribeFailure(const char* doing, int curlCode, long reply, const std::string& panel,
-                            bool foreignPeer = false, const std::string& refusal = {});
 
 // `text` in quotes for a message, cut short and made printable: it may
 // come from outside, and a long one must not flood the window.

@@ -1,14 +1,18 @@
 // The session with the panel: login, the listing and the end of the session,
-// each a request on the connection's multi handle, bounded.
+// each a request on the connection's multi handle, bounded. The listing is
+// read here rather than by curl's wildcard matching, which would fetch each
+// matching file and knows neither bare names nor a line it cannot read.
 
 #include "FtpControl.h"
 #include "FtpLink.h"
 #include "FtpTranscript.h"
 #include "PeerCheck.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <fnmatch.h>
+#include <strings.h>
 
 namespace {
 
@@ -47,25 +51,172 @@ size_t CollectListing(char* data, size_t size, size_t nitems, void* target)
     return n;
 }
 
-std::vector<std::string> SplitNames(const std::string& body)
+// One word of a listing line, and where it ends in the line.
+struct Word {
+    std::string text;
+    size_t end;
+};
+
+std::vector<Word> SplitWords(const std::string& line)
 {
-    std::vector<std::string> names;
-    size_t start = 0;
-    while (start < body.size()) {
-        size_t end = body.find('\n', start);
-        if (end == std::string::npos)
-            end = body.size();
-        std::string line = body.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        const size_t slash = line.find_last_of('/');
-        if (slash != std::string::npos)
-            line.erase(0, slash + 1);
-        if (!line.empty())
-            names.push_back(line);
-        start = end + 1;
+    std::vector<Word> words;
+    size_t i = 0;
+    for (;;) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
+            ++i;
+        if (i == line.size())
+            return words;
+        const size_t start = i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t')
+            ++i;
+        words.push_back({line.substr(start, i - start), i});
     }
-    return names;
+}
+
+bool IsDigits(const std::string& text, size_t least, size_t most)
+{
+    if (text.size() < least || text.size() > most)
+        return false;
+    for (const char c : text)
+        if (!std::isdigit(static_cast<unsigned char>(c)))
+            return false;
+    return true;
+}
+
+// `text` is digits and the separators at the places `shape` has them:
+// "99-99-99" takes "12-18-26".
+bool HasShape(const std::string& text, const char* shape)
+{
+    if (text.size() != std::strlen(shape))
+        return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const bool digit = std::isdigit(static_cast<unsigned char>(text[i])) != 0;
+        if (shape[i] == '9' ? !digit : text[i] != shape[i])
+            return false;
+    }
+    return true;
+}
+
+bool IsMonth(const std::string& text)
+{
+    static const char* const months[] = {"jan", "feb", "mar", "apr", "may", "jun",
+                                         "jul", "aug", "sep", "oct", "nov", "dec"};
+    for (const char* month : months)
+        if (strcasecmp(text.c_str(), month) == 0)
+            return true;
+    return false;
+}
+
+bool IsClock(const std::string& text)
+{
+    return HasShape(text, "99:99") || HasShape(text, "9:99") || HasShape(text, "99:99:99");
+}
+
+// The mode of a Unix listing, "-rw-r--r--": its first letter names the kind.
+bool IsUnixMode(const std::string& text)
+{
+    if (text.size() < 10 || std::strchr("-dlbcpsD", text[0]) == nullptr)
+        return false;
+    for (size_t i = 1; i < 10; ++i)
+        if (std::strchr("rwxsStTlL-", text[i]) == nullptr)
+            return false;
+    return true;
+}
+
+bool IsDosDate(const std::string& text)
+{
+    return HasShape(text, "99-99-99") || HasShape(text, "99-99-9999");
+}
+
+// "10:15AM", "22:15", or "10:15" with "AM" as a word of its own.
+bool IsDosClock(const std::string& text)
+{
+    if (IsClock(text))
+        return true;
+    const std::string half = text.size() > 2 ? text.substr(text.size() - 2) : std::string();
+    return (strcasecmp(half.c_str(), "AM") == 0 || strcasecmp(half.c_str(), "PM") == 0)
+           && IsClock(text.substr(0, text.size() - 2));
+}
+
+int64_t SizeOf(const std::string& digits)
+{
+    return IsDigits(digits, 1, 18) ? std::stoll(digits) : -1;
+}
+
+enum class LineKind {
+    File,       // a plain file, in `entry`
+    Skipped,    // a detailed line of anything else, or one that cannot be read
+    Summary,    // "total 12"
+    Other,      // not a detailed line: a bare name, or noise
+};
+
+// "-rw-r--r-- 1 owner group 2484 Dec 18 12:00 name with blanks": the owner,
+// group and link count vary between servers, so the size is found as the
+// number before the date, and the name is what follows the date's last
+// word and one blank.
+LineKind ReadUnixLine(const std::string& line, const std::vector<Word>& words, FtpListingEntry& entry)
+{
+    for (size_t i = 2; i + 2 < words.size(); ++i) {
+        size_t dateEnd = 0;
+        if (IsMonth(words[i].text) && IsDigits(words[i + 1].text, 1, 2)
+            && (IsClock(words[i + 2].text) || IsDigits(words[i + 2].text, 4, 4)))
+            dateEnd = words[i + 2].end;
+        else if (HasShape(words[i].text, "9999-99-99") && IsClock(words[i + 1].text))
+            dateEnd = words[i + 1].end;  // ls --time-style=long-iso
+        if (dateEnd == 0 || !IsDigits(words[i - 1].text, 1, 18) || dateEnd + 1 >= line.size())
+            continue;
+        if (words[0].text[0] != '-')
+            return LineKind::Skipped;  // a directory, a link, a device
+        entry.name = line.substr(dateEnd + 1);
+        entry.size = SizeOf(words[i - 1].text);
+        return LineKind::File;
+    }
+    return LineKind::Skipped;
+}
+
+// "12-18-26  10:15AM   2484 name" or "12-18-26  10:15AM   <DIR>   name":
+// the name starts after the blanks that follow the size.
+LineKind ReadDosLine(const std::string& line, const std::vector<Word>& words, FtpListingEntry& entry)
+{
+    size_t next = 1;
+    if (next < words.size() && IsDosClock(words[next].text))
+        ++next;
+    else
+        return LineKind::Skipped;
+    if (next < words.size() && (strcasecmp(words[next].text.c_str(), "AM") == 0
+                                || strcasecmp(words[next].text.c_str(), "PM") == 0))
+        ++next;
+    if (next + 1 >= words.size())
+        return LineKind::Skipped;
+    const Word& sizeOrDir = words[next];
+    if (strcasecmp(sizeOrDir.text.c_str(), "<DIR>") == 0 || !IsDigits(sizeOrDir.text, 1, 18))
+        return LineKind::Skipped;
+    const size_t start = line.find_first_not_of(" \t", sizeOrDir.end);
+    entry.name = line.substr(start);
+    entry.size = SizeOf(sizeOrDir.text);
+    return LineKind::File;
+}
+
+LineKind ReadLine(const std::string& line, FtpListingEntry& entry)
+{
+    const std::vector<Word> words = SplitWords(line);
+    if (words.empty())
+        return LineKind::Other;
+    if (IsUnixMode(words[0].text))
+        return ReadUnixLine(line, words, entry);
+    if (IsDosDate(words[0].text))
+        return ReadDosLine(line, words, entry);
+    if (words.size() == 2 && words[0].text == "total" && IsDigits(words[1].text, 1, 18))
+        return LineKind::Summary;
+    return LineKind::Other;
+}
+
+bool HasControlCharacterBesidesTab(const std::string& text)
+{
+    for (const char c : text)
+        if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7f)
+            return true;
+    return false;
 }
 
 }  // namespace
@@ -73,6 +224,48 @@ std::vector<std::string> SplitNames(const std::string& body)
 bool MatchesPattern(const std::string& name, const std::string& pattern)
 {
     return fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD | FNM_PERIOD) == 0;
+}
+
+std::vector<FtpListingEntry> ParseListing(const std::string& body)
+{
+    std::vector<std::string> lines;
+    for (size_t start = 0; start < body.size();) {
+        size_t end = body.find('\n', start);
+        if (end == std::string::npos)
+            end = body.size();
+        std::string line = body.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        // A name with a control character is no file of the panel's (and
+        // the line would carry it into a message).
+        if (!line.empty() && !HasControlCharacterBesidesTab(line))
+            lines.push_back(std::move(line));
+        start = end + 1;
+    }
+    // A listing is detailed when any line is: then a line that is not is
+    // noise. Otherwise each line is a bare name, as NLST gives them.
+    std::vector<FtpListingEntry> files;
+    bool detailed = false;
+    std::vector<std::string> others;
+    for (const std::string& line : lines) {
+        FtpListingEntry entry;
+        switch (ReadLine(line, entry)) {
+        case LineKind::File: files.push_back(std::move(entry)); detailed = true; break;
+        case LineKind::Skipped: detailed = true; break;
+        case LineKind::Summary: break;
+        case LineKind::Other: others.push_back(line); break;
+        }
+    }
+    if (detailed)
+        return files;
+    for (std::string& name : others) {
+        const size_t slash = name.find_last_of('/');  // some answer "./name" or "dir/name"
+        if (slash != std::string::npos)
+            name.erase(0, slash + 1);
+        if (!name.empty() && name != "." && name != "..")
+            files.push_back({std::move(name), -1});
+    }
+    return files;
 }
 
 // ---------------------------------------------------------------------------
@@ -86,12 +279,17 @@ CInternetSession::CInternetSession(const char* agent, DWORD /*context*/, DWORD /
 
 CFtpConnection* CInternetSession::GetFtpConnection(const char* server, const char* user,
                                                    const char* password, INTERNET_PORT port,
-                                                   bool passive)
+                                                   bool passive, const std::function<void()>& onConnected)
 {
+    RefuseRequestOnForbiddenThread("The login");
     const std::string host = server ? server : "";
-    m_pLastTranscript = std::make_shared<FtpTranscript>();  // a new attempt: the last one's record goes
-    const auto refuse = [this](const std::string& message) {
-        m_pLastTranscript->Failure(message);
+    const auto transcript = std::make_shared<FtpTranscript>();
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_pLastTranscript = transcript;  // a new attempt: the last one's record goes
+    }
+    const auto refuse = [&transcript](const std::string& message) {
+        transcript->Failure(message);
         throw CInternetException(message);
     };
     if (passive)
@@ -105,18 +303,47 @@ CFtpConnection* CInternetSession::GetFtpConnection(const char* server, const cha
         refuse("The user name or password contains a control character.");
 
     try {
-        std::unique_ptr<CFtpConnection> connection(new CFtpConnection(
-            std::make_shared<FtpControl>(host, port ? port : INTERNET_DEFAULT_FTP_PORT, m_pLastTranscript)));
-        connection->Login(user ? user : "", password ? password : "");
+        const auto control =
+            std::make_shared<FtpControl>(host, port ? port : INTERNET_DEFAULT_FTP_PORT, transcript);
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_pCurrent = control;
+            if (m_bAborted)
+                control->RequestBreakOff();  // stopped before the login began: it sends nothing
+        }
+        std::unique_ptr<CFtpConnection> connection(new CFtpConnection(control));
+        connection->Login(user ? user : "", password ? password : "", onConnected);
         return connection.release();
     } catch (const std::bad_alloc&) {
         throw CInternetException("Not enough memory to connect to the panel.");
     }
 }
 
+void CInternetSession::Abort()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_bAborted = true;
+    if (const std::shared_ptr<FtpControl> current = m_pCurrent.lock())
+        current->RequestBreakOff();
+}
+
+void CInternetSession::ResumeRequests()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_bAborted = false;
+    m_pCurrent.reset();
+}
+
 std::string CInternetSession::LastTranscript() const
 {
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_pLastTranscript ? m_pLastTranscript->Text() : std::string();
+}
+
+void CInternetSession::ForgetTranscript()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_pLastTranscript.reset();
 }
 
 // ---------------------------------------------------------------------------
@@ -125,7 +352,7 @@ CFtpConnection::CFtpConnection(std::shared_ptr<FtpControl> control) : m_pControl
 
 CFtpConnection::~CFtpConnection()
 {
-    Close();
+    EndSession();
 }
 
 std::string CFtpConnection::Url(const std::string& path) const
@@ -142,13 +369,12 @@ std::string CFtpConnection::Url(const std::string& path) const
 void CFtpConnection::Fail(int curlCode, const char* doing) const
 {
     const long reply = m_pControl->LastReply();
-    const std::string message =
-        DescribeFailure(doing, curlCode, reply, m_pControl->PanelName(), m_pControl->foreignPeer);
+    const std::string message = DescribeFailure(doing, m_pControl->Facts(curlCode, reply));
     m_pControl->transcript->Failure(message);
     throw CInternetException(message, curlCode, reply);
 }
 
-void CFtpConnection::Login(const char* user, const char* password)
+void CFtpConnection::Login(const char* user, const char* password, const std::function<void()>& onConnected)
 {
     FtpControl& control = *m_pControl;
     std::lock_guard<std::mutex> lock(control.driving);
@@ -160,64 +386,145 @@ void CFtpConnection::Login(const char* user, const char* password)
     curl_easy_setopt(curl, CURLOPT_PASSWORD, password);
     curl_easy_setopt(curl, CURLOPT_FTPPORT, "-");  // active mode on the control connection's address
     curl_easy_setopt(curl, CURLOPT_FTP_USE_EPRT, 0L);  // plain PORT, what an embedded panel speaks
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-    curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, kReplyTimeoutSeconds);
-    curl_easy_setopt(curl, CURLOPT_ACCEPTTIMEOUT_MS, kDataConnectTimeoutMs);
+    // curl's connect timeout covers the whole FTP login, not only the TCP
+    // connect: it gets the login's bound, and the TCP connect is bounded below.
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>((kLoginBound - std::chrono::seconds(5)).count()));
+    curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(kReplyBound.count()));
+    curl_easy_setopt(curl, CURLOPT_ACCEPTTIMEOUT_MS, static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(kDataConnectBound).count()));
     curl_easy_setopt(curl, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
     curl_easy_setopt(curl, CURLOPT_MAXCONNECTS, 1L);  // one control connection, never a second login
 
     curl_easy_setopt(curl, CURLOPT_URL, Url("").c_str());
     curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &DiscardBody);
-    switch (control.Drive({}, Clock::now() + kLoginBound)) {
+    // Nothing took the TCP connection within its bound: the panel cannot be
+    // reached, which is not the same as a panel that took it and is silent.
+    const auto connectDeadline = Clock::now() + kConnectBound;
+    bool bConnected = false;
+    const auto unreachable = [&] {
+        if (bConnected)
+            return false;
+        curl_off_t connectTime = 0;
+        curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connectTime);
+        if (connectTime > 0) {
+            bConnected = true;
+            if (onConnected)
+                onConnected();
+            return false;
+        }
+        return Clock::now() >= connectDeadline;
+    };
+    switch (control.Drive(unreachable, Clock::now() + kLoginBound)) {
     case FtpControl::Stop::Done: break;
+    case FtpControl::Stop::Condition: {
+        control.EndRequest();
+        const std::string message = "Login failed: the panel could not be reached at " + control.PanelName()
+                                    + ": nothing took the connection within "
+                                    + std::to_string(kConnectBound.count())
+                                    + " s (check the address in Panel Settings, the cable, and that the panel is on "
+                                      "and on this computer's network).";
+        control.transcript->Failure(message);
+        throw CInternetException(message, CURLE_OPERATION_TIMEDOUT);
+    }
     case FtpControl::Stop::Deadline: Fail(CURLE_OPERATION_TIMEDOUT, "Login failed");
     default: Fail(CURLE_ABORTED_BY_CALLBACK, "Login failed");
     }
     if (control.result != CURLE_OK)
         Fail(control.result, "Login failed");
+    if (!bConnected && onConnected)
+        onConnected();  // a panel that answered at once
     char* ip = nullptr;
     curl_easy_getinfo(curl, CURLINFO_PRIMARY_IP, &ip);
     control.panelIp = ip ? ip : "";
 }
 
-std::vector<std::string> CFtpConnection::ListNames()
+int CFtpConnection::List(bool namesOnly, std::string& body)
 {
+    RefuseRequestOnForbiddenThread("The listing");
     FtpControl& control = *m_pControl;
-    std::lock_guard<std::mutex> lock(control.driving);
-    if (!control.SessionAlive())
-        throw CInternetException("Listing failed: the session with the panel has ended.");
     CURL* curl = control.easy;
     control.foreignPeer = false;
     Listing listing;
     curl_easy_setopt(curl, CURLOPT_URL, Url("").c_str());
     curl_easy_setopt(curl, CURLOPT_NOBODY, 0L);
     curl_easy_setopt(curl, CURLOPT_UPLOAD, 0L);
-    curl_easy_setopt(curl, CURLOPT_DIRLISTONLY, 1L);  // NLST
+    curl_easy_setopt(curl, CURLOPT_DIRLISTONLY, namesOnly ? 1L : 0L);  // NLST : LIST
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &CollectListing);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &listing);
-    const FtpControl::Stop stop = control.Drive({}, Clock::now() + kListingBound);
+    // Each reply has its bound; the data, once the panel began it, must end
+    // within the listing's own.
+    const auto dataOverdue = [&control] {
+        return control.preliminaryReplyAt != Clock::time_point {}
+               && Clock::now() - control.preliminaryReplyAt > kListingBound;
+    };
+    const FtpControl::Stop stop = control.Drive(dataOverdue, Clock::now() + kListingRequestBound);
     curl_easy_setopt(curl, CURLOPT_DIRLISTONLY, 0L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &DiscardBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
-    if (stop == FtpControl::Stop::Deadline)
+    if (stop == FtpControl::Stop::Condition) {
+        control.EndRequest();
         throw CInternetException("Listing failed: the panel did not end its listing within "
                                      + std::to_string(kListingBound.count()) + " s.",
                                  CURLE_OPERATION_TIMEDOUT);
+    }
+    if (stop == FtpControl::Stop::Deadline)
+        Fail(CURLE_OPERATION_TIMEDOUT, "Listing failed");
     if (stop != FtpControl::Stop::Done)
         Fail(CURLE_ABORTED_BY_CALLBACK, "Listing failed");
     if (listing.tooLong)
         throw CInternetException("Listing failed: the panel sent a listing of more than "
                                      + std::to_string(kListingCapBytes >> 20) + " MiB, which no panel has.",
                                  CURLE_WRITE_ERROR);
-    if (control.result != CURLE_OK)
-        Fail(control.result, "Listing failed");
-    return SplitNames(listing.body);
+    body = std::move(listing.body);
+    return control.result;
+}
+
+std::vector<FtpListingEntry> CFtpConnection::ListFiles()
+{
+    FtpControl& control = *m_pControl;
+    std::lock_guard<std::mutex> lock(control.driving);
+    if (!control.SessionAlive())
+        throw CInternetException("Listing failed: the session with the panel has ended.");
+    // LIST without an argument: the current directory, in the detailed form
+    // that a file-find reads and that the panel's service is known to give.
+    // An argument means something else to each server (a pattern, a path,
+    // options for ls), so the pattern is matched here instead.
+    std::string body;
+    const char* answered = "LIST";
+    int result = List(false, body);
+    const long refused = control.LastReply();
+    if (result == CURLE_FTP_COULDNT_RETR_FILE && (refused == 500 || refused == 502 || refused == 504)
+        && control.SessionAlive()) {
+        // A service that does not know LIST may still give bare names.
+        control.transcript->Note("The panel does not take LIST (reply " + std::to_string(refused)
+                                 + "): asking for the bare names (NLST).");
+        answered = "NLST";
+        result = List(true, body);
+    }
+    if (result == CURLE_PARTIAL_FILE || result == CURLE_REMOTE_DISK_FULL) {
+        // curl read a final reply other than 226 or 250: the listing may be cut short.
+        const std::string line = control.transcript->LastReply();
+        const long reply = control.LastReply();
+        if (line.compare(0, 3, std::to_string(reply)) == 0) {
+            const std::string message =
+                "Listing failed: the panel's final reply is neither 226 nor 250 (panel reply " + line + ").";
+            control.transcript->Failure(message);
+            throw CInternetException(message, result, reply);
+        }
+    }
+    if (result != CURLE_OK)
+        Fail(result, "Listing failed");
+    std::vector<FtpListingEntry> files = ParseListing(body);
+    control.transcript->Note(std::string(answered) + " answered: " + std::to_string(files.size())
+                             + (files.size() == 1 ? " plain file listed." : " plain files listed."));
+    return files;
 }
 
 CInternetFile* CFtpConnection::OpenFile(const char* fileName, DWORD /*access*/, DWORD /*flags*/,
                                         DWORD /*context*/)
 {
+    RefuseRequestOnForbiddenThread("Opening the remote file");
     const std::string name = fileName ? fileName : "";
     if (name.empty() || name.find('/') != std::string::npos || HasControlCharacter(name.c_str()))
         throw CInternetException(Quoted(name) + " is not a valid remote file name.");
@@ -231,6 +538,12 @@ CInternetFile* CFtpConnection::OpenFile(const char* fileName, DWORD /*access*/, 
 }
 
 void CFtpConnection::Close()
+{
+    RefuseRequestOnForbiddenThread("Closing the session");
+    EndSession();
+}
+
+void CFtpConnection::EndSession()
 {
     FtpControl& control = *m_pControl;
     control.RequestBreakOff();  // a request that waits on another thread gives up now
@@ -249,14 +562,33 @@ bool CFtpFileFind::FindFile(const char* pattern, DWORD /*flags*/)
 {
     Close();
     m_strFailure.clear();
+    std::vector<FtpListingEntry> files;
     try {
-        m_names = m_pConnection->ListNames();
+        files = m_pConnection->ListFiles();
     } catch (const CInternetException& e) {
         m_strFailure = e.what();
         return false;  // a listing that cannot be made finds nothing
     }
-    for (const std::string& name : m_names)
-        if (MatchesPattern(name, pattern ? pattern : "*"))
-            return true;
-    return false;
+    const std::string wanted = pattern ? pattern : "*";
+    for (FtpListingEntry& file : files)
+        if (MatchesPattern(file.name, wanted))
+            m_matches.push_back(std::move(file));
+    return !m_matches.empty();
+}
+
+bool CFtpFileFind::FindNextFile()
+{
+    if (m_nNext >= m_matches.size()) {
+        m_current = {};
+        return false;
+    }
+    m_current = m_matches[m_nNext++];
+    return true;
+}
+
+void CFtpFileFind::Close()
+{
+    m_matches.clear();
+    m_nNext = 0;
+    m_current = {};
 }

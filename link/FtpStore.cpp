@@ -56,8 +56,7 @@ void CInternetFile::Fail(int curlCode, long reply, const char* doing, const std:
     BreakOff();
     const std::string message = !m_strOwnReason.empty()
                                     ? std::string(doing) + ": " + m_strOwnReason + "."
-                                    : DescribeFailure(doing, m_nFailureCode, m_nFailureReply, m_pControl->PanelName(),
-                                                      m_pControl->foreignPeer, m_pControl->panelRefusal);
+                                    : DescribeFailure(doing, m_pControl->Facts(m_nFailureCode, m_nFailureReply));
     m_pControl->transcript->Failure(message);
     throw CInternetException(message, m_nFailureCode, m_nFailureReply);
 }
@@ -139,6 +138,7 @@ void CInternetFile::Write(const void* data, unsigned count)
 {
     if (count == 0)
         return;
+    RefuseRequestOnForbiddenThread("Writing to the panel");
     FtpControl& control = *m_pControl;
     std::lock_guard<std::mutex> lock(control.driving);
     if (m_bFinished || control.BreakOffRequested() || control.easy == nullptr)
@@ -147,6 +147,8 @@ void CInternetFile::Write(const void* data, unsigned count)
     // connection may still take bytes: stop before sending more.
     if (control.PeekRefusal(0))
         Fail(CURLE_SEND_ERROR, control.LastReply(), "Writing to the panel failed");
+    if (m_nHandedOver == 0)
+        m_lastTaken = Clock::now();  // the stall clock starts with the data, not with the store's start
     m_pPending = static_cast<const char*>(data);
     m_nPending = count;
     const uint64_t target = m_nHandedOver + count;
@@ -182,6 +184,7 @@ bool CInternetFile::PanelTakesData()
 
 void CInternetFile::Close()
 {
+    RefuseRequestOnForbiddenThread("Ending the store");
     FtpControl& control = *m_pControl;
     std::lock_guard<std::mutex> lock(control.driving);
     if (m_bConfirmed)
@@ -193,8 +196,9 @@ void CInternetFile::Close()
     curl_easy_pause(control.easy, CURLPAUSE_CONT);
     const FtpControl::Stop stop = control.Drive({}, Clock::now() + kFinalReplyBound);
     const long reply = control.LastReply();
-    // Only the final 226 proves that the panel holds the whole file.
-    if (stop == FtpControl::Stop::Done && control.result == CURLE_OK && reply == 226) {
+    // Only a final 226 or 250 (RFC 959 has both for a completed store)
+    // proves that the panel holds the whole file.
+    if (stop == FtpControl::Stop::Done && control.result == CURLE_OK && (reply == 226 || reply == 250)) {
         m_bConfirmed = true;
         m_bFinished = true;
         control.openFile = nullptr;
@@ -202,6 +206,21 @@ void CInternetFile::Close()
         curl_easy_setopt(control.easy, CURLOPT_READDATA, nullptr);
         AskStoredSize();
         return;
+    }
+    // Any other final reply is quoted: curl read it and calls the store
+    // partial (a 552 a full disk) without saying what the panel wrote.
+    const bool finalReplyRead = stop == FtpControl::Stop::Done
+                                && (control.result == CURLE_OK || control.result == CURLE_PARTIAL_FILE
+                                    || control.result == CURLE_REMOTE_DISK_FULL);
+    const std::string line = control.transcript->LastReply();
+    if (finalReplyRead && reply > 0 && line.compare(0, 3, std::to_string(reply)) == 0) {
+        if (reply >= 400) {
+            if (control.panelRefusal.empty())
+                control.panelRefusal = line;  // worded as a failure reply during the store
+        } else {
+            Fail(CURLE_PARTIAL_FILE, reply, "The panel did not confirm the backup",
+                 "its final reply is neither 226 nor 250 (panel reply " + line + ")");
+        }
     }
     Fail(FailureCode(stop, control.result, CURLE_PARTIAL_FILE), reply, "The panel did not confirm the backup");
 }

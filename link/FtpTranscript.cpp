@@ -10,6 +10,8 @@ namespace {
 // A chatty panel must not grow the program's memory.
 constexpr size_t kMaxLines = 5000;
 constexpr size_t kMaxLineChars = 300;
+// The most of a reply that a message quotes: it comes from outside.
+constexpr size_t kQuotedReplyChars = 120;
 
 // Printable characters only: the text comes from outside.
 std::string Printable(const char* text, size_t size)
@@ -71,8 +73,10 @@ void FtpTranscript::Command(const char* text, size_t size)
 
 void FtpTranscript::Reply(const char* text, size_t size)
 {
+    std::string line = Printable(text, size);
     std::lock_guard<std::mutex> lock(m_mutex);
-    Add("<-", Printable(text, size));
+    m_strLastReply = line.substr(0, kQuotedReplyChars);
+    Add("<-", std::move(line));
 }
 
 void FtpTranscript::Info(const char* text, size_t size)
@@ -115,6 +119,12 @@ void FtpTranscript::AddData(const char* what, size_t size)
 
 void FtpTranscript::DataSent(size_t size) { AddData("sent", size); }
 void FtpTranscript::DataReceived(size_t size) { AddData("received", size); }
+
+std::string FtpTranscript::LastReply() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_strLastReply;
+}
 
 std::string FtpTranscript::Text() const
 {

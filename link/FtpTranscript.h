@@ -25,6 +25,9 @@ public:
 
     // The whole record as text, one entry a line. From any thread.
     std::string Text() const;
+    // The panel's last reply line as a message may quote it: printable, cut
+    // short; empty before the first. Kept whether or not the record is full.
+    std::string LastReply() const;
 
 private:
     void Add(const char* mark, std::string text);
@@ -36,4 +39,5 @@ private:
     size_t m_nDataBytes = 0;
     size_t m_nDataPieces = 0;
     bool m_bFull = false;
+    std::string m_strLastReply;
 };

@@ -10,13 +10,13 @@
 #include <cstring>
 #include <string>
 
-// Logs the line that says why the file is refused; it stays beside the bar
-// too, until the next attempt.
+// Logs the line that says why the file is refused; it is the attempt's
+// reason too.
 void CRestoreEngine::RefuseBackupFile(const std::string& line)
 {
     m_strLog += line + "\r\n";
     m_View.UpdateData(false);
-    m_View.ShowReason(line);
+    m_Outcome.strReason = line;
 }
 
 bool CRestoreEngine::OpenBackupFile()

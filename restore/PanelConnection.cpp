@@ -1,67 +1,150 @@
 // The panel connection: log in, make sure the panel lists a backup, and open
-// the remote file named for the backup's model.
+// the remote file named for the backup's model. Each request runs on the
+// link worker; each step goes on when its result is back on this thread, so
+// the window stays live however slowly the panel answers, and a stop between
+// steps sends nothing more.
 
 #include "BackupCheck.h"
 #include "PanelSettings.h"
 #include "RestoreEngine.h"
 #include "TransferRecord.h"
 
-bool CRestoreEngine::ConnectToPanel()
+namespace {
+
+const char* const kLoginRefusedLine = "Panel does not recognize application\r\n";
+const char* const kNoRoomLine = "Server could not accomodate the FTP file\r\n";
+
+}  // namespace
+
+void CRestoreEngine::ConnectToPanel()
 {
     m_strLog += "Logging in to Panel\r\n";  // shown with the next refresh
     m_pConnection = nullptr;
     g_Job.pRemoteFile = nullptr;
 
-    const PanelLogin login = LoadPanelLogin();
-    if (!login.strProblem.empty()) {
+    m_Login = LoadPanelAddressAndUser();
+    if (!m_Login.strProblem.empty()) {
         // Without readable settings there is no address to go to, least of
         // all the factory one in their place.
-        m_strLog += "Panel does not recognize application\r\n";
+        m_strLog += kLoginRefusedLine;
         m_View.UpdateData(false);
-        m_View.ShowReason(login.strProblem);
-        return false;
+        FailBeforeStore(m_Login.strProblem);
+        return;
     }
-    try {
-        m_pConnection = m_Session.GetFtpConnection(login.strHost.c_str(), login.strUser.c_str(),
-                                                   login.strPassword.c_str(), login.nPort, false);
-    } catch (const CInternetException& e) {
-        m_strLog += "Panel does not recognize application\r\n";
+    m_eStage = Stage::ReadingPassword;
+    const unsigned attempt = m_nAttempt;
+    ReadPanelPassword(m_EventLoop, [this, attempt](const std::string& password, bool bKeyringLocked) {
+        if (attempt == m_nAttempt && m_eStage == Stage::ReadingPassword)
+            LogIn(password, bKeyringLocked);  // not stopped meanwhile
+    });
+}
+
+void CRestoreEngine::LogIn(const std::string& password, bool bKeyringLocked)
+{
+    m_Login.strPassword = password;
+    m_Login.bKeyringLocked = bKeyringLocked;
+    m_eStage = Stage::LoggingIn;
+    const std::string panel = PanelName(m_Login.strHost, m_Login.nPort);
+    m_View.ShowTransferInfo("Connecting to " + panel + "...");
+    OnLinkWorker([this, panel] {
+        const PanelLogin& login = m_Login;  // not touched on the event loop's thread until this job is done
+        const auto loggingIn = [this, panel] {
+            OnEventLoop([this, panel] {
+                if (m_eStage == Stage::LoggingIn && !m_bStopRequested)
+                    m_View.ShowTransferInfo("Logging in to the panel at " + panel + "...");
+            });
+        };
+        std::string failure;
+        long nReply = 0;
+        try {
+            // Kept by the engine at once, so that a stop that drops this
+            // job's report still releases it.
+            m_pConnection = m_Session.GetFtpConnection(login.strHost.c_str(), login.strUser.c_str(),
+                                                       login.strPassword.c_str(), login.nPort, false, loggingIn);
+        } catch (const CInternetException& e) {
+            failure = e.what();
+            nReply = e.m_nReply;
+        }
+        OnEventLoop([this, failure, nReply] { OnLoggedIn(failure, nReply); });
+    });
+}
+
+void CRestoreEngine::OnLoggedIn(const std::string& failure, long nReply)
+{
+    if (m_bStopRequested) {
+        FailBeforeStore(m_strStopReason);
+        return;
+    }
+    if (m_pConnection == nullptr) {
+        m_strLog += kLoginRefusedLine;
         m_View.UpdateData(false);
-        std::string reason = e.what();
-        if (login.bKeyringLocked && e.m_nReply == 530)
+        std::string reason = failure;
+        if (m_Login.bKeyringLocked && nReply == 530)
             reason += " The system keyring is locked, so the panel's factory password was tried: unlock the "
                       "keyring, or enter the password for this run in Panel Settings.";
-        m_View.ShowReason(reason);
-        return false;
+        FailBeforeStore(reason);
+        return;
     }
     m_strLog += "Connection established.\r\n";
     m_View.UpdateData(false);
     m_strLog += "Sending file " + m_strFilePath + " to Panel\r\n";
     m_View.UpdateData(false);
 
-    CFtpFileFind finder(m_pConnection);
-    if (finder.FindFile("*.XML", INTERNET_FLAG_RELOAD)) {
-        try {
-            g_Job.pRemoteFile = m_pConnection->OpenFile(RemoteBackupName(m_nBackupKind), GENERIC_WRITE,
-                                                        FTP_TRANSFER_TYPE_BINARY, 1);
-        } catch (const CInternetException& e) {
-            m_strLog += "Backup File does not match system\r\n";
-            m_View.UpdateData(false);
-            m_View.ShowReason(e.what());
-        }
-    } else if (!finder.FailureReason().empty()) {
-        m_View.ShowReason(finder.FailureReason());
-    } else {
-        m_View.ShowReason("The panel lists no *.XML file.");
-    }
-    if (g_Job.pRemoteFile != nullptr) {
+    m_eStage = Stage::Listing;
+    m_View.ShowTransferInfo("Listing the panel's files...");
+    OnLinkWorker([this] {
+        CFtpFileFind finder(m_pConnection);
+        const bool bFound = finder.FindFile("*.XML", INTERNET_FLAG_RELOAD);
+        const std::string listingFailure = finder.FailureReason();
         finder.Close();
-        return true;
+        OnEventLoop([this, bFound, listingFailure] { OnListed(bFound, listingFailure); });
+    });
+}
+
+void CRestoreEngine::OnListed(bool bFound, const std::string& failure)
+{
+    if (m_bStopRequested) {
+        FailBeforeStore(m_strStopReason);
+        return;
     }
-    m_strLog += "Server could not accomodate the FTP file\r\n";
+    if (!bFound) {
+        FailAfterLogin(!failure.empty() ? failure : "The panel lists no *.XML file.");
+        return;
+    }
+    m_eStage = Stage::OpeningFile;
+    const std::string name = RemoteBackupName(m_nBackupKind);
+    m_View.ShowTransferInfo("Opening " + name + " on the panel...");
+    OnLinkWorker([this, name] {
+        std::string openFailure;
+        try {
+            g_Job.pRemoteFile = m_pConnection->OpenFile(name.c_str(), GENERIC_WRITE, FTP_TRANSFER_TYPE_BINARY, 1);
+        } catch (const CInternetException& e) {
+            openFailure = e.what();
+        }
+        OnEventLoop([this, openFailure] { OnRemoteFileOpened(openFailure); });
+    });
+}
+
+void CRestoreEngine::OnRemoteFileOpened(const std::string& failure)
+{
+    if (m_bStopRequested) {
+        // Stopped while the store was opened: the file goes unwritten, and
+        // its reset tells the panel that this was no store.
+        FailBeforeStore(m_strStopReason);
+        return;
+    }
+    if (g_Job.pRemoteFile == nullptr) {
+        m_strLog += "Backup File does not match system\r\n";
+        m_View.UpdateData(false);
+        FailAfterLogin(failure);
+        return;
+    }
+    StartTransfer();
+}
+
+void CRestoreEngine::FailAfterLogin(const std::string& reason)
+{
+    m_strLog += kNoRoomLine;
     m_View.UpdateData(false);
-    delete m_pConnection;
-    m_pConnection = nullptr;
-    finder.Close();
-    return false;
+    FailBeforeStore(reason);
 }

@@ -62,46 +62,90 @@ QKeychain::Error RunKeyringJob(Job* job, const std::function<void(Job&)>& onSucc
     return error;
 }
 
-// Whether the Secret Service's default keyring is locked. A locked keyring
-// answers a search as if nothing were stored, so ask it. Bounded; no bus or
-// no keyring is "not locked".
-bool KeyringLocked()
+// Asks, without waiting, whether the Secret Service's default keyring is
+// locked, and tells `answer` on `context`'s thread. A locked keyring answers
+// a search as if nothing were stored, so it must be asked. Bounded; no bus
+// or no keyring is "not locked".
+void AskKeyringLocked(QObject& context, const std::function<void(bool)>& answer)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        return false;
+    if (!bus.isConnected()) {
+        QMetaObject::invokeMethod(&context, [answer] { answer(false); }, Qt::QueuedConnection);
+        return;
+    }
     QDBusMessage get = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets/aliases/default"),
         QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     get << QStringLiteral("org.freedesktop.Secret.Collection") << QStringLiteral("Locked");
-    QDBusPendingCallWatcher watcher(bus.asyncCall(get, kKeyringBoundMs));
-    QEventLoop loop;
-    QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
-    if (!watcher.isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    const QDBusPendingReply<QDBusVariant> reply = watcher;
-    return !reply.isError() && reply.value().variant().toBool();
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(get, kKeyringBoundMs), &context);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, &context, [watcher, answer] {
+        watcher->deleteLater();
+        const QDBusPendingReply<QDBusVariant> reply = *watcher;
+        answer(!reply.isError() && reply.value().variant().toBool());
+    });
 }
 
-QString Password()
+// Reads the password from the keyring without waiting; `done` is called on
+// `context`'s thread once s_store and s_runPassword say what was found,
+// within the keyring's bounds. Nothing is called once `context` is gone.
+void ReadKeyring(QObject& context, const std::function<void()>& done)
+{
+    auto* job = new QKeychain::ReadPasswordJob(kKeyringService);
+    job->setKey(kKeyringKey);
+    job->setAutoDelete(true);
+    auto answered = std::make_shared<bool>(false);
+    const auto settle = [answered, done, &context](QKeychain::Error error, const QString& text) {
+        if (*answered)
+            return;
+        *answered = true;
+        s_bKeyringRead = true;
+        if (error == QKeychain::NoError) {
+            s_runPassword = text;
+            s_store = PasswordStore::Keyring;
+            done();
+        } else if (error == QKeychain::AccessDenied || error == QKeychain::AccessDeniedByUser) {
+            s_store = PasswordStore::KeyringLocked;  // what it holds cannot be had
+            done();
+        } else {
+            AskKeyringLocked(context, [done](bool bLocked) {
+                // No keyring, or nothing stored in it: the panel's factory password.
+                s_store = bLocked ? PasswordStore::KeyringLocked : PasswordStore::FactoryDefault;
+                done();
+            });
+        }
+    };
+    QObject::connect(job, &QKeychain::Job::finished, &context,
+                     [job, settle] { settle(job->error(), job->error() == QKeychain::NoError ? job->textData() : QString()); });
+    QTimer::singleShot(kKeyringBoundMs, &context, [settle] { settle(QKeychain::OtherError, QString()); });
+    job->start();
+}
+
+bool KeyringToBeAsked()
 {
     // A locked keyring is asked again each time: it may be unlocked by now.
-    if (!s_bKeyringRead || s_store == PasswordStore::KeyringLocked) {
-        s_bKeyringRead = true;
-        auto* job = new QKeychain::ReadPasswordJob(kKeyringService);
-        job->setKey(kKeyringKey);
-        const QKeychain::Error error =
-            RunKeyringJob<QKeychain::ReadPasswordJob>(job, [](QKeychain::ReadPasswordJob& read) {
-                s_runPassword = read.textData();
-            });
-        if (error == QKeychain::NoError)
-            s_store = PasswordStore::Keyring;
-        else if (error == QKeychain::AccessDenied || error == QKeychain::AccessDeniedByUser || KeyringLocked())
-            s_store = PasswordStore::KeyringLocked;  // what it holds cannot be had
-        else
-            s_store = PasswordStore::FactoryDefault;  // no keyring, or nothing stored in it
-    }
+    return !s_bKeyringRead || s_store == PasswordStore::KeyringLocked;
+}
+
+QString KnownPassword()
+{
     return s_runPassword.value_or(QString::fromLatin1(kFactoryPassword));
+}
+
+// For the settings dialog, which shows where the password is kept.
+QString Password()
+{
+    if (KeyringToBeAsked()) {
+        QEventLoop loop;
+        bool bDone = false;
+        QObject context;
+        ReadKeyring(context, [&] {
+            bDone = true;
+            loop.quit();
+        });
+        if (!bDone)
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    return KnownPassword();
 }
 
 // `text` in quotes for a message, cut short: a bad value may be huge.
@@ -171,7 +215,7 @@ bool ParsePanelAddress(const QString& text, std::string& host, INTERNET_PORT& po
     QString portText;
     bool hasPort = false;
     if (address.startsWith('[')) {  // [IPv6] or [IPv6]:port
-        const int close = address.indexOf(']');
+        const qsizetype close = address.indexOf(']');
         const QString rest = close < 0 ? QString() : address.mid(close + 1);
         if (close < 0 || (!rest.isEmpty() && !rest.startsWith(':'))) {
             error = QStringLiteral("%1 is not an address: write [IPv6 address]:port.").arg(Quoted(address));
@@ -205,6 +249,17 @@ bool ParsePanelAddress(const QString& text, std::string& host, INTERNET_PORT& po
     }
     host = h.toStdString();
     return true;
+}
+
+std::string PanelName(const std::string& host, INTERNET_PORT port)
+{
+    return host + " port " + std::to_string(port ? port : INTERNET_DEFAULT_FTP_PORT);
+}
+
+std::string PanelAddressText(const std::string& host, INTERNET_PORT port)
+{
+    const std::string shown = host.find(':') != std::string::npos ? "[" + host + "]" : host;
+    return shown + ":" + std::to_string(port ? port : INTERNET_DEFAULT_FTP_PORT);
 }
 
 QString PanelAddressSetting()
@@ -311,7 +366,7 @@ PasswordStore CurrentPasswordStore()
     return s_store;
 }
 
-PanelLogin LoadPanelLogin()
+PanelLogin LoadPanelAddressAndUser()
 {
     PanelLogin login;
     // Never the factory address in place of one that cannot be read.
@@ -322,6 +377,23 @@ PanelLogin LoadPanelLogin()
     if (!ParsePanelAddress(PanelAddressSetting(), login.strHost, login.nPort, error))
         login.strHost = PanelAddressSetting().toStdString();  // the link refuses it with a reason
     login.strUser = PanelUserSetting().toStdString();
+    return login;
+}
+
+void ReadPanelPassword(QObject& context, const std::function<void(const std::string&, bool)>& done)
+{
+    const auto answer = [done] { done(KnownPassword().toStdString(), s_store == PasswordStore::KeyringLocked); };
+    if (KeyringToBeAsked())
+        ReadKeyring(context, answer);
+    else
+        QMetaObject::invokeMethod(&context, answer, Qt::QueuedConnection);
+}
+
+PanelLogin LoadPanelLogin()
+{
+    PanelLogin login = LoadPanelAddressAndUser();
+    if (!login.strProblem.empty())
+        return login;
     login.strPassword = Password().toStdString();
     login.bKeyringLocked = s_store == PasswordStore::KeyringLocked;
     return login;

@@ -5,6 +5,7 @@
 #include "FtpLink.h"
 
 #include <QString>
+#include <functional>
 #include <string>
 
 // The panel's factory values, which a reset restores.
@@ -24,6 +25,10 @@ struct PanelLogin {
 // Splits "host" or "host:port" ("[v6]:port" for IPv6). On failure returns
 // false and a message for the user in `error`.
 bool ParsePanelAddress(const QString& text, std::string& host, INTERNET_PORT& port, QString& error);
+
+// "host port N" and "host:N" ("[v6]:N"), for messages; port 0 is 21.
+std::string PanelName(const std::string& host, INTERNET_PORT port);
+std::string PanelAddressText(const std::string& host, INTERNET_PORT port);
 
 enum class PasswordStore {
     FactoryDefault,  // nothing stored (or no keyring): the panel's factory password
@@ -54,5 +59,13 @@ PasswordStore SavePanelPassword(const QString& password);
 void ForgetPanelPassword();
 PasswordStore CurrentPasswordStore();
 
-// Read when a connection is made.
+// The address and user name, read from the settings file; no password.
+PanelLogin LoadPanelAddressAndUser();
+// Reads the password without waiting (the keyring is asked where it may
+// know one) and hands it to `done` on `context`'s thread, with whether a
+// locked keyring left the factory password in its place. Nothing is called
+// once `context` is gone.
+class QObject;
+void ReadPanelPassword(QObject& context, const std::function<void(const std::string& password, bool bKeyringLocked)>& done);
+// All of it at once; the keyring is waited for (bounded).
 PanelLogin LoadPanelLogin();

@@ -1,12 +1,10 @@
 // Progress and completion: the timer follows the sent count, and at the end
 // reports the outcome and releases everything the attempt opened.
 
-#include "FinisherRelay.h"
 #include "RestoreEngine.h"
 #include "TransferRecord.h"
 
 #include <algorithm>
-#include <system_error>
 
 namespace {
 
@@ -14,14 +12,16 @@ namespace {
 enum class PanelHolds {
     NoCompleteBackup,  // broken off: the count is of bytes handed to the network
     Unconfirmed,       // all bytes went out, and no 226 came
+    StoppedAfterAll,   // broken off after the last byte went out, before the verdict
     AMix,              // confirmed, but the file changed while it was sent
     WrongSize,         // confirmed, but it holds another number of bytes
 };
 
-// The closing line of a failed transfer.
-std::string FailureLine(const std::string& reason, uint64_t nSent, uint64_t nSize, PanelHolds holds)
+// What a failed transfer means for the panel, after its reason on the
+// closing line.
+std::string FailureDetail(uint64_t nSent, uint64_t nSize, PanelHolds holds)
 {
-    std::string line = "Upload failed: " + reason + " ";
+    std::string line;
     switch (holds) {
     case PanelHolds::NoCompleteBackup:
         line += std::to_string(nSent) + " of " + std::to_string(nSize) + " bytes were handed to the network "
@@ -31,6 +31,10 @@ std::string FailureLine(const std::string& reason, uint64_t nSent, uint64_t nSiz
         line += "All " + std::to_string(nSize) + " bytes were handed to the network, but the panel did not "
                 "confirm them, so it may not hold the backup.";
         break;
+    case PanelHolds::StoppedAfterAll:
+        line += "All " + std::to_string(nSize) + " bytes were handed to the network before that, so the panel may "
+                "hold the whole backup, but it was not heard to confirm it.";
+        break;
     case PanelHolds::AMix:
         line += "The panel holds " + std::to_string(nSent) + " bytes, but not as one version of the file.";
         break;
@@ -38,7 +42,7 @@ std::string FailureLine(const std::string& reason, uint64_t nSent, uint64_t nSiz
         line += "All " + std::to_string(nSize) + " bytes were handed to the network.";
         break;
     }
-    return line + " Upload the file again.\r\n";
+    return line + " Upload the file again.";
 }
 
 std::string TwoDigits(uint64_t n) { return (n < 10 ? "0" : "") + std::to_string(n); }
@@ -87,14 +91,13 @@ void CRestoreEngine::OnTimer(int /*nIDEvent*/)
     const uint64_t nSent = g_nBytesSent.load();  // one value for this whole tick
     const uint64_t nPercent = g_nFileSize == 0 ? 0 : nSent * 100 / g_nFileSize;
     m_View.ShowProgress(static_cast<int>(nPercent));
-    if (m_bFinishing)
+    if (m_eStage != Stage::Transferring)
         return;
     ShowTransferInfo(nSent);
     if (nSent != g_nFileSize && !g_bTransferFailed)
         return;
 
     KillTimer(ID_TIMER_PROGRESS);
-    m_bFinishing = true;
     if (!g_bTransferFailed && !g_bStopRequested)
         m_View.ShowTransferInfo("Waiting for the panel to confirm the backup...");
     StartFinisher();
@@ -102,13 +105,18 @@ void CRestoreEngine::OnTimer(int /*nIDEvent*/)
 
 void CRestoreEngine::StartFinisher()
 {
-    try {
-        m_finisher = std::thread([this] {
-            FinishTransfer();
-            QMetaObject::invokeMethod(m_pFinisherRelay.get(), "Finished", Qt::QueuedConnection);
-        });
-    } catch (const std::system_error&) {
-        FinishTransfer();  // no thread to be had: wait here, bounded by the link
+    m_eStage = Stage::Finishing;
+    const bool bPosted = m_LinkWorker.Post([this] {
+        FinishTransfer();
+        OnEventLoop([this] { OnTransferFinished(); });
+    });
+    if (!bPosted) {
+        // No thread to wait on: break the store off here, which waits for
+        // nothing, once the sender has let go of the record.
+        RecordTransferFault("Could not start the thread that talks to the panel.");
+        g_Job.pRemoteFile->Abort();
+        g_evSenderEnded.Lock();
+        m_Session.Abort();
         OnTransferFinished();
     }
 }
@@ -133,11 +141,7 @@ void CRestoreEngine::FinishTransfer()
         }
         // Once more before success is said: an edit after the last read
         // still means the technician's file is not what the panel holds.
-        try {
-            m_bSourceChangedAfterSend = m_bStoreConfirmed && !SameContent(g_SourceIdentity, g_SourceFile.Identity());
-        } catch (const CFileException&) {
-            m_bSourceChangedAfterSend = true;
-        }
+        m_bSourceChangedAfterSend = m_bStoreConfirmed && !SourceStillAsSent();
         if (m_bSourceChangedAfterSend)
             m_bStoreConfirmed = false;
     }
@@ -146,91 +150,45 @@ void CRestoreEngine::FinishTransfer()
 
 void CRestoreEngine::OnTransferFinished()
 {
-    if (m_finisher.joinable())
-        m_finisher.join();  // it has posted this call and is returning
-    if (!m_bTransferRunning)
-        return;  // already released by StopTransferAtOnce
-    const uint64_t nSent = g_nBytesSent.load();
+    RestoreOutcome outcome;
+    outcome.bStoreBegun = true;
+    outcome.bStopped = m_bStopRequested;
+    outcome.nFileSize = g_nFileSize;
+    outcome.nBytesSent = g_nBytesSent.load();
+    outcome.nStoredSize = m_nStoredSize;
+    const uint64_t nSent = outcome.nBytesSent;
     const bool bSizeMismatch = m_bStoreConfirmed && m_nStoredSize >= 0
                                && static_cast<uint64_t>(m_nStoredSize) != g_nFileSize;
-    const bool bConfirmed = m_bStoreConfirmed && !bSizeMismatch;
-    std::string reason;
-    if (bConfirmed) {
+    outcome.bConfirmed = m_bStoreConfirmed && !bSizeMismatch;
+    PanelHolds holds = PanelHolds::Unconfirmed;
+    if (outcome.bConfirmed) {
         m_strLog += "Output " + std::to_string(nSent) + " of " + std::to_string(g_nFileSize) + "\r\n";
         m_strLog += "Successful Completion\r\n";
+        outcome.strConfirmation =
+            m_nStoredSize >= 0
+                ? "The panel confirmed and holds all " + std::to_string(nSent) + " bytes."
+                : "The panel confirmed all " + std::to_string(nSent)
+                      + " bytes; it does not tell the size it holds, so that was not checked.";
     } else if (g_bTransferFailed) {
-        reason = TransferFault();
-        m_strLog += FailureLine(reason, nSent, g_nFileSize, PanelHolds::NoCompleteBackup);
+        outcome.strReason = TransferFault();
+        // A stop after the last piece leaves a whole file on most panels, unconfirmed.
+        holds = nSent == g_nFileSize ? PanelHolds::StoppedAfterAll : PanelHolds::NoCompleteBackup;
     } else if (m_bSourceChangedAfterSend) {
-        reason = kSourceChanged;
-        m_strLog += FailureLine(reason, nSent, g_nFileSize, PanelHolds::AMix);
+        outcome.strReason = kSourceChanged;
+        holds = PanelHolds::AMix;
     } else if (bSizeMismatch) {
-        reason = "The panel answered that the store is complete, but the panel holds "
-                 + std::to_string(m_nStoredSize) + " of " + std::to_string(g_nFileSize) + " bytes.";
-        m_strLog += FailureLine(reason, nSent, g_nFileSize, PanelHolds::WrongSize);
+        outcome.strReason = "The panel answered that the store is complete, but the panel holds "
+                            + std::to_string(m_nStoredSize) + " of " + std::to_string(g_nFileSize) + " bytes.";
+        holds = PanelHolds::WrongSize;
     } else {
-        reason = m_strFinishFault;
-        m_strLog += FailureLine(reason, nSent, g_nFileSize, PanelHolds::Unconfirmed);
+        outcome.strReason = m_strFinishFault;
+    }
+    if (!outcome.bConfirmed) {
+        outcome.strDetail = FailureDetail(nSent, g_nFileSize, holds);
+        m_strLog += "Upload failed: " + outcome.strReason + " " + outcome.strDetail + "\r\n";
     }
     m_View.UpdateData(false);
-    ReleaseTransfer();
-    if (!bConfirmed)
-        m_View.ShowReason(reason);  // stays until the next attempt
-    else if (m_nStoredSize >= 0)
-        m_View.ShowTransferInfo("The panel confirmed and holds all " + std::to_string(nSent) + " bytes.");
-    else
-        m_View.ShowTransferInfo("The panel confirmed all " + std::to_string(nSent)
-                                + " bytes; it does not tell the size it holds, so that was not checked.");
-    m_View.TransferEnded(bConfirmed);
-}
-
-void CRestoreEngine::ReleaseTransfer()
-{
-    g_SourceFile.Close();
-    if (m_pConnection != nullptr)
-        m_pConnection->Close();
-    delete m_pConnection;
-    m_pConnection = nullptr;
-    delete g_Job.pRemoteFile;
-    g_Job.pRemoteFile = nullptr;
-    m_bFinishing = false;
-    SetTransferRunning(false);
-    UnlockTransfer();
-}
-
-void CRestoreEngine::SetTransferRunning(bool bRunning)
-{
-    m_bTransferRunning = bRunning;
-    if (bRunning)
-        m_View.TransferStarted();
-}
-
-void CRestoreEngine::RequestStop(const std::string& reason)
-{
-    if (!m_bTransferRunning)
-        return;
-    RecordTransferFault(reason);
-    g_bStopRequested = true;  // the sender stops after the piece in flight
-    m_View.ShowTransferInfo("Stopping the transfer...");
-}
-
-void CRestoreEngine::StopTransferAtOnce()
-{
-    if (!m_bTransferRunning)
-        return;
-    g_bStopRequested = true;
-    if (m_bFinishing) {
-        if (m_finisher.joinable())
-            m_finisher.join();
-    } else {
-        RecordTransferFault("The upload was stopped by the user.");
-        g_Job.pRemoteFile->Abort();  // a writer waiting on the panel fails now
-        FinishTransfer();
-    }
-    const bool bConfirmed = m_bStoreConfirmed;
-    ReleaseTransfer();
-    KillTimer(ID_TIMER_PROGRESS);
-    m_View.TransferEnded(bConfirmed);
+    ReleaseThenEnd(outcome);
 }
 
 void CRestoreEngine::OnDestroy()

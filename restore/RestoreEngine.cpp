@@ -1,24 +1,159 @@
-// The engine's own life: it owns the progress timer and the finisher.
+// The engine's own life: the link worker and the way results come back from
+// it, the stop, and the one place where every attempt ends.
 
 #include "RestoreEngine.h"
 
-#include "FinisherRelay.h"
+#include "TransferRecord.h"
 
 #include <QLockFile>
 
-CRestoreEngine::CRestoreEngine(CRestoreView& view)
-    : m_View(view), m_pFinisherRelay(std::make_unique<CFinisherRelay>(*this))
+CRestoreEngine::CRestoreEngine(CRestoreView& view) : m_View(view)
 {
-    QObject::connect(&m_ProgressTimer, &QTimer::timeout, &m_ProgressTimer, [this] { OnTimer(ID_TIMER_PROGRESS); });
+    // This is the event loop's thread: a request to the panel here would
+    // hold the window, so the link refuses one.
+    ForbidLinkRequestsOnThisThread();
+    QObject::connect(&m_ProgressTimer, &QTimer::timeout, &m_EventLoop, [this] { OnTimer(ID_TIMER_PROGRESS); });
 }
 
 CRestoreEngine::~CRestoreEngine()
 {
-    StopTransferAtOnce();
+    StopAtOnce();
     OnDestroy();
 }
 
-void CFinisherRelay::Finished()
+void CRestoreEngine::OnLinkWorker(std::function<void()> job)
 {
-    m_Engine.OnTransferFinished();
+    if (!m_LinkWorker.Post(std::move(job)))
+        FailBeforeStore("Could not start the thread that talks to the panel.");
+}
+
+void CRestoreEngine::OnEventLoop(std::function<void()> call)
+{
+    m_EventLoop.Post(std::move(call));
+}
+
+void CRestoreEngine::RequestStop(const std::string& reason)
+{
+    if (!IsAttemptRunning() || m_bStopRequested)
+        return;
+    m_bStopRequested = true;
+    m_strStopReason = reason;
+    m_View.ShowTransferInfo("Stopping...");
+    switch (m_eStage) {
+    case Stage::Idle:
+    case Stage::Checking:
+        break;  // the check runs to its end on this thread
+    case Stage::ReadingPassword:
+        FailBeforeStore(reason);  // the keyring's answer will find the attempt over
+        break;
+    case Stage::LoggingIn:
+    case Stage::Listing:
+    case Stage::OpeningFile:
+        // The request running on the link worker ends now, and none after it
+        // sends anything; its report ends the attempt.
+        m_Session.Abort();
+        break;
+    case Stage::Transferring:
+        RecordTransferFault(reason);
+        g_bStopRequested = true;  // the sender sends nothing more
+        g_Job.pRemoteFile->Abort();  // a piece on its way is cut off, with the reset
+        KillTimer(ID_TIMER_PROGRESS);
+        StartFinisher();
+        break;
+    case Stage::Finishing:
+        // All bytes are out; the wait for the panel's verdict is cut short.
+        RecordTransferFault(reason);
+        g_bStopRequested = true;
+        g_Job.pRemoteFile->Abort();
+        break;
+    }
+}
+
+void CRestoreEngine::StopAtOnce()
+{
+    if (!IsAttemptRunning())
+        return;
+    const Stage stage = m_eStage;
+    m_bStopRequested = true;
+    m_Session.Abort();
+    if (stage == Stage::Transferring || stage == Stage::Finishing) {
+        RecordTransferFault("The upload was stopped by the user.");
+        g_bStopRequested = true;
+        g_Job.pRemoteFile->Abort();
+        if (stage == Stage::Transferring)
+            m_LinkWorker.Post([] { g_evSenderEnded.Lock(); });  // the sender is done with the record
+    }
+    // Every job is bounded and ends soon once aborted. What they report is
+    // for an attempt that is over: it is dropped.
+    m_LinkWorker.Drain();
+    CFtpConnection* const pConnection = m_pConnection;
+    CInternetFile* const pFile = HoldsTransferRecord() ? g_Job.pRemoteFile : nullptr;
+    m_pConnection = nullptr;
+    if (HoldsTransferRecord())
+        g_Job.pRemoteFile = nullptr;
+    m_LinkWorker.Post([pConnection, pFile] {
+        delete pFile;
+        delete pConnection;
+    });
+    m_LinkWorker.Drain();
+    m_EventLoop.Clear();
+    KillTimer(ID_TIMER_PROGRESS);
+    ReleaseTransferRecord();
+    UnlockTransfer();
+    m_eStage = Stage::Idle;
+}
+
+void CRestoreEngine::FailBeforeStore(const std::string& reason)
+{
+    RestoreOutcome outcome;
+    outcome.strReason = reason;
+    outcome.bStopped = m_bStopRequested;
+    outcome.nFileSize = g_nFileSize;
+    if (m_bStopRequested) {
+        m_strLog += "Upload failed: " + reason + " Nothing was stored on the panel, which is as it was.\r\n";
+        m_View.UpdateData(false);
+    }
+    ReleaseThenEnd(outcome);
+}
+
+void CRestoreEngine::ReleaseThenEnd(RestoreOutcome outcome)
+{
+    CFtpConnection* const pConnection = m_pConnection;
+    CInternetFile* const pFile = HoldsTransferRecord() ? g_Job.pRemoteFile : nullptr;
+    m_pConnection = nullptr;
+    if (HoldsTransferRecord())
+        g_Job.pRemoteFile = nullptr;
+    if (pConnection == nullptr && pFile == nullptr) {
+        EndAttempt(std::move(outcome));
+        return;
+    }
+    // Closing the session waits on the panel (QUIT, bounded): not here. The
+    // attempt ends once it is done, so that a next one finds nothing of it.
+    const bool bPosted = m_LinkWorker.Post([this, pConnection, pFile, outcome] {
+        delete pFile;  // a store not confirmed by now is broken off with the reset
+        if (pConnection != nullptr)
+            pConnection->Close();
+        delete pConnection;
+        OnEventLoop([this, outcome] { EndAttempt(outcome); });
+    });
+    if (!bPosted) {
+        // No thread to close them on: break the session off without a
+        // goodbye, which waits for nothing.
+        if (pFile != nullptr)
+            pFile->Abort();
+        m_Session.Abort();
+        delete pFile;
+        delete pConnection;
+        EndAttempt(std::move(outcome));
+    }
+}
+
+void CRestoreEngine::EndAttempt(RestoreOutcome outcome)
+{
+    KillTimer(ID_TIMER_PROGRESS);
+    ReleaseTransferRecord();
+    UnlockTransfer();
+    m_eStage = Stage::Idle;
+    m_Outcome = std::move(outcome);
+    m_View.AttemptEnded(m_Outcome);
 }

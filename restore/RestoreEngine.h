@@ -1,19 +1,23 @@
 #pragma once
 // The restore engine: the state that the stages of an upload share, and the
-// stages themselves, apart from any window. It shows its work through a
-// CRestoreView and runs on the thread of the Qt event loop that owns it; the
-// transfer itself runs on the sender's threads (TransferRecord.h).
+// stages themselves, apart from any window. It lives on the thread of the Qt
+// event loop and shows its work through a CRestoreView. That thread never
+// waits on the panel: every request to the panel runs on the engine's link
+// worker, and the transfer itself on the sender's threads (TransferRecord.h);
+// their results come back through the event loop.
 
+#include "EventLoopRelay.h"
 #include "FtpLink.h"
+#include "LinkWorker.h"
+#include "PanelSettings.h"
+#include "RestoreOutcome.h"
 #include "RestoreView.h"
 
 #include <QTimer>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <thread>
 
-class CFinisherRelay;
 class QLockFile;
 
 constexpr int ID_TIMER_PROGRESS = 1;
@@ -21,21 +25,25 @@ constexpr int kProgressTimerMs = 500;
 
 class CRestoreEngine {
 public:
-    // `view` must outlive the engine. A window that is its own view stops a
-    // running transfer in its destructor (StopTransferAtOnce), while it can
-    // still be shown to.
+    // `view` must outlive the engine.
     explicit CRestoreEngine(CRestoreView& view);
+    // Ends a running attempt at once (see StopAtOnce) without a word to the
+    // view, which may be going already.
     ~CRestoreEngine();
     CRestoreEngine(const CRestoreEngine&) = delete;
     CRestoreEngine& operator=(const CRestoreEngine&) = delete;
 
-    // The Upload command: confirm the factory reset, check the file, connect,
-    // then hand the transfer to the sender and the progress timer.
+    // The Upload command: confirm the factory reset, check the file, then
+    // connect; the attempt goes on as the panel answers, and ends with the
+    // view's AttemptEnded.
     void OnBnClickedUpload();
 
-    // Stages of an upload; each reports in the log and returns false to stop.
+    // Stages of an upload. The check reports in the log and returns false to
+    // stop; the connection stage starts the login, listing and remote open
+    // off this thread, and hands on to the transfer (or ends the attempt)
+    // when they are done.
     bool OpenBackupFile();
-    bool ConnectToPanel();
+    void ConnectToPanel();
     void StartProgress();
 
     // The progress timer's tick: follows the sent count and notices the end.
@@ -43,18 +51,23 @@ public:
     // The window is going: the timer stops.
     void OnDestroy();
 
-    bool IsTransferRunning() const { return m_bTransferRunning; }
+    // From the Upload's Yes until the attempt's end.
+    bool IsAttemptRunning() const { return m_eStage != Stage::Idle; }
+    // A store is open on the panel: stopping now breaks it off.
+    bool IsStoreBegun() const { return m_eStage == Stage::Transferring || m_eStage == Stage::Finishing; }
     bool IsProgressTimerRunning() const { return m_ProgressTimer.isActive(); }
-    // The user (or the system) chose to stop: the sender stops after the
-    // piece in flight and the attempt ends as failed for `reason`; the view
-    // hears of it through TransferEnded.
+    // The user (or the system) chose to stop: nothing more goes to the panel,
+    // a store already begun is broken off, and the attempt ends as failed for
+    // `reason`, within about a second. The view hears of it through AttemptEnded.
     void RequestStop(const std::string& reason);
-    // Breaks a running transfer off at once and waits until everything it
-    // opened is released.
-    void StopTransferAtOnce();
+    // Ends a running attempt here and now, waiting (about a second at most)
+    // until everything it opened is released; the view hears nothing.
+    void StopAtOnce();
 
     // Every command and reply of the last attempt's session with the panel.
     std::string SessionTranscript() const { return m_Session.LastTranscript(); }
+    // How the last attempt ended.
+    const RestoreOutcome& LastOutcome() const { return m_Outcome; }
 
     std::string m_strFilePath;  // 8-bit, the locale's encoding (UTF-8)
     std::string m_strLog;       // lines end in CR LF
@@ -63,38 +76,81 @@ public:
     int32_t m_nBackupKind = 0;
 
 private:
-    friend class CFinisherRelay;
+    enum class Stage {
+        Idle,
+        Checking,         // the backup file is checked (on this thread: it is a local file)
+        ReadingPassword,  // the keyring is asked
+        LoggingIn,
+        Listing,
+        OpeningFile,
+        Transferring,     // the sender runs
+        Finishing,        // the link worker ends the store and hears the panel's verdict
+    };
 
-    // One transfer at a time among all of the user's instances, since two
-    // stores to the panel leave whichever ended last. True when taken.
-    bool LockTransfer();
+    // One transfer at a time to each panel, among all of the user's
+    // instances, since two stores to one panel leave whichever ended last.
+    // True when taken.
+    bool LockTransfer(const std::string& host, INTERNET_PORT port);
     void UnlockTransfer();
+    // The process-wide transfer record (TransferRecord.h) belongs to one
+    // attempt at a time; false when another engine's attempt holds it.
+    // Releasing it closes the source file.
+    bool TakeTransferRecord();
+    void ReleaseTransferRecord();
+    bool HoldsTransferRecord() const;
 
     void RefuseBackupFile(const std::string& line);
 
+    // The connection stage, step by step as the link worker reports.
+    void LogIn(const std::string& password, bool bKeyringLocked);
+    // The link worker's jobs set m_pConnection and g_Job.pRemoteFile
+    // themselves; these read them once the job has reported.
+    void OnLoggedIn(const std::string& failure, long nReply);
+    void OnListed(bool bFound, const std::string& failure);
+    void OnRemoteFileOpened(const std::string& failure);
+    // The connection stage failed after the login: the fixed lines, and the
+    // connection goes.
+    void FailAfterLogin(const std::string& reason);
+    // Runs `job` on the link worker. When no worker thread can be had, the
+    // attempt ends as failed instead.
+    void OnLinkWorker(std::function<void()> job);
+    // From the link worker: `call` runs on the event loop's thread, unless
+    // the attempt was ended at once meanwhile (StopAtOnce).
+    void OnEventLoop(std::function<void()> call);
+    // The connection and remote file of the attempt are closed and freed on
+    // the link worker; then the attempt ends with `outcome`.
+    void ReleaseThenEnd(RestoreOutcome outcome);
+
+    void StartTransfer();
     void SetTimer(int nIDEvent, int milliseconds);
     void KillTimer(int nIDEvent);
     void ShowTransferInfo(uint64_t nSent);
-    void SetTransferRunning(bool bRunning);
 
-    // Ends a transfer off the event loop's thread: waits for the sender, ends
-    // the store (waiting for the panel's verdict) and the session, then hands
-    // the verdict back through the event loop to OnTransferFinished.
+    // Ends a transfer on the link worker: waits for the sender, ends the
+    // store (waiting for the panel's verdict) and the session, then hands
+    // the verdict back to OnTransferFinished.
     void StartFinisher();
     void FinishTransfer();
     void OnTransferFinished();
-    // Closes the source file and the connection and frees the link objects.
-    void ReleaseTransfer();
+    // Every attempt ends here: the source file and the lock go, the view hears.
+    void EndAttempt(RestoreOutcome outcome);
+    // A failure before any store began.
+    void FailBeforeStore(const std::string& reason);
 
     CRestoreView& m_View;
+    CEventLoopRelay m_EventLoop;  // brings the link worker's results to this thread
     QTimer m_ProgressTimer;
-    std::unique_ptr<CFinisherRelay> m_pFinisherRelay;
     std::unique_ptr<QLockFile> m_pTransferLock;  // held from Upload until the attempt ends
-    bool m_bTransferRunning = false;
-    bool m_bFinishing = false;       // the finisher is at work
-    bool m_bStoreConfirmed = false;  // written by the finisher, read after it is joined
-    bool m_bSourceChangedAfterSend = false;  // likewise
-    int64_t m_nStoredSize = -1;      // likewise: what the panel said it holds, -1 unknown
-    std::string m_strFinishFault;    // likewise
-    std::thread m_finisher;          // joined before the engine goes
+    Stage m_eStage = Stage::Idle;
+    unsigned m_nAttempt = 0;         // a report of an earlier attempt finds another number here
+    bool m_bStopRequested = false;   // this attempt is being stopped
+    std::string m_strStopReason;
+    PanelLogin m_Login;              // of this attempt
+    RestoreOutcome m_Outcome;
+    // Written on the link worker by the finisher, read after its result came back.
+    bool m_bStoreConfirmed = false;
+    bool m_bSourceChangedAfterSend = false;
+    int64_t m_nStoredSize = -1;      // what the panel said it holds, -1 unknown
+    std::string m_strFinishFault;
+    CLinkWorker m_LinkWorker;        // declared last: joined first, while all above still stands
 };

@@ -3,6 +3,8 @@
 // Every call comes on the thread that runs the event loop. Texts are 8-bit,
 // in the locale's encoding (UTF-8), as the engine's strings are.
 
+#include "RestoreOutcome.h"
+
 #include <string>
 
 class CRestoreView {
@@ -12,22 +14,21 @@ public:
     virtual bool UpdateData(bool bSaveAndValidate = true) = 0;
     // "Did you remember to set Factory Defaults?"; true only for Yes.
     virtual bool AskFactoryDefaults() = 0;
-    // The check and the login hold the event loop; the window may say so.
-    virtual void ShowBusy(bool bBusy) = 0;
     // The progress bar, 0 to 100; the first call makes it.
     virtual void ShowProgress(int nPercent) = 0;
     // A new attempt: the bar, if made, goes back to 0, so that an old 100 %
     // never stands beside a new failure.
     virtual void ResetProgress() = 0;
-    // Beside the bar: how the transfer goes (ShowTransferInfo) or why the
-    // last stage failed (ShowReason). An empty text clears it.
+    // Beside the bar: what the attempt is doing now (connecting, logging in,
+    // how far the transfer is). An empty text clears it.
     virtual void ShowTransferInfo(const std::string& text) = 0;
-    virtual void ShowReason(const std::string& reason) = 0;
-    // A transfer has started: nothing may start another until it has ended.
+    // An attempt has begun (the question was answered Yes): the last one's
+    // reason goes, and nothing may start another until AttemptEnded.
+    virtual void AttemptStarted() = 0;
+    // The paced store has begun: the panel now takes the backup.
     virtual void TransferStarted() = 0;
-    // The transfer has ended and everything it opened is released;
-    // `bConfirmed` when the panel confirmed the whole backup.
-    virtual void TransferEnded(bool bConfirmed) = 0;
+    // The attempt has ended and everything it opened is released.
+    virtual void AttemptEnded(const RestoreOutcome& outcome) = 0;
 
 protected:
     ~CRestoreView() = default;

@@ -8,52 +8,54 @@
 #include <QDir>
 #include <QLockFile>
 #include <QStandardPaths>
-#include <functional>
+#include <cctype>
 
 namespace {
 
-// The check and the login hold the event loop; the view may say so.
-class BusyView {
-public:
-    explicit BusyView(CRestoreView& view) : m_View(view) { m_View.ShowBusy(true); }
-    ~BusyView() { m_View.ShowBusy(false); }
-    BusyView(const BusyView&) = delete;
-    BusyView& operator=(const BusyView&) = delete;
-
-private:
-    CRestoreView& m_View;
-};
-
-// Lets the transfer lock go when an attempt ends before its transfer starts.
-class TransferLockGuard {
-public:
-    explicit TransferLockGuard(std::function<void()> unlock) : m_unlock(std::move(unlock)) {}
-    ~TransferLockGuard()
-    {
-        if (m_unlock)
-            m_unlock();
-    }
-    void Keep() { m_unlock = nullptr; }  // the transfer has it now
-    TransferLockGuard(const TransferLockGuard&) = delete;
-    TransferLockGuard& operator=(const TransferLockGuard&) = delete;
-
-private:
-    std::function<void()> m_unlock;
-};
-
-QString TransferLockPath()
+// One lock file per panel, named by its address and port as they are
+// connected to, so that two panels can be restored side by side.
+QString TransferLockPath(const std::string& host, INTERNET_PORT port)
 {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (folder.isEmpty())
         folder = QDir::tempPath();
-    return folder + QStringLiteral("/Torlund-transfer.lock");
+    std::string key;
+    for (const char c : host)  // a valid host holds letters, digits, '-', '.' and, for IPv6, ':'
+        key += c == ':' ? '_' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    key += "-" + std::to_string(port ? port : INTERNET_DEFAULT_FTP_PORT);
+    return folder + QStringLiteral("/Torlund-transfer-") + QString::fromStdString(key) + QStringLiteral(".lock");
 }
+
+// The transfer record serves one attempt at a time in the process: the
+// engine whose attempt holds it, or null.
+const CRestoreEngine* s_pRecordHolder = nullptr;
 
 }  // namespace
 
-bool CRestoreEngine::LockTransfer()
+bool CRestoreEngine::TakeTransferRecord()
 {
-    m_pTransferLock = std::make_unique<QLockFile>(TransferLockPath());
+    if (s_pRecordHolder != nullptr && s_pRecordHolder != this)
+        return false;
+    s_pRecordHolder = this;
+    return true;
+}
+
+bool CRestoreEngine::HoldsTransferRecord() const
+{
+    return s_pRecordHolder == this;
+}
+
+void CRestoreEngine::ReleaseTransferRecord()
+{
+    if (s_pRecordHolder != this)
+        return;
+    g_SourceFile.Close();
+    s_pRecordHolder = nullptr;
+}
+
+bool CRestoreEngine::LockTransfer(const std::string& host, INTERNET_PORT port)
+{
+    m_pTransferLock = std::make_unique<QLockFile>(TransferLockPath(host, port));
     m_pTransferLock->setStaleLockTime(0);  // only a lock whose program is gone is stale
     if (m_pTransferLock->tryLock(0))
         return true;
@@ -68,42 +70,60 @@ void CRestoreEngine::UnlockTransfer()
 
 void CRestoreEngine::OnBnClickedUpload()
 {
-    if (m_bTransferRunning)
-        return;  // never disturb a running transfer
+    if (IsAttemptRunning())
+        return;  // never disturb a running attempt
     m_View.UpdateData(true);
     m_strLog.clear();
     m_View.UpdateData(false);
     m_View.ResetProgress();
-    m_View.ShowReason(std::string());
+    m_View.ShowTransferInfo(std::string());  // the last attempt's words go with its bar
 
     if (!m_View.AskFactoryDefaults())
         return;
+    ++m_nAttempt;
+    m_bStopRequested = false;
+    m_strStopReason.clear();
+    m_Outcome = RestoreOutcome();
     m_Session.ForgetTranscript();
-    if (!LockTransfer()) {
-        const std::string refusal =
-            "Another Torlund is sending a backup to the panel: wait until it has finished, then upload again.";
+    m_Session.ResumeRequests();
+    m_eStage = Stage::Checking;
+    m_View.AttemptStarted();
+
+    if (!TakeTransferRecord()) {
+        const std::string refusal = "Another restore is running in this program: wait until it has finished, then "
+                                    "upload again.";
         m_strLog += refusal + "\r\n";
         m_View.UpdateData(false);
-        m_View.ShowReason(refusal);
+        FailBeforeStore(refusal);
         return;
     }
-    TransferLockGuard lockGuard([this] { UnlockTransfer(); });
-    {
-        BusyView busy(m_View);
-        if (!OpenBackupFile())
-            return;
-        if (!ConnectToPanel()) {
-            g_SourceFile.Close();
-            return;
-        }
+    // The panel's address names the lock; settings that cannot be read stop
+    // the attempt at the login, with their reason.
+    const PanelLogin panel = LoadPanelAddressAndUser();
+    if (panel.strProblem.empty() && !LockTransfer(panel.strHost, panel.nPort)) {
+        const std::string refusal = "Another Torlund is sending a backup to the panel at "
+                                    + PanelAddressText(panel.strHost, panel.nPort)
+                                    + ": wait until it has finished, then upload again.";
+        m_strLog += refusal + "\r\n";
+        m_View.UpdateData(false);
+        FailBeforeStore(refusal);
+        return;
     }
+    if (!OpenBackupFile()) {
+        EndAttempt(m_Outcome);
+        return;
+    }
+    ConnectToPanel();
+}
 
-    lockGuard.Keep();  // released with the transfer
+void CRestoreEngine::StartTransfer()
+{
     ResetTransferState();
     g_nBytesSent = 0;
+    m_eStage = Stage::Transferring;
     StartProgress();
     SetTimer(ID_TIMER_PROGRESS, kProgressTimerMs);
-    SetTransferRunning(true);
+    m_View.TransferStarted();
     if (!AfxBeginThread(SenderThreadProc, nullptr)) {
         // Nobody will take the start signal: let the next tick end the attempt.
         RecordTransferFault("Could not start the thread that sends the file.");

@@ -5,11 +5,11 @@
 bool FakeWindow::UpdateData(bool bSaveAndValidate)
 {
     if (bSaveAndValidate) {
-        m_strFilePath = strPathBox;
-        m_strLog = strLogBox;
+        engine.m_strFilePath = strPathBox;
+        engine.m_strLog = strLogBox;
     } else {
-        strPathBox = m_strFilePath;
-        strLogBox = m_strLog;
+        strPathBox = engine.m_strFilePath;
+        strLogBox = engine.m_strLog;
     }
     return true;
 }
@@ -27,15 +27,22 @@ void FakeWindow::ShowProgress(int nPercent)
         barValues.push_back(nPercent);
 }
 
-void FakeWindow::TransferEnded(bool bConfirmed)
+void FakeWindow::AttemptEnded(const RestoreOutcome& outcome)
 {
     ++nEnded;
-    bLastConfirmed = bConfirmed;
+    bLastConfirmed = outcome.bConfirmed;
+    strReason = outcome.strReason;
+    strBesideBar = outcome.bConfirmed ? outcome.strConfirmation : outcome.strReason;
 }
 
 bool UploadAndWait(FakeWindow& window, const std::string& path, std::chrono::milliseconds timeout)
 {
     window.strPathBox = path;
-    window.OnBnClickedUpload();
-    return WaitUntil([&] { return !window.IsTransferRunning(); }, timeout);
+    window.engine.OnBnClickedUpload();
+    return WaitUntil([&] { return !window.engine.IsAttemptRunning(); }, timeout);
+}
+
+QStringList LogLines(const FakeWindow& window)
+{
+    return LogLines(window.engine);
 }

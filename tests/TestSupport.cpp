@@ -308,6 +308,30 @@ int ClosedLoopbackPort()
     return ntohs(address.sin_port);
 }
 
+DeafLoopbackPort::DeafLoopbackPort()
+{
+    m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof address;
+    if (m_listener < 0 || bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+        || listen(m_listener, 0) != 0 || getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &len) != 0)
+        throw std::runtime_error("no listener for a deaf port");
+    m_nPort = ntohs(address.sin_port);
+    // A backlog of 0 holds one connection that nobody accepts; with it held,
+    // the queue is full.
+    m_filler = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (m_filler < 0 || connect(m_filler, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        throw std::runtime_error("the deaf port's queue could not be filled");
+}
+
+DeafLoopbackPort::~DeafLoopbackPort()
+{
+    close(m_filler);
+    close(m_listener);
+}
+
 OutputCapture::OutputCapture()
 {
     std::string pattern = QDir::tempPath().toStdString() + "/output-XXXXXX";
@@ -401,7 +425,7 @@ NothingLeftOpen::NothingLeftOpen(const CRestoreEngine& engine)
 
 void NothingLeftOpen::Check() const
 {
-    EXPECT_FALSE(m_Engine.IsTransferRunning());
+    EXPECT_FALSE(m_Engine.IsAttemptRunning());
     EXPECT_FALSE(m_Engine.IsProgressTimerRunning());
     EXPECT_FALSE(g_SourceFile.IsOpen());
     EXPECT_EQ(m_Engine.m_pConnection, nullptr);

@@ -117,6 +117,24 @@ std::string ThreadNames();
 // A loopback port on which nothing listens.
 int ClosedLoopbackPort();
 
+// A loopback port where nothing takes a connection, as behind a firewall
+// that drops: its listener's queue is kept full, so the kernel drops every
+// further connection request. Closed with the object.
+class DeafLoopbackPort {
+public:
+    DeafLoopbackPort();
+    ~DeafLoopbackPort();
+    DeafLoopbackPort(const DeafLoopbackPort&) = delete;
+    DeafLoopbackPort& operator=(const DeafLoopbackPort&) = delete;
+    int Port() const { return m_nPort; }
+    QString Address() const { return QStringLiteral("127.0.0.1:%1").arg(m_nPort); }
+
+private:
+    int m_listener = -1;
+    int m_filler = -1;
+    int m_nPort = 0;
+};
+
 // Taken before an attempt; Check() after it: the attempt left nothing open
 // (source file, connection, remote file, timer, sockets, files, threads).
 class NothingLeftOpen {

@@ -84,7 +84,12 @@ void PressUpload(CRestoreDlg& dlg)
 bool UploadAndWait(CRestoreDlg& dlg, std::chrono::milliseconds timeout)
 {
     PressUpload(dlg);
-    return WaitUntil([&] { return !dlg.IsTransferRunning(); }, timeout);
+    return WaitUntil([&] { return !dlg.IsAttemptRunning(); }, timeout);
+}
+
+QStringList LogLines(const CRestoreDlg& dlg)
+{
+    return LogLines(dlg.Engine());
 }
 
 void TypePath(CRestoreDlg& dlg, const std::string& path)

@@ -36,6 +36,9 @@ void PressUpload(CRestoreDlg& dlg);
 // Runs Upload and waits until the transfer has ended, at most `timeout`.
 bool UploadAndWait(CRestoreDlg& dlg, std::chrono::milliseconds timeout);
 
+// The lines of the window's log, without their CR LF.
+QStringList LogLines(const CRestoreDlg& dlg);
+
 // Types `path` into the path box, as a user would.
 void TypePath(CRestoreDlg& dlg, const std::string& path);
 

@@ -49,9 +49,9 @@ class BackupCheckTest : public testing::Test {
 protected:
     bool Check(const std::string& path)
     {
-        win.m_strFilePath = path;
-        win.m_strLog.clear();
-        return win.OpenBackupFile();
+        win.engine.m_strFilePath = path;
+        win.engine.m_strLog.clear();
+        return win.engine.OpenBackupFile();
     }
     void TearDown() override { g_SourceFile.Close(); }
 
@@ -83,16 +83,16 @@ TEST_F(BackupCheckTest, DecidesTheModelFromTheFirstBlock)
     for (const CheckCase& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = dir.Write("b.XML", c.content);
-        win.m_nBackupKind = 1;  // an earlier attempt's finding must not survive a refusal
+        win.engine.m_nBackupKind = 1;  // an earlier attempt's finding must not survive a refusal
         const int fdsBefore = OpenDescriptorCount();
         const bool ok = Check(path);
 
         EXPECT_EQ(ok, c.kind != 0);
-        EXPECT_EQ(win.m_nBackupKind, c.kind);
+        EXPECT_EQ(win.engine.m_nBackupKind, c.kind);
         EXPECT_EQ(g_nFileSize, c.content.size());
         EXPECT_EQ(g_Buffer[kBlockSize], '\0');
         if (ok) {
-            EXPECT_EQ(win.m_strLog, path + " Opened\r\n");
+            EXPECT_EQ(win.engine.m_strLog, path + " Opened\r\n");
             EXPECT_TRUE(g_SourceFile.IsOpen());
             const size_t first = std::min<size_t>(c.content.size(), kBlockSize);
             ASSERT_EQ(g_nBufferBytes, first);
@@ -103,7 +103,7 @@ TEST_F(BackupCheckTest, DecidesTheModelFromTheFirstBlock)
             EXPECT_EQ(std::string(rest, n), c.content.substr(first));
             g_SourceFile.Close();
         } else {
-            EXPECT_EQ(win.m_strLog, path + " is not a valid backup file\r\n");
+            EXPECT_EQ(win.engine.m_strLog, path + " is not a valid backup file\r\n");
             EXPECT_FALSE(g_SourceFile.IsOpen());
             EXPECT_EQ(OpenDescriptorCount(), fdsBefore) << "the refused file stays open";
         }
@@ -130,11 +130,11 @@ TEST_F(BackupCheckTest, ReportsAFileThatCannotBeOpened)
         const auto check = [&] {
             const int fdsBefore = OpenDescriptorCount();
             const bool opened = Check(c.path);
-            const bool logged = win.m_strLog == "Couldn't open source file: " + c.description + "\r\n";
+            const bool logged = win.engine.m_strLog == "Couldn't open source file: " + c.description + "\r\n";
             return (opened ? 1 : 0) | (logged ? 0 : 2) | (OpenDescriptorCount() == fdsBefore ? 0 : 4);
         };
         EXPECT_EQ(c.asUnprivilegedUser ? RunUnprivileged(check) : check(), 0)
-            << "1: opened, 2: wrong line, 4: left open, 126: no unprivileged user" << win.m_strLog;
+            << "1: opened, 2: wrong line, 4: left open, 126: no unprivileged user" << win.engine.m_strLog;
     }
 }
 
@@ -143,8 +143,8 @@ TEST_F(BackupCheckTest, ReportsAFailedSeekOrReadAndClosesTheFile)
     // /proc/self/mem opens as a regular file but refuses the seek to its end.
     const int fdsBefore = OpenDescriptorCount();
     EXPECT_FALSE(Check("/proc/self/mem"));
-    EXPECT_EQ(win.m_strLog.rfind("Couldn't read source file: ", 0), 0u) << win.m_strLog;
-    EXPECT_EQ(win.m_strLog.substr(win.m_strLog.size() - 2), "\r\n");
+    EXPECT_EQ(win.engine.m_strLog.rfind("Couldn't read source file: ", 0), 0u) << win.engine.m_strLog;
+    EXPECT_EQ(win.engine.m_strLog.substr(win.engine.m_strLog.size() - 2), "\r\n");
     EXPECT_FALSE(g_SourceFile.IsOpen());
     EXPECT_EQ(OpenDescriptorCount(), fdsBefore);
 }
@@ -167,7 +167,7 @@ TEST_F(BackupCheckTest, RefusesAFileWhoseReadsDisagreeWithItsSize)
     EXPECT_FALSE(Check(path));
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
-    EXPECT_EQ(win.m_strLog, "Couldn't read source file: " + path + " gives " + std::to_string(header.size() + 4)
+    EXPECT_EQ(win.engine.m_strLog, "Couldn't read source file: " + path + " gives " + std::to_string(header.size() + 4)
                                 + " bytes to read where its size says 0; only a file of a fixed size can be sent.\r\n");
     EXPECT_FALSE(g_SourceFile.IsOpen());
     EXPECT_EQ(OpenDescriptorCount(), fdsBefore);
@@ -178,7 +178,7 @@ TEST_F(BackupCheckTest, RefusesAPipeAtTheOpenWithoutBlocking)
     const std::string fifo = dir.Path() + "/pipe.XML";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_FALSE(Check(fifo));
-    EXPECT_EQ(win.m_strLog, "Couldn't open source file: " + fifo + " is not a regular file.\r\n");
+    EXPECT_EQ(win.engine.m_strLog, "Couldn't open source file: " + fifo + " is not a regular file.\r\n");
 }
 
 TEST_F(BackupCheckTest, HugeFileIsCheckedByReadingOneBlock)
@@ -209,5 +209,5 @@ TEST_F(BackupCheckTest, PathWithBlanksAndNonAsciiLetters)
 {
     const std::string path = dir.Write("Sicherung Müller é.XML", kDecl + "<KN-730Backup>");
     EXPECT_TRUE(Check(path));
-    EXPECT_EQ(win.m_strLog, path + " Opened\r\n");
+    EXPECT_EQ(win.engine.m_strLog, path + " Opened\r\n");
 }

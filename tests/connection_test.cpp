@@ -41,8 +41,8 @@ protected:
     void Upload(const std::string& path, const QString& address, const QString& password = "173073")
     {
         UsePanel(address, "Corvex", password);
-        const NothingLeftOpen nothingLeft(win);
-        ASSERT_TRUE(UploadAndWait(win, path, 30s));
+        const NothingLeftOpen nothingLeft(win.engine);
+        ASSERT_TRUE(UploadAndWait(win, path, 120s));
         nothingLeft.Check();
     }
 
@@ -67,7 +67,7 @@ TEST_F(ConnectionTest, EachOutcomeLogsExactlyItsLines)
         {"nothing listening", {}, "173073", true, {}, false},
         {"login refused by the panel", {"--refuse-login"}, "173073", false, {}, false},
         {"no *.XML entry", {"--no-xml"}, "173073", false, {"Server could not accomodate the FTP file"}, true},
-        {"listing refused", {"--fail", "NLST=550 No files found."}, "173073", false,
+        {"listing refused", {"--fail", "LIST=550 No files found."}, "173073", false,
          {"Server could not accomodate the FTP file"}, true},
         {"the other model's name refused", {"--model", "KN-730"}, "173073", false,
          {"Backup File does not match system", "Server could not accomodate the FTP file"}, true},
@@ -119,7 +119,7 @@ TEST_F(ConnectionTest, PasswordNeverReachesLogSettingsOrOutput)
         EXPECT_EQ(LogLines(win).last(), "Successful Completion");
         EXPECT_EQ(output.Text().find(secret.toStdString()), std::string::npos);
     }
-    EXPECT_EQ(win.m_strLog.find(secret.toStdString()), std::string::npos);
+    EXPECT_EQ(win.engine.m_strLog.find(secret.toStdString()), std::string::npos);
     QFile settings(QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath("Halvik/Torlund.conf"));
     ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
     const QByteArray stored = settings.readAll();
@@ -128,16 +128,74 @@ TEST_F(ConnectionTest, PasswordNeverReachesLogSettingsOrOutput)
     EXPECT_TRUE(panel.Commands().contains("PASS ****"));
 }
 
-TEST_F(ConnectionTest, SilentPanelFailsWithinTheBound)
+// The commonest faults in the field, each in words that say where to look.
+// A real FTP server tries its data connection back to us before it answers
+// LIST or STOR, so a firewall here that drops that connection shows as a
+// silence after the command, and one that rejects it as a 425.
+TEST_F(ConnectionTest, FieldFaultsGetTheirOwnWords)
 {
-    for (const char* fault : {"--no-greeting", "--close-after-greeting"}) {
-        SCOPED_TRACE(fault);
-        PanelSimulator panel({fault});
+    const QString firewall = "the panel could not connect back to this computer; a firewall here may block it "
+                             "(the panel needs active-mode FTP).";
+    struct Row {
+        const char* name;
+        QStringList simulator;
+        enum { Simulator, Deaf, Closed } where;
+        QStringList tail;  // after the logged-in lines; empty for a failed login
+        QString reason;    // how the reason begins, or with '*' the whole of its end
+        seconds atLeast, atMost;
+    };
+    const QStringList noRoom = {"Server could not accomodate the FTP file"};
+    const QStringList noMatch = {"Backup File does not match system", "Server could not accomodate the FTP file"};
+    const std::vector<Row> rows = {
+        {"nothing takes the connection", {}, Row::Deaf, {}, "Login failed: the panel could not be reached at 127.0.0.1 "
+         "port ", 9s, 13s},
+        {"the connection is refused", {}, Row::Closed, {}, "Login failed: nothing listens at 127.0.0.1 port ", 0s, 3s},
+        {"taken but silent", {"--no-greeting"}, Row::Simulator, {},
+         "Login failed: the panel did not answer in time.", 14s, 18s},
+        {"the listing's connection back dropped", {"--slow", "NLST=60", "--slow", "LIST=60"}, Row::Simulator, noRoom,
+         "*Listing failed: " + firewall, 14s, 18s},
+        {"the listing's connection back rejected",
+         {"--fail", "NLST=425 Can't open data connection.", "--fail", "LIST=425 Can't open data connection."},
+         Row::Simulator, noRoom, "*Listing failed: " + firewall.chopped(1) + " (panel reply 425).", 0s, 3s},
+        {"the store's connection back dropped", {"--slow", "STOR=60"}, Row::Simulator, noMatch,
+         "*Opening the remote file failed: " + firewall, 14s, 18s},
+        {"the store's connection back rejected", {"--fail", "STOR=425 Can't open data connection."}, Row::Simulator,
+         noMatch, "*Opening the remote file failed: " + firewall.chopped(1) + " (panel reply 425).", 0s, 3s},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        PanelSimulator panel(row.simulator);
+        DeafLoopbackPort deaf;
+        const QString address = row.where == Row::Deaf     ? deaf.Address()
+                                : row.where == Row::Closed ? QStringLiteral("127.0.0.1:%1").arg(ClosedLoopbackPort())
+                                                           : panel.Address();
         const auto start = steady_clock::now();
-        Upload(kr, panel.Address());
-        EXPECT_LT(steady_clock::now() - start, 15s);
-        EXPECT_EQ(LogLines(win), Refused(kr));
+        Upload(kr, address);
+        const auto took = steady_clock::now() - start;
+        EXPECT_GE(took, row.atLeast);
+        EXPECT_LE(took, row.atMost);
+        EXPECT_EQ(LogLines(win), (row.tail.isEmpty() ? Refused(kr) : LoggedIn(kr) + row.tail));
+        const QString reason = QString::fromStdString(win.strReason);
+        if (row.reason.startsWith('*'))
+            EXPECT_EQ(reason, row.reason.mid(1));
+        else
+            EXPECT_TRUE(reason.startsWith(row.reason)) << reason.toStdString();
     }
+}
+
+// Each reply is bounded, not the login as a whole: a small service may take
+// seconds for every answer.
+TEST_F(ConnectionTest, APanelThatTakesTenSecondsPerReplyIsRestored)
+{
+    QStringList slow;
+    for (const char* command : {"USER", "PASS", "PWD", "NLST", "LIST", "STOR"})
+        slow << "--slow" << QString(command) + "=10";
+    PanelSimulator panel(slow);
+    const auto start = steady_clock::now();
+    Upload(kr, panel.Address());
+    EXPECT_GE(steady_clock::now() - start, 40s) << "the panel was not as slow as it should be";
+    EXPECT_EQ(LogLines(win).last(), "Successful Completion");
+    EXPECT_EQ(panel.StoredFile("KR-730Backup.xml"), BackupContent(300, 1));
 }
 
 TEST_F(ConnectionTest, ForeignPeerOnTheDataPortIsRefused)

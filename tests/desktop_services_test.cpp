@@ -98,7 +98,7 @@ protected:
     }
     bool WaitForEnd(milliseconds timeout = 30s)
     {
-        return WaitUntil([&] { return !dlg->IsTransferRunning(); }, timeout);
+        return WaitUntil([&] { return !dlg->IsAttemptRunning(); }, timeout);
     }
     bool WaitFor(const QString& kind, size_t count = 1, milliseconds timeout = 5s)
     {
@@ -136,11 +136,11 @@ TEST_P(InhibitorTest, IsHeldForTheTransferAndReleasedAtItsEnd)
     Services({"--" + service, "answer", "--launcher"});
     Panel(c.ending == Ending::PanelFault ? QStringList {"--drop-data-after", "1024"} : QStringList {});
     Upload(1500);
-    ASSERT_TRUE(dlg->IsTransferRunning()) << LogLines(*dlg).join("\n").toStdString();
+    ASSERT_TRUE(dlg->IsAttemptRunning()) << LogLines(*dlg).join("\n").toStdString();
 
     // Held while pieces go out.
     ASSERT_TRUE(WaitUntil([&] { return standIn->Count(service + "-answered") == 1 && g_nBytesSent >= 384; }, 10s));
-    ASSERT_TRUE(dlg->IsTransferRunning()) << "the transfer ended before the lock could be seen held";
+    ASSERT_TRUE(dlg->IsAttemptRunning()) << "the transfer ended before the lock could be seen held";
     EXPECT_EQ(standIn->Count(service + "-released"), 0u) << "released during the transfer";
 
     switch (c.ending) {
@@ -197,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(Endings, InhibitorTest,
                                          InhibitCase {"Portal_PanelFault", "portal", Ending::PanelFault},
                                          InhibitCase {"Portal_StopByUser", "portal", Ending::StopByUser},
                                          InhibitCase {"Portal_WindowDestroyed", "portal", Ending::WindowDestroyed}),
-                         [](const testing::TestParamInfo<InhibitCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<InhibitCase>& param) { return std::string(param.param.name); });
 
 TEST_F(DesktopTest, Login1IsPreferredToThePortal)
 {
@@ -230,8 +230,8 @@ TEST_P(LateReplyTest, ALockGrantedAfterTheEndIsReleasedAtOnce)
 }
 
 INSTANTIATE_TEST_SUITE_P(Services, LateReplyTest, testing::Values("login1", "portal"),
-                         [](const testing::TestParamInfo<const char*>& info) {
-                             return std::string(info.param) == "login1" ? "Login1" : "Portal";
+                         [](const testing::TestParamInfo<const char*>& param) {
+                             return std::string(param.param) == "login1" ? "Login1" : "Portal";
                          });
 
 // --- The notification at the end --------------------------------------------
@@ -309,12 +309,12 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase {"DataReset_LookingElsewhere", {"--drop-data-after", "256"}, true,
                  "Restore failed: Writing to the panel failed: ", Body::RestOfTheFailureLine, 2},
         EndCase {"Unconfirmed_LookingElsewhere", {"--final-reply", "451 Local error."}, true,
-                 "Restore failed: The panel did not confirm the backup: the panel reported the store as incomplete "
-                 "(panel reply 451).",
+                 "Restore failed: The panel did not confirm the backup: the panel could not write the backup; its "
+                 "storage may be full (panel reply 451 Local error.).",
                  Body::RestOfTheFailureLine, 2},
         EndCase {"LoginRefused_LookingElsewhere", {"--refuse-login"}, true, kLoginRefused, Body::NothingSent, 2},
         EndCase {"LoginRefused_WatchingTheWindow", {"--refuse-login"}, false, "", Body::Empty, 0}),
-    [](const testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<EndCase>& param) { return std::string(param.param.name); });
 
 TEST_F(DesktopTest, TheNextAttemptsNotificationReplacesTheLast)
 {
@@ -390,8 +390,8 @@ TEST_P(LauncherTest, ProgressFollowsTheTransferAndIsClearedAtTheEnd)
 
 // Whatever the program's desktop file is named, its id is read at run time.
 INSTANTIATE_TEST_SUITE_P(DesktopFileNames, LauncherTest, testing::Values("torlund", "com.halvik.Torlund"),
-                         [](const testing::TestParamInfo<const char*>& info) {
-                             return std::string(info.param) == "torlund" ? "Plain" : "ReverseDns";
+                         [](const testing::TestParamInfo<const char*>& param) {
+                             return std::string(param.param) == "torlund" ? "Plain" : "ReverseDns";
                          });
 
 // --- Services that are missing or hang ----------------------------------------
@@ -440,7 +440,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TroubleCase {"NoLogin1AndThePortalHangs",
                                  {"--portal", "hang", "--notifications", "hang"},
                                  {"portal-inhibit", "notify"}}),
-    [](const testing::TestParamInfo<TroubleCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<TroubleCase>& param) { return std::string(param.param.name); });
 
 // --- No bus at all (--no-bus) -----------------------------------------------
 
@@ -465,7 +465,7 @@ TEST(WithoutABus, TransfersSucceedAndLeaveNothingOpen)
     ASSERT_TRUE(UploadAndWait(dlg, 20s));
     ASSERT_EQ(LogLines(dlg).last(), "Successful Completion");
 
-    const NothingLeftOpen nothingLeft(dlg);  // after a first run brought up what Qt keeps
+    const NothingLeftOpen nothingLeft(dlg.Engine());  // after a first run brought up what Qt keeps
     const auto start = steady_clock::now();
     ASSERT_TRUE(UploadAndWait(dlg, 20s));
     EXPECT_EQ(LogLines(dlg).last(), "Successful Completion");

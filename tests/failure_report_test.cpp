@@ -79,7 +79,7 @@ TEST_F(FailureReportTest, EachFailureSaysWhatWentWrongAndKeepsSayingIt)
          "Listing failed: the panel refused the data port (panel reply 550)."},
         {"foreign computer on the listing's data port", {"--foreign-peer", "1"}, "173073",
          "Listing failed: a computer other than the panel connected to the data port."},
-        {"refused listing", {"--fail", "NLST=550 No files found."}, "173073",
+        {"refused listing", {"--fail", "LIST=550 No files found."}, "173073",
          "Listing failed: the panel refused the request (panel reply 550)."},
         {"no backup listed", {"--no-xml"}, "173073", "The panel lists no *.XML file."},
         {"no data connection for the store", {"--no-data-connection", "2"}, "173073",
@@ -153,9 +153,9 @@ TEST_F(FailureReportTest, ANewAttemptStartsTheBarAndTheReasonAfresh)
     EXPECT_TRUE(BesideBar()->text().isEmpty());
 
     UsePanel(QStringLiteral("127.0.0.1:%1").arg(ClosedLoopbackPort()));
-    PressUpload(dlg);
+    ASSERT_TRUE(UploadAndWait(dlg, 30s));
     EXPECT_EQ(Bar()->value(), 0);
-    EXPECT_TRUE(Reason().startsWith("Login failed: nothing answers at 127.0.0.1 port ")) << Reason().toStdString();
+    EXPECT_TRUE(Reason().startsWith("Login failed: nothing listens at 127.0.0.1 port ")) << Reason().toStdString();
 }
 
 TEST_F(FailureReportTest, TheTranscriptHoldsTheSessionButNeverThePassword)
@@ -172,7 +172,7 @@ TEST_F(FailureReportTest, TheTranscriptHoldsTheSessionButNeverThePassword)
     for (const QString& line : transcript.split('\n'))
         if (line.contains(" -> "))
             sent << line.section(" -> ", 1).section(' ', 0, 0);
-    EXPECT_EQ(sent, (QStringList {"USER", "PASS", "PWD", "PORT", "TYPE", "NLST", "PORT", "TYPE", "STOR", "SIZE", "REST"}))
+    EXPECT_EQ(sent, (QStringList {"USER", "PASS", "PWD", "PORT", "TYPE", "LIST", "PORT", "TYPE", "STOR", "SIZE", "REST"}))
         << transcript.toStdString();
     EXPECT_TRUE(transcript.contains("The session ends: QUIT.")) << transcript.toStdString();
     EXPECT_TRUE(transcript.contains("-> PASS ****"));

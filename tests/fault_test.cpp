@@ -9,6 +9,7 @@
 #include <chrono>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <numeric>
 #include <unistd.h>
 
 using namespace std::chrono;
@@ -34,7 +35,7 @@ protected:
         PanelSimulator warmUp;
         UploadTo(warmUp);
         ASSERT_EQ(LogLines(win).last(), "Successful Completion");
-        nothingLeft = std::make_unique<NothingLeftOpen>(win);
+        nothingLeft = std::make_unique<NothingLeftOpen>(win.engine);
     }
 
     void UploadTo(const PanelSimulator& panel, const QString& password = "173073")
@@ -68,6 +69,7 @@ struct PanelFault {
     QStringList simulator;
     QStringList tail;        // the log's last lines; empty: a failed transfer
     const char* reason = ""; // part of a failed transfer's line, or else of the reason beside the bar
+    size_t mostReceived = 0; // when set, the most bytes the panel may have received
 };
 
 TEST_F(FaultTest, PanelAndNetworkFaults)
@@ -82,9 +84,9 @@ TEST_F(FaultTest, PanelAndNetworkFaults)
         {"421 to PWD", {"--fail", "PWD=421 Service not available."}, {kRefused}},
         {"421 to PORT", {"--fail", "PORT=421 Service not available."}, {kNoRoom}},
         {"421 to TYPE", {"--fail", "TYPE=421 Service not available."}, {kNoRoom}},
-        {"421 to NLST", {"--fail", "NLST=421 Service not available."}, {kNoRoom}},
+        {"421 to LIST", {"--fail", "LIST=421 Service not available."}, {kNoRoom}},
         {"421 to STOR", {"--fail", "STOR=421 Service not available."}, {kNoMatch, kNoRoom}},
-        {"listing refused with 450", {"--fail", "NLST=450 Not available."}, {kNoRoom}},
+        {"listing refused with 450", {"--fail", "LIST=450 Not available."}, {kNoRoom}},
         {"listing never opens its data connection", {"--no-data-connection", "1"}, {kNoRoom}},
         {"store refused with 553", {"--fail", "STOR=553 Not allowed."}, {kNoMatch, kNoRoom}},
         {"store never opens its data connection", {"--no-data-connection", "2"}, {kNoMatch, kNoRoom}},
@@ -92,6 +94,14 @@ TEST_F(FaultTest, PanelAndNetworkFaults)
         {"session dropped mid-transfer", {"--drop-session-after", "256"}, {}, "Writing to the panel failed"},
         {"no final reply", {"--no-final-reply"}, {}, "the panel did not answer in time"},
         {"disk full: 452 and the data dropped", {"--no-room-after", "256"}, {},
+         "Writing to the panel failed: the panel has no room for the backup (panel reply 452 Insufficient "
+         "storage space.)."},
+        // The 452 is seen before the next piece, not after the whole file.
+        {"disk full: 452 while the data is still read", {"--refuse-while-reading", "256"}, {},
+         "Writing to the panel failed: the panel has no room for the backup (panel reply 452 Insufficient "
+         "storage space.).", 256 + 128},
+        // The reason comes after the reset has already failed a send.
+        {"disk full: the data reset, its 452 200 ms later", {"--no-room-after", "256", "--refusal-delay", "0.2"}, {},
          "Writing to the panel failed: the panel has no room for the backup (panel reply 452 Insufficient "
          "storage space.)."},
     };
@@ -102,6 +112,11 @@ TEST_F(FaultTest, PanelAndNetworkFaults)
             const auto start = steady_clock::now();
             UploadTo(panel);
             EXPECT_LT(steady_clock::now() - start, 40s) << "a wait on the panel was not bounded";
+            if (fault.mostReceived > 0) {
+                const std::vector<int> pieces = panel.Pieces();
+                EXPECT_LE(std::accumulate(pieces.begin(), pieces.end(), size_t {0}), fault.mostReceived)
+                    << "the panel's refusal did not stop the data";
+            }
         }
         const QStringList lines = LogLines(win);
         if (fault.tail.isEmpty()) {
@@ -140,9 +155,9 @@ TEST_F(FaultTest, SourceDeletedDuringTheTransferIsStillSentWhole)
     PanelSimulator panel;
     UsePanel(panel.Address());
     win.strPathBox = path;
-    win.OnBnClickedUpload();
+    win.engine.OnBnClickedUpload();
     ASSERT_EQ(unlink(path.c_str()), 0);
-    ASSERT_TRUE(WaitUntil([&] { return !win.IsTransferRunning(); }, 30s));
+    ASSERT_TRUE(WaitUntil([&] { return !win.engine.IsAttemptRunning(); }, 30s));
     SetChunkPauseMsForTesting(15);
     EXPECT_EQ(LogLines(win).last(), "Successful Completion");
     EXPECT_EQ(panel.StoredFile("KR-730Backup.xml"), BackupContent(700));

@@ -10,11 +10,24 @@
 
 #include <QLabel>
 #include <QApplication>
+#include <QDBusConnection>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <gtest/gtest.h>
 #include <qt6keychain/keychain.h>
+
+// Readable failure messages for where the password is kept.
+void PrintTo(PasswordStore store, std::ostream* out)
+{
+    switch (store) {
+    case PasswordStore::FactoryDefault: *out << "FactoryDefault"; return;
+    case PasswordStore::Keyring: *out << "Keyring"; return;
+    case PasswordStore::ThisRunOnly: *out << "ThisRunOnly"; return;
+    case PasswordStore::KeyringLocked: *out << "KeyringLocked"; return;
+    }
+    *out << static_cast<int>(store);
+}
 
 TEST(KeyringTest, PasswordIsStoredInTheKeyringOnly)
 {
@@ -63,7 +76,7 @@ TEST(LockedKeyringTest, ALockedKeyringIsSaidToBeLockedAndTheLoginSaysWhy)
     CRestoreDlg dlg;
     TempDir files;
     TypePath(dlg, files.Write("b.XML", BackupContent(300)));
-    PressUpload(dlg);
+    ASSERT_TRUE(UploadAndWait(dlg, std::chrono::seconds(30)));
     EXPECT_EQ(LogLines(dlg).last(), "Panel does not recognize application");
     const QString reason = static_cast<QLabel*>(dlg.GetDlgItem(IDC_TRANSFER_INFO))->toolTip();
     EXPECT_TRUE(reason.contains("refused the user name or password")) << reason.toStdString();
@@ -71,9 +84,21 @@ TEST(LockedKeyringTest, ALockedKeyringIsSaidToBeLockedAndTheLoginSaysWhy)
 
     // A password typed now is kept for this run, since the keyring takes none.
     EXPECT_EQ(SavePanelPassword("not-the-factory-one"), PasswordStore::ThisRunOnly);
-    PressUpload(dlg);
-    EXPECT_TRUE(WaitUntil([&] { return !dlg.IsTransferRunning(); }, std::chrono::seconds(30)));
+    ASSERT_TRUE(UploadAndWait(dlg, std::chrono::seconds(30)));
     EXPECT_EQ(LogLines(dlg).last(), "Successful Completion");
+}
+
+TEST(AbsentKeyringTest, ABusWithoutAKeyringIsNotCalledLocked)
+{
+    // tests/with-keyring --no-service: a session bus on which no Secret
+    // Service runs nor can be started.
+    ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "no session bus: this would be the no-bus case";
+    EXPECT_EQ(CurrentPasswordStore(), PasswordStore::FactoryDefault) << "an absent keyring was called locked";
+    {
+        CPanelSettingsDlg settings(false);
+        EXPECT_EQ(settings.findChild<QLabel*>("passwordStore")->text(), "The panel's factory password is used.");
+    }
+    EXPECT_EQ(SavePanelPassword("typed-this-run"), PasswordStore::ThisRunOnly);
 }
 
 int main(int argc, char** argv)

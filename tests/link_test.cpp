@@ -1,14 +1,18 @@
 // The FTP link on its own, against the panel simulator: the checks on the
-// panel's address, the store's lifetime in every order of calls, and the
-// bounds on what the panel sends.
+// panel's address, the listing in every style a panel may answer, the
+// store's lifetime in every order of calls, and the bounds on what the
+// panel sends.
 
 #include "FtpLink.h"
 #include "PanelSettings.h"
 #include "PeerCheck.h"
 #include "TestSupport.h"
 
+#include <QDir>
+#include <QRegularExpression>
 #include <arpa/inet.h>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -51,6 +55,46 @@ TEST(LoopbackGuardTest, RefusesOtherAddressesBeforeAnySocket)
     if (WEXITSTATUS(status) == 77)
         GTEST_SKIP() << "no network namespace can be made here";
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(LoginGuardTest, AControlCharacterInTheUserNameOrPasswordIsRefusedBeforeAnythingIsSent)
+{
+    // A hand-edited settings file reaches the link without the dialog's
+    // check: a line break there would send the rest as a command of its own.
+    struct Case {
+        const char* name;
+        const char* user;
+        const char* password;
+    };
+    const std::vector<Case> cases = {
+        {"CR LF in the user name", "Corvex\r\nDELE KR-730Backup.xml", "173073"},
+        {"LF in the user name", "Corvex\nDELE KR-730Backup.xml", "173073"},
+        {"CR in the user name", "Corvex\rDELE KR-730Backup.xml", "173073"},
+        {"CR LF in the password", "Corvex", "173073\r\nDELE KR-730Backup.xml"},
+        {"LF in the password", "Corvex", "173073\nDELE KR-730Backup.xml"},
+        {"CR in the password", "Corvex", "173073\rDELE KR-730Backup.xml"},
+        {"a tab in the user name", "Corvex\t", "173073"},
+        {"an escape in the password", "Corvex", "173073\x1b[2J"},
+        {"DEL in the password", "Corvex", "173073\x7f"},
+    };
+    PanelSimulator panel;
+    CInternetSession session;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t connectsBefore = panel.Events("connect").size();
+        const qsizetype commandsBefore = panel.Commands().size();
+        try {
+            delete session.GetFtpConnection("127.0.0.1", c.user, c.password, static_cast<INTERNET_PORT>(panel.Port()));
+            ADD_FAILURE() << "logged in with a control character";
+        } catch (const CInternetException& e) {
+            EXPECT_STREQ(e.what(), "The user name or password contains a control character.");
+        }
+        EXPECT_EQ(panel.Events("connect").size(), connectsBefore)
+            << "the panel was reached; it received: " << panel.Commands().mid(commandsBefore).join(" | ").toStdString();
+    }
+    // The same panel takes a clean login, so the silence above was the guard's.
+    delete session.GetFtpConnection("127.0.0.1", "Corvex", "173073", static_cast<INTERNET_PORT>(panel.Port()));
+    EXPECT_EQ(panel.Events("connect").size(), 1u);
 }
 
 TEST(PeerCheckTest, OnlyTheControlConnectionsPeerMayConnect)
@@ -106,6 +150,184 @@ TEST(PatternTest, MatchesXmlEntriesWhateverTheirCase)
         EXPECT_TRUE(MatchesPattern(name, "*.XML")) << name;
     for (const char* name : {"config.txt", "KR-730Backup.xml.bak", "xml", ".XML"})
         EXPECT_FALSE(MatchesPattern(name, "*.XML")) << name;
+}
+
+TEST(ListingParserTest, KeepsThePlainFilesOfEveryStyle)
+{
+    using Files = std::vector<std::pair<std::string, int64_t>>;
+    struct Case {
+        const char* name;
+        std::string body;
+        Files files;
+    };
+    const std::vector<Case> cases = {
+        {"Unix, CR LF, names with blanks; folders, links and the total left out",
+         "total 12\r\n"
+         "-rw-r--r--   1 root     root         2484 Dec 18 12:00 KR-730Backup.xml\r\n"
+         "-rw-r--r--    1 1000     1000           53 Dec 18  2023 name with  two blanks.XML\r\n"
+         "-rw-r--r--   1 root     root            7 Jan  2 09:05  leading blank.xml\r\n"
+         "drwxr-xr-x   2 root     root         4096 Dec 18 12:00 folder.XML\r\n"
+         "lrwxrwxrwx   1 root     root           16 Dec 18 12:00 link.XML -> KR-730Backup.xml\r\n"
+         "crw-rw-rw-   1 root     root       1,   3 Dec 18 12:00 null.XML\r\n",
+         {{"KR-730Backup.xml", 2484}, {"name with  two blanks.XML", 53}, {" leading blank.xml", 7}}},
+        {"Unix as other servers write it: no group, an owner named like a month, ISO dates, LF",
+         "-rw-r--r-- 1 ftp 2484 Dec 18 12:00 no group.xml\n"
+         "-rw-r--r-- 1 jan dec 11 Dec 18 12:00 Dec 18 12:00 odd.xml\n"
+         "-rw-r--r-- 1 user group 99 2026-12-18 12:00 iso.XML\n"
+         "-rw-r--r--+ 1 user group 5 DEC 18 12:00 acl.xml",
+         {{"no group.xml", 2484}, {"Dec 18 12:00 odd.xml", 11}, {"iso.XML", 99}, {"acl.xml", 5}}},
+        {"MS-DOS, folders left out",
+         "12-18-26  10:15AM                 2484 KR-730Backup.XML\r\n"
+         "12-18-26  10:15AM       <DIR>          Backups.XML\r\n"
+         "12-18-2026  22:15                    7 four digit year.xml\r\n"
+         "01-02-26  09:05 PM                   9 apart.xml\r\n",
+         {{"KR-730Backup.XML", 2484}, {"four digit year.xml", 7}, {"apart.xml", 9}}},
+        {"bare names, LF, paths cut off",
+         "KR-730Backup.xml\nsub/dir/other.XML\n./third.xml\n.\n..\nname with blanks.xml\n",
+         {{"KR-730Backup.xml", -1}, {"other.XML", -1}, {"third.xml", -1}, {"name with blanks.xml", -1}}},
+        {"bare names, CR LF, no line end at the end", "a.xml\r\nb.XML", {{"a.xml", -1}, {"b.XML", -1}}},
+        {"an empty listing", "", {}},
+        {"only line ends", "\r\n\n\r\n", {}},
+        {"only a total", "total 0\r\n", {}},
+        {"garbage beside detailed lines is left out",
+         "-rw-r--r--   1 root     root         2484 Dec 18 12:00 good.xml\r\n"
+         "-rw-r--r--   1 root     root         2484 KR-730Backup.xml\r\n"
+         "-rw-r--r--   1 root     root         many Dec 18 12:00 nosize.xml\r\n"
+         "-rw-r--r--   1 root     root         2484 Dec 18 12:00\r\n"
+         "-rw-r--r--   1 root     root 99999999999999999999 Dec 18 12:00 huge.xml\r\n"
+         "12-18-26  garbage.xml\r\n"
+         "12-18-26  10:15AM   <DIR>\r\n"
+         "ls: cannot open directory .: Permission denied\r\n"
+         "-rw-r--r--   1 root     root            1 Dec 18 12:00 bell\x07.xml\r\n"
+             + std::string("-rw-r--r--   1 root     root            1 Dec 18 12:00 nul\0.xml\r\n", 65),
+         {{"good.xml", 2484}}},
+        {"a detailed line that cannot be read makes the others noise too",
+         "-rw-r--r-- 1 root root 2484 KR-730Backup.xml\r\nKR-730Backup.xml\r\n", {}},
+        {"a bare name with a control character is left out", "bad\x1b[1m.xml\r\ngood.xml\r\n", {{"good.xml", -1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Files files;
+        for (const FtpListingEntry& entry : ParseListing(c.body))
+            files.emplace_back(entry.name, entry.size);
+        EXPECT_EQ(files, c.files);
+    }
+}
+
+TEST(ListingTest, TheFileFindReadsEachStyleThePanelMayAnswer)
+{
+    struct Entry {
+        std::string name;
+        int64_t size;
+        bool operator==(const Entry& other) const { return name == other.name && size == other.size; }
+    };
+    struct Case {
+        const char* name;
+        QStringList simulator;
+        std::vector<Entry> found;  // what "*.XML" finds, in the panel's order
+        const char* answered;      // the transcript's note
+    };
+    const std::vector<Entry> plainFiles = {{"KR-730Backup.xml", 300}, {"name with blanks.XML", 5}};
+    // The notes show how many plain files the panel listed, whatever their names.
+    const std::vector<Case> cases = {
+        {"LIST in the Unix style", {}, plainFiles, "LIST answered: 3 plain files listed."},
+        // The MS-DOS style knows no links: the link shows as the file it names.
+        {"LIST in the MS-DOS style", {"--list-style", "msdos"},
+         {{"KR-730Backup.xml", 300}, {"link.xml", 300}, {"name with blanks.XML", 5}},
+         "LIST answered: 4 plain files listed."},
+        {"LIST with bare names", {"--list-style", "names"},
+         {{"KR-730Backup.xml", -1}, {"a folder.XML", -1}, {"link.xml", -1}, {"name with blanks.XML", -1}},
+         "LIST answered: 5 plain files listed."},
+        {"LIST refused: NLST instead", {"--without", "LIST=500"},
+         {{"KR-730Backup.xml", -1}, {"a folder.XML", -1}, {"link.xml", -1}, {"name with blanks.XML", -1}},
+         "NLST answered: 5 plain files listed."},
+        {"a listing confirmed with 250", {"--listing-final-reply", "250 Listing sent."}, plainFiles,
+         "LIST answered: 3 plain files listed."},
+        {"a listing's 226 before its data connection closes", {"--early-final-reply"}, plainFiles,
+         "LIST answered: 3 plain files listed."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PanelSimulator panel(c.simulator);
+        const QString dir = panel.Directory();
+        std::ofstream(dir.toStdString() + "/KR-730Backup.xml", std::ios::binary | std::ios::trunc)
+            << std::string(300, 'x');
+        std::ofstream(dir.toStdString() + "/name with blanks.XML") << "12345";
+        std::ofstream(dir.toStdString() + "/notes.txt") << "not a backup";
+        ASSERT_TRUE(QDir(dir).mkdir("a folder.XML"));
+        ASSERT_EQ(symlink("KR-730Backup.xml", (dir + "/link.xml").toLocal8Bit().constData()), 0);
+
+        CInternetSession session;
+        std::unique_ptr<CFtpConnection> connection(
+            session.GetFtpConnection("127.0.0.1", "Corvex", "173073", static_cast<INTERNET_PORT>(panel.Port())));
+        CFtpFileFind finder(connection.get());
+        EXPECT_FALSE(finder.FindNextFile()) << "an entry before any listing";
+        EXPECT_TRUE(finder.FindFile("*.XML"));
+        EXPECT_EQ(finder.FailureReason(), "");
+        std::vector<Entry> found;
+        while (finder.FindNextFile()) {
+            EXPECT_FALSE(finder.IsDirectory());
+            found.push_back({finder.GetFileName(), finder.GetLength()});
+        }
+        EXPECT_EQ(found.size(), c.found.size());
+        EXPECT_TRUE(found == c.found) << [&] {
+            std::string text;
+            for (const Entry& e : found)
+                text += e.name + " " + std::to_string(e.size) + "; ";
+            return text;
+        }();
+        EXPECT_EQ(finder.GetFileName(), "") << "an entry after the last";
+        EXPECT_EQ(finder.GetLength(), -1);
+        EXPECT_FALSE(finder.FindNextFile());
+
+        // Another pattern reads the listing afresh and starts from its first entry.
+        EXPECT_TRUE(finder.FindFile("*.txt"));
+        EXPECT_TRUE(finder.FindNextFile());
+        EXPECT_EQ(finder.GetFileName(), "notes.txt");
+        EXPECT_FALSE(finder.FindNextFile());
+        EXPECT_FALSE(finder.FindFile("*.bin"));
+        EXPECT_FALSE(finder.FindNextFile());
+        connection->Close();
+
+        const std::string transcript = session.LastTranscript();
+        EXPECT_NE(transcript.find(c.answered), std::string::npos) << transcript;
+    }
+}
+
+TEST(ListingTest, AListingThatIsNotConfirmedOrRefusedFindsNothingAndSaysWhy)
+{
+    struct Case {
+        const char* name;
+        QStringList simulator;
+        std::string reason;
+        QStringList listings;  // the listing commands the panel saw
+    };
+    const std::vector<Case> cases = {
+        {"final reply 451", {"--listing-final-reply", "451 Local error."},
+         "Listing failed: the panel's final reply is neither 226 nor 250 (panel reply 451 Local error.).",
+         {"LIST", "LIST"}},
+        // Refusals other than "not known here" are the panel's answer: no fallback.
+        {"LIST refused with 550", {"--fail", "LIST=550 No files found."},
+         "Listing failed: the panel refused the request (panel reply 550).", {"LIST", "LIST"}},
+        {"LIST and NLST refused", {"--without", "LIST", "--without", "NLST=500"},
+         "Listing failed: the panel refused the request (panel reply 500).", {"LIST", "NLST", "LIST", "NLST"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PanelSimulator panel(c.simulator);
+        CInternetSession session;
+        std::unique_ptr<CFtpConnection> connection(
+            session.GetFtpConnection("127.0.0.1", "Corvex", "173073", static_cast<INTERNET_PORT>(panel.Port())));
+        CFtpFileFind finder(connection.get());
+        EXPECT_FALSE(finder.FindFile("*.XML"));
+        EXPECT_EQ(finder.FailureReason(), c.reason);
+        EXPECT_FALSE(finder.FindNextFile());
+        // The session stays usable: a second try asks the same again.
+        EXPECT_FALSE(finder.FindFile("*.XML"));
+        EXPECT_EQ(finder.FailureReason(), c.reason);
+        connection->Close();
+        EXPECT_EQ(panel.Commands().filter(QRegularExpression("^(LIST|NLST)")), c.listings);
+    }
 }
 
 namespace {
@@ -293,7 +515,7 @@ TEST(LinkBoundsTest, AListingThatNeverEndsFailsWithinItsBounds)
         const char* mode;
         const char* reason;
     };
-    for (const Case c : {Case {"--hold-listing-open", "did not end its listing"},
+    for (const Case c : {Case {"--hold-listing-open", "did not end its listing within 20 s"},
                          Case {"--endless-listing", "listing of more than 1 MiB"}}) {
         SCOPED_TRACE(c.mode);
         PanelSimulator panel({c.mode});
@@ -304,7 +526,9 @@ TEST(LinkBoundsTest, AListingThatNeverEndsFailsWithinItsBounds)
         const auto start = steady_clock::now();
         CFtpFileFind finder(connection.get());
         EXPECT_FALSE(finder.FindFile("*.XML"));
-        EXPECT_LT(steady_clock::now() - start, kListingBound + 5s);
+        // The promised 20 s, and a little for the wait that sees them pass.
+        const double took = duration<double>(steady_clock::now() - start).count();
+        EXPECT_LT(took, 20.0 + 2.0) << "the listing took " << took << " s; it is promised to end within 20 s";
         EXPECT_NE(finder.FailureReason().find(c.reason), std::string::npos) << finder.FailureReason();
         EXPECT_LT(peakKiB() - peakBefore, 16 * 1024) << "the listing grew the program's memory";
     }
@@ -364,6 +588,6 @@ TEST(LinkBoundsTest, APanelThatNeverAnswersQuitDoesNotHoldTheClose)
         session.GetFtpConnection("127.0.0.1", "Corvex", "173073", static_cast<INTERNET_PORT>(panel.Port())));
     const auto start = steady_clock::now();
     connection->Close();
-    EXPECT_LT(steady_clock::now() - start, seconds(kReplyTimeoutSeconds) + 3s);
+    EXPECT_LT(steady_clock::now() - start, 3s) << "QUIT's answer is waited for 1 s at most";
     EXPECT_TRUE(panel.Commands().contains("QUIT"));
 }

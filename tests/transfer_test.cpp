@@ -13,6 +13,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <csignal>
+#include <cstring>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace std::chrono;
@@ -20,12 +23,39 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// The panel takes 128 bytes at a time.
 std::vector<int> ExpectedPieces(size_t size)
 {
-    std::vector<int> pieces(size / kChunkSize, static_cast<int>(kChunkSize));
-    if (size % kChunkSize)
-        pieces.push_back(static_cast<int>(size % kChunkSize));
+    std::vector<int> pieces(size / 128, 128);
+    if (size % 128)
+        pieces.push_back(static_cast<int>(size % 128));
     return pieces;
+}
+
+// Runs `body` in a child process, so that a fault which crashes the process
+// (or holds it) fails this test, saying `what` broke, instead of ending the
+// test program. The child's own failures are reported from the child.
+void RunInChild(const char* what, const std::function<void()>& body)
+{
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        body();
+        std::fflush(nullptr);
+        _exit(testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    bool ended = false;
+    WaitUntil([&] { return ended = ended || waitpid(child, &status, WNOHANG) == child; }, 120s);
+    if (!ended) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        FAIL() << what << " did not end within 120 s";
+    }
+    if (WIFSIGNALED(status))
+        FAIL() << what << " crashed the process: " << strsignal(WTERMSIG(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << what << " failed (see above)";
 }
 
 }  // namespace
@@ -46,10 +76,10 @@ protected:
     {
         UsePanel(panel.Address());
         win.strPathBox = path;
-        win.OnBnClickedUpload();
-        ASSERT_TRUE(win.IsTransferRunning());
+        win.engine.OnBnClickedUpload();
+        ASSERT_TRUE(WaitUntil([&] { return win.engine.IsStoreBegun(); }, 10s)) << LogLines(win).join("\n").toStdString();
     }
-    bool WaitForTheEnd() { return WaitUntil([&] { return !win.IsTransferRunning(); }, 60s); }
+    bool WaitForTheEnd() { return WaitUntil([&] { return !win.engine.IsAttemptRunning(); }, 60s); }
     // After a failure: no success, nothing left open, and Upload works again.
     void ExpectCleanFailureThenSuccess(const std::string& path, const NothingLeftOpen& nothingLeft)
     {
@@ -94,7 +124,7 @@ TEST_F(TransferTest, SendsTheFileInPacedPiecesByteForByte)
         EXPECT_EQ(lines.mid(lines.size() - 2),
                   (QStringList {QStringLiteral("Output %1 of %1").arg(c.size), "Successful Completion"}));
         EXPECT_EQ(win.barValues.back(), 100);
-        EXPECT_FALSE(win.IsProgressTimerRunning());
+        EXPECT_FALSE(win.engine.IsProgressTimerRunning());
         EXPECT_FALSE(g_SourceFile.IsOpen());
     }
 }
@@ -209,21 +239,48 @@ TEST_F(TransferTest, AChangeOfTheMetadataIsNoEditButAnEditThatPutsTheTimeBackIs)
     }
 }
 
-TEST_F(TransferTest, OneTransferAtATimeAmongAllInstances)
+TEST_F(TransferTest, AnEditAfterTheLastByteBeforeThePanelsVerdictIsNoSuccess)
 {
-    SetChunkPauseMsForTesting(100);
-    PanelSimulator panel;
-    StartUpload(Backup(1000), panel);
-    FakeWindow second;  // another instance, with the same runtime folder
-    const std::string other = files.Write("other.XML", BackupContent(600));
-    ASSERT_TRUE(UploadAndWait(second, other, 10s));
-    EXPECT_EQ(LogLines(second), QStringList {"Another Torlund is sending a backup to the panel: wait until it has "
-                                             "finished, then upload again."});
-    EXPECT_EQ(panel.Events("connect").size(), 1u) << "the second instance reached the panel";
+    // The panel answers the data's end two seconds late. An edit then comes
+    // after every byte went out and after the sender's last look at the file;
+    // only the engine's look after the 226 can still see it.
+    PanelSimulator panel({"--final-reply-delay", "2"});
+    const std::string path = Backup(1000);
+    StartUpload(path, panel);
+    ASSERT_TRUE(WaitUntil([&] { return !panel.Events("store-end").empty(); }, 30s)) << "the data did not end";
+    {
+        std::fstream edit(path, std::ios::in | std::ios::out | std::ios::binary);
+        edit.seekp(100);
+        edit << std::string(10, 'X');
+    }
+    ASSERT_EQ(panel.CompletedStores(), 0) << "the panel's verdict came before the edit";
     ASSERT_TRUE(WaitForTheEnd());
-    EXPECT_EQ(LogLines(win).last(), "Successful Completion");
-    ASSERT_TRUE(UploadAndWait(second, other, 30s));
-    EXPECT_EQ(LogLines(second).last(), "Successful Completion") << "the lock outlived the first transfer";
+    EXPECT_EQ(panel.CompletedStores(), 1) << "the panel did not answer 226";
+    const QStringList lines = LogLines(win);
+    EXPECT_FALSE(lines.contains("Successful Completion")) << lines.join("\n").toStdString();
+    EXPECT_TRUE(lines.last().contains("The backup file was changed while it was sent")) << lines.last().toStdString();
+    EXPECT_FALSE(win.bLastConfirmed);
+}
+
+TEST_F(TransferTest, OneTransferAtATimeInTheProgram)
+{
+    // Two engines in one process share the one transfer record: a second
+    // transfer let through would tear it from under the first.
+    RunInChild("a second engine's Upload while a transfer runs (the two share one transfer record)", [&] {
+        SetChunkPauseMsForTesting(100);
+        PanelSimulator panel;
+        StartUpload(Backup(1000), panel);
+        FakeWindow second;  // a second engine shares the process's transfer record
+        const std::string other = files.Write("other.XML", BackupContent(600));
+        ASSERT_TRUE(UploadAndWait(second, other, 10s));
+        EXPECT_EQ(LogLines(second), QStringList {"Another restore is running in this program: wait until it has "
+                                                 "finished, then upload again."});
+        EXPECT_EQ(panel.Events("connect").size(), 1u) << "the second engine reached the panel";
+        ASSERT_TRUE(WaitForTheEnd());
+        EXPECT_EQ(LogLines(win).last(), "Successful Completion");
+        ASSERT_TRUE(UploadAndWait(second, other, 30s));
+        EXPECT_EQ(LogLines(second).last(), "Successful Completion") << "the record was not let go with the transfer";
+    });
 }
 
 TEST_F(TransferTest, BarStepsWithEveryPieceAndRestartsFromZero)
@@ -245,13 +302,16 @@ TEST_F(TransferTest, RealPaceKeepsASecondBetweenPiecesAndEndsAtTheNextTick)
     SetChunkPauseMsForTesting(kChunkPauseMs);
     PanelSimulator panel;
     StartUpload(Backup(300), panel);
-    ASSERT_TRUE(WaitUntil([&] { return !win.IsTransferRunning(); }, 20s));
+    ASSERT_TRUE(WaitUntil([&] { return !win.engine.IsAttemptRunning(); }, 20s));
     const double ended = duration<double>(system_clock::now().time_since_epoch()).count();
 
     const std::vector<QJsonObject> pieces = panel.Events("piece");
     ASSERT_EQ(pieces.size(), 3u);
-    for (size_t i = 1; i < pieces.size(); ++i)
+    for (size_t i = 1; i < pieces.size(); ++i) {
+        // One second after each piece: not less, and not noticeably more.
         EXPECT_GE(pieces[i]["t"].toDouble() - pieces[i - 1]["t"].toDouble(), 0.99);
+        EXPECT_LE(pieces[i]["t"].toDouble() - pieces[i - 1]["t"].toDouble(), 1.08);
+    }
     // The closing lines: after the last piece's pause, at the first tick after it.
     const double afterLast = ended - pieces.back()["t"].toDouble();
     EXPECT_GE(afterLast, 1.0);
@@ -269,13 +329,16 @@ TEST_F(TransferTest, EveryFaultEndsInAClearLineWithNothingLeftOpen)
     const std::vector<Fault> faults = {
         {"data connection reset mid-transfer", {"--drop-data-after", "300"}, "Writing to the panel failed"},
         {"session dropped mid-transfer", {"--drop-session-after", "300"}, "Writing to the panel failed"},
-        {"final reply 452", {"--final-reply", "452 Insufficient storage space."}, "(panel reply 452)"},
-        {"final reply 426", {"--final-reply", "426 Connection closed; transfer aborted."}, "(panel reply 426)"},
+        // A final reply other than 226 or 250 is quoted whole.
+        {"final reply 452", {"--final-reply", "452 Insufficient storage space."},
+         "(panel reply 452 Insufficient storage space.)"},
+        {"final reply 426", {"--final-reply", "426 Connection closed; transfer aborted."},
+         "(panel reply 426 Connection closed; transfer aborted.)"},
     };
     for (const Fault& fault : faults) {
         SCOPED_TRACE(fault.name);
         const std::string path = Backup(1000);
-        const NothingLeftOpen nothingLeft(win);
+        const NothingLeftOpen nothingLeft(win.engine);
         {
             PanelSimulator panel(fault.simulator);
             Upload(path, panel);
@@ -297,8 +360,8 @@ TEST_F(TransferTest, NoBrokenOffStoreIsEverCompleteOnThePanel)
         const char* how;  // how the panel saw the data end
     };
     const std::vector<BreakOff> cases = {
-        {"stopped by the user", {}, [](FakeWindow& w, const std::string&) { w.RequestStop("The upload was stopped by the user."); }, "reset"},
-        {"the window goes", {}, [](FakeWindow& w, const std::string&) { w.StopTransferAtOnce(); }, "reset"},
+        {"stopped by the user", {}, [](FakeWindow& w, const std::string&) { w.engine.RequestStop("The upload was stopped by the user."); }, "reset"},
+        {"the window goes", {}, [](FakeWindow& w, const std::string&) { w.engine.StopAtOnce(); }, "reset"},
         {"the source ends early", {},
          [](FakeWindow&, const std::string& path) { ASSERT_EQ(truncate(path.c_str(), 700), 0); }, "reset"},
         {"the panel drops the data", {"--drop-data-after", "300"}, [](FakeWindow&, const std::string&) {},
@@ -326,10 +389,10 @@ TEST_F(TransferTest, APanelThatStopsTakingDataIsNoticedWithinItsBound)
     const size_t size = 40000;  // longer, at this pace, than the bound
     PanelSimulator panel({"--stall-data"});
     UsePanel(panel.Address());
-    const NothingLeftOpen nothingLeft(win);
+    const NothingLeftOpen nothingLeft(win.engine);
     const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(UploadAndWait(win, Backup(size), 120s));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, kStallBound + 15s);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 30s + 10s);
     const QString last = LogLines(win).last();
     EXPECT_TRUE(last.contains("Writing to the panel failed: the panel has taken no data for 30 s.")) << last.toStdString();
     EXPECT_LT(g_nBytesSent.load(), size) << "the stall was noticed only at the end";
@@ -351,7 +414,7 @@ TEST_F(TransferTest, SourceThatShrinksOrGrowsIsAFailure)
         SCOPED_TRACE(testing::Message() << c.checkedSize << " -> " << c.newSize);
         const std::string path = Backup(c.checkedSize);
         PanelSimulator panel;
-        const NothingLeftOpen nothingLeft(win);
+        const NothingLeftOpen nothingLeft(win.engine);
         StartUpload(path, panel);
         ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(c.newSize)), 0);
         ASSERT_TRUE(WaitForTheEnd());

@@ -155,9 +155,9 @@ TEST_F(GermanWindowTest, WindowTextsAreGermanAndTheFixedOnesStayAsTheyAre)
     QStringList labels;
     for (QLabel* label : settings.findChildren<QLabel*>())
         labels << label->text();
-    for (const char* german : {"&Adresse der Zentrale:", "&Benutzername:", "&Passwort:",
+    for (const char* label : {"&Adresse der Zentrale:", "&Benutzername:", "&Passwort:",
                                "Während eine Sicherung gesendet wird, lassen sich die Einstellungen nicht ändern."})
-        EXPECT_TRUE(labels.contains(german)) << german << " not among " << labels.join(" | ").toStdString();
+        EXPECT_TRUE(labels.contains(label)) << label << " not among " << labels.join(" | ").toStdString();
     EXPECT_EQ(Text(settings.findChild<QPushButton*>("factoryPassword")), "&Werkspasswort verwenden");
 }
 

@@ -57,11 +57,11 @@ TEST_F(UploadCommandTest, OpensThePathTypedIntoThePathBox)
 {
     const std::string typed = files.Write("typed by hand.XML", "<?xml version=\"1.0\"?><KN-730Backup/>");
     TypePath(dlg, typed);
-    PressUpload(dlg);
+    ASSERT_TRUE(UploadAndWait(dlg, std::chrono::seconds(30)));
     const QStringList lines = LogLines(dlg);
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_EQ(lines.first(), QString::fromStdString(typed) + " Opened");
-    EXPECT_EQ(dlg.m_nBackupKind, 2);
+    EXPECT_EQ(dlg.Engine().m_nBackupKind, 2);
     EXPECT_FALSE(g_SourceFile.IsOpen()) << "the source stays open after the failed connection";
 }
 

@@ -40,7 +40,7 @@ TEST_F(VsftpdTest, StoresTheBackupByteForByte)
     SKIP_WITHOUT(server);
     UsePanel(QString::fromStdString(server.Address()));
     const std::string path = files.Write("site backup.XML", BackupContent(3000));
-    const NothingLeftOpen nothingLeft(win);
+    const NothingLeftOpen nothingLeft(win.engine);
     ASSERT_TRUE(UploadAndWait(win, path, 60s));
     EXPECT_EQ(LogLines(win).mid(LogLines(win).size() - 2),
               (QStringList {"Output 3000 of 3000", "Successful Completion"}));
@@ -74,7 +74,7 @@ TEST_F(VsftpdTest, FailuresEndAsOnAPanel)
          "The panel lists no *.XML file.", false},
         {"disk full", smallDisk, "173073", 16000, {}, {}, "(panel reply 451 Failure writing to local file.)", true},
         {"stopped by the user", Options(), "173073", 3000,
-         [](FakeWindow& w) { w.RequestStop("The upload was stopped by the user."); }, {}, "stopped by the user", true},
+         [](FakeWindow& w) { w.engine.RequestStop("The upload was stopped by the user."); }, {}, "stopped by the user", true},
     };
     for (const Failure& f : failures) {
         SCOPED_TRACE(f.name);
@@ -82,14 +82,14 @@ TEST_F(VsftpdTest, FailuresEndAsOnAPanel)
         SKIP_WITHOUT(server);
         UsePanel(QString::fromStdString(server.Address()), "Corvex", f.password);
         const std::string path = files.Write("site backup.XML", BackupContent(f.size));
-        const NothingLeftOpen nothingLeft(win);
+        const NothingLeftOpen nothingLeft(win.engine);
         win.strPathBox = path;
-        win.OnBnClickedUpload();
+        win.engine.OnBnClickedUpload();
         if (f.during) {
             ASSERT_TRUE(WaitUntil([] { return g_nBytesSent >= 256; }, 10s));
             f.during(win);
         }
-        ASSERT_TRUE(WaitUntil([&] { return !win.IsTransferRunning(); }, 60s));
+        ASSERT_TRUE(WaitUntil([&] { return !win.engine.IsAttemptRunning(); }, 60s));
         const QStringList lines = LogLines(win);
         EXPECT_FALSE(lines.contains("Successful Completion"));
         if (f.tail.isEmpty()) {

@@ -150,7 +150,9 @@ TEST_F(WindowTest, EveryControlHasANameForScreenReaders)
 {
     CRestoreView& view = dlg;  // the bar, the reason beside it and Details, as the engine shows them
     view.ShowProgress(40);
-    view.ShowReason("Login failed: nothing answers at 127.0.0.1 port 2121");
+    RestoreOutcome failed;
+    failed.strReason = "Login failed: nothing listens at 127.0.0.1 port 2121.";
+    view.AttemptEnded(failed);
     QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&dlg);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->text(QAccessible::Name), dlg.windowTitle());
@@ -176,7 +178,7 @@ TEST_F(WindowTest, EveryControlHasANameForScreenReaders)
         {"IDC_LOG", {QAccessible::EditableText, "Log"}},
         {"IDC_PROGRESS", {QAccessible::ProgressBar, "Transfer progress"}},
         {"IDC_TRANSFER_INFO",
-         {QAccessible::StaticText, "Transfer status: Login failed: nothing answers at 127.0.0.1 port 2121"}},
+         {QAccessible::StaticText, "Transfer status: Login failed: nothing listens at 127.0.0.1 port 2121."}},
         {"IDC_DETAILS", {QAccessible::PushButton, "Details..."}},
         {"IDC_MENU", {QAccessible::ButtonMenu, "Menu"}},
     };
@@ -342,7 +344,12 @@ TEST_F(WindowTest, HelpShowsTheGuideAtTheReasonBesideTheBar)
         const char* row;     // what the marked row says first; empty: none marked
     };
     const Case cases[] = {
-        {"Login failed: nothing answers at 127.0.0.1 port 2121", "Login failed: nothing answers at <address>"},
+        {"Login failed: nothing listens at 127.0.0.1 port 2121: the connection was refused (check the address and "
+         "port in Panel Settings, and that the panel's FTP service is on).",
+         "Login failed: nothing listens at <address>"},
+        {"Login failed: the panel could not be reached at 127.0.0.1 port 2121: nothing took the connection within 10 s "
+         "(check the address in Panel Settings, the cable, and that the panel is on and on this computer's network).",
+         "Login failed: the panel could not be reached at <address>"},
         {"Login failed: the panel refused the user name or password (panel reply 530)",
          "Login failed: the panel refused the user name or password"},
         {"Opening the remote file failed: the panel could not connect back to this computer; a firewall here may "
@@ -360,7 +367,9 @@ TEST_F(WindowTest, HelpShowsTheGuideAtTheReasonBesideTheBar)
     CRestoreView& view = dlg;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reason);
-        view.ShowReason(c.reason);
+        RestoreOutcome failed;
+        failed.strReason = c.reason;
+        view.AttemptEnded(failed);
         QString marked;
         QString guide;
         bool bInView = false;
@@ -588,7 +597,7 @@ TEST(PanelSettingsDialogTest, SettingsThatCannotBeReadOrWrittenAreSaidNeverRepla
     PressUpload(dlg);
     EXPECT_EQ(LogLines(dlg).mid(1), (QStringList {"Logging in to Panel", "Panel does not recognize application"}));
     EXPECT_TRUE(static_cast<QLabel*>(dlg.GetDlgItem(IDC_TRANSFER_INFO))->toolTip().contains("cannot be read"));
-    EXPECT_FALSE(QString::fromStdString(dlg.SessionTranscript()).contains(kFactoryPanelAddress))
+    EXPECT_FALSE(QString::fromStdString(dlg.Engine().SessionTranscript()).contains(kFactoryPanelAddress))
         << "the link was asked for the factory address";
 }
 

@@ -10,13 +10,25 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
 #include <QtTest/QTest>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
+
+namespace {
+
+// A signal that reaches this handler was not taken by the program: by
+// default it would have ended the program, and this test, at once.
+volatile sig_atomic_t s_nUntakenSignal = 0;
+void NoteUntakenSignal(int signal) { s_nUntakenSignal = signal; }
+
+}  // namespace
 
 class WindowTransferTest : public testing::Test {
 protected:
@@ -58,12 +70,12 @@ TEST_F(WindowTransferTest, WhileATransferRunsUploadAndBrowseAreDisabled)
     UsePanel(panel.Address());
     TypePath(dlg, Backup(1000));
     PressUpload(dlg);
-    ASSERT_TRUE(dlg.IsTransferRunning());
+    ASSERT_TRUE(dlg.IsAttemptRunning());
     EXPECT_FALSE(dlg.GetDlgItem(IDOK)->isEnabled());
     EXPECT_FALSE(dlg.GetDlgItem(IDC_BROWSE)->isEnabled());
     dlg.OnBnClickedUpload();  // a second run is refused without a question
-    EXPECT_TRUE(dlg.IsTransferRunning());
-    ASSERT_TRUE(WaitUntil([&] { return !dlg.IsTransferRunning(); }, 30s));
+    EXPECT_TRUE(dlg.IsAttemptRunning());
+    ASSERT_TRUE(WaitUntil([&] { return !dlg.IsAttemptRunning(); }, 30s));
     EXPECT_TRUE(dlg.GetDlgItem(IDOK)->isEnabled());
     EXPECT_EQ(LogLines(dlg).last(), "Successful Completion");
 }
@@ -86,7 +98,7 @@ TEST_F(WindowTransferTest, WhileATransferRunsTheFocusWaitsOnTheLogBox)
         auto yes = AnswerNextMessageBox(QMessageBox::Yes);
         QTest::keyClick(dlg.GetDlgItem(from), Qt::Key_Return);
         ASSERT_TRUE(yes->bSeen) << "Enter did not run Upload";
-        ASSERT_TRUE(dlg.IsTransferRunning());
+        ASSERT_TRUE(dlg.IsAttemptRunning());
         // The window has the keyboard again once the loop has caught up.
         ASSERT_TRUE(WaitUntil([] { return QApplication::focusWidget() != nullptr; }, 2s))
             << "no window has the keyboard after the question";
@@ -104,8 +116,8 @@ TEST_F(WindowTransferTest, WhileATransferRunsTheFocusWaitsOnTheLogBox)
         }
         EXPECT_FALSE(bAsked) << "Enter during the transfer opened a box";
         EXPECT_TRUE(dlg.isVisible());
-        EXPECT_TRUE(dlg.IsTransferRunning());
-        ASSERT_TRUE(WaitUntil([&] { return !dlg.IsTransferRunning(); }, 30s));
+        EXPECT_TRUE(dlg.IsAttemptRunning());
+        ASSERT_TRUE(WaitUntil([&] { return !dlg.IsAttemptRunning(); }, 30s));
         EXPECT_EQ(LogLines(dlg).last(), "Successful Completion");
     }
 }
@@ -117,7 +129,7 @@ TEST_F(WindowTransferTest, ClosingMidTransferAsksAndStopsCleanlyOnYes)
     PanelSimulator panel;
     dlg.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
-    const NothingLeftOpen nothingLeft(dlg);  // once the window has brought up what Qt keeps
+    const NothingLeftOpen nothingLeft(dlg.Engine());  // once the window has brought up what Qt keeps
     UsePanel(panel.Address());
     TypePath(dlg, path);
     PressUpload(dlg);
@@ -128,16 +140,16 @@ TEST_F(WindowTransferTest, ClosingMidTransferAsksAndStopsCleanlyOnYes)
     ASSERT_TRUE(no->bSeen);
     EXPECT_TRUE(no->strText.contains("the panel will hold an incomplete backup"));
     EXPECT_TRUE(dlg.isVisible());
-    EXPECT_TRUE(dlg.IsTransferRunning());
+    EXPECT_TRUE(dlg.IsAttemptRunning());
 
     auto yes = AnswerNextMessageBox(QMessageBox::Yes);
     dlg.close();  // as the window's close button does
     ASSERT_TRUE(yes->bSeen);
     ASSERT_TRUE(WaitUntil([&] { return !dlg.isVisible(); }, 10s)) << "the dialog did not close";
-    EXPECT_FALSE(dlg.IsTransferRunning());
+    EXPECT_FALSE(dlg.IsAttemptRunning());
     EXPECT_TRUE(LogLines(dlg).last().contains("stopped by the user")) << LogLines(dlg).last().toStdString();
     EXPECT_FALSE(LogLines(dlg).contains("Successful Completion"));
-    EXPECT_FALSE(dlg.IsProgressTimerRunning());
+    EXPECT_FALSE(dlg.Engine().IsProgressTimerRunning());
     EXPECT_LT(panel.StoredFile("KR-730Backup.xml").size(), 2000u);
     ASSERT_TRUE(WaitUntil([&] { return !panel.StoreEnds().isEmpty(); }, 5s));
     EXPECT_EQ(panel.StoreEnds(), QStringList {"reset"});
@@ -154,13 +166,22 @@ TEST_F(WindowTransferTest, ASignalToEndBreaksTheTransferOffFirst)
         UsePanel(panel.Address());
         CRestoreDlg window;
         window.show();
+        s_nUntakenSignal = 0;
+        std::signal(signal, &NoteUntakenSignal);  // until the program's own handling replaces it
         const CStopSignals stopSignals([&](int s) { window.StopAndClose(s); });
         TypePath(window, Backup(3000));
         PressUpload(window);
         ASSERT_TRUE(WaitUntil([] { return g_nBytesSent >= 256; }, 10s));
+        struct sigaction handling {};
+        sigaction(signal, nullptr, &handling);
+        const bool bDefault = handling.sa_handler == SIG_DFL;
+        ASSERT_FALSE(bDefault) << "the signal has its default handling again: it would end the program at once, "
+                                  "without breaking the transfer off";
         raise(signal);
+        ASSERT_EQ(s_nUntakenSignal, 0) << "the program did not take the signal: it would have ended at once, "
+                                          "without breaking the transfer off";
         ASSERT_TRUE(WaitUntil([&] { return !window.isVisible(); }, 10s)) << "the window did not close";
-        EXPECT_FALSE(window.IsTransferRunning());
+        EXPECT_FALSE(window.IsAttemptRunning());
         EXPECT_TRUE(LogLines(window).last().contains("the program was asked to end"))
             << LogLines(window).last().toStdString();
         ASSERT_TRUE(WaitUntil([&] { return !panel.StoreEnds().isEmpty(); }, 5s));
@@ -174,6 +195,8 @@ TEST_F(WindowTransferTest, ASignalWhileTheQuestionIsOpenEndsWithoutSending)
     PanelSimulator panel;
     UsePanel(panel.Address());
     dlg.show();
+    s_nUntakenSignal = 0;
+    std::signal(SIGTERM, &NoteUntakenSignal);  // until the program's own handling replaces it
     const CStopSignals stopSignals([&](int s) { dlg.StopAndClose(s); });
     TypePath(dlg, Backup(300));
     bool asked = false;
@@ -182,10 +205,116 @@ TEST_F(WindowTransferTest, ASignalWhileTheQuestionIsOpenEndsWithoutSending)
             return false;
         asked = true;
         raise(SIGTERM);  // the user does not answer; the system ends the program
+        if (s_nUntakenSignal != 0)
+            static_cast<QMessageBox*>(w)->button(QMessageBox::No)->click();  // so that the test goes on to say so
         return true;
     }});
     dlg.OnBnClickedUpload();
     EXPECT_TRUE(asked);
+    ASSERT_EQ(s_nUntakenSignal, 0) << "the program did not take SIGTERM: it would have ended at once";
     EXPECT_TRUE(WaitUntil([&] { return !dlg.isVisible(); }, 5s));
     EXPECT_TRUE(panel.Events("connect").empty()) << "the panel was reached after the end was asked for";
+}
+
+// Before the store begins, Close, Escape and a signal each end the attempt
+// within about a second, and nothing more reaches the panel: above all no
+// STOR, so that the panel's backup stays as it was.
+TEST_F(WindowTransferTest, AStopBeforeTheStoreSendsNothingMore)
+{
+    struct Stage {
+        const char* name;
+        QStringList simulator;
+        QString waitingFor;  // the command the panel is slow to answer, as a pattern
+        bool bStorSent;
+    };
+    const std::vector<Stage> stages = {
+        {"login", {"--slow", "PASS=3"}, "^PASS", false},
+        {"listing", {"--slow", "NLST=3", "--slow", "LIST=3"}, "^(NLST|LIST)", false},
+        {"opening the remote file", {"--slow", "STOR=3"}, "^STOR", true},
+    };
+    enum class Way { Close, Escape, Signal };
+    for (const Stage& stage : stages) {
+        for (const Way way : {Way::Close, Way::Escape, Way::Signal}) {
+            SCOPED_TRACE(std::string(stage.name) + (way == Way::Close ? ", Close" : way == Way::Escape ? ", Escape" : ", SIGTERM"));
+            PanelSimulator panel(stage.simulator);
+            UsePanel(panel.Address());
+            CRestoreDlg window;
+            window.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+            const CStopSignals stopSignals([&](int s) { window.StopAndClose(s); });
+            TypePath(window, Backup(300));
+            PressUpload(window);
+            const auto asked = [&] { return !panel.Commands().filter(QRegularExpression(stage.waitingFor)).isEmpty(); };
+            ASSERT_TRUE(WaitUntil(asked, 10s)) << panel.Commands().join(" | ").toStdString();
+            ASSERT_TRUE(window.IsAttemptRunning());
+            const auto stopped = std::chrono::steady_clock::now();
+            switch (way) {
+            case Way::Close: static_cast<QPushButton*>(window.GetDlgItem(IDCANCEL))->click(); break;
+            case Way::Escape: QTest::keyClick(&window, Qt::Key_Escape); break;
+            case Way::Signal: raise(SIGTERM); break;
+            }
+            ASSERT_TRUE(WaitUntil([&] { return !window.IsAttemptRunning(); }, 5s));
+            EXPECT_LT(std::chrono::steady_clock::now() - stopped, 1500ms) << "the stop took its time";
+            EXPECT_EQ(window.isVisible(), way == Way::Escape) << "Escape stops; Close and a signal close too";
+            EXPECT_EQ(window.ExitStatus(), way == Way::Signal ? 128 + SIGTERM : 0);
+            EXPECT_TRUE(LogLines(window).last().contains("stopped")) << LogLines(window).last().toStdString();
+            EXPECT_FALSE(LogLines(window).contains("Successful Completion"));
+            WaitUntil([] { return false; }, 3500ms);  // whatever the slow panel does next, it has done
+            const QStringList commands = panel.Commands();
+            if (!stage.bStorSent) {
+                EXPECT_TRUE(commands.filter("STOR").isEmpty()) << commands.join(" | ").toStdString();
+            }
+            EXPECT_TRUE(panel.Pieces().empty()) << "data reached the panel after the stop";
+            EXPECT_EQ(panel.CompletedStores(), 0);
+        }
+    }
+}
+
+// The event loop's thread never waits on the panel: a heartbeat on it is
+// never held back by more than 100 ms, whatever the panel does.
+TEST(LivenessTest, TheWindowAnswersWhileThePanelIsSlowSilentOrUnreachable)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer slows every event; the plain build measures the window's liveness";
+#endif
+    SetChunkPauseMsForTesting(15);
+    TempDir files;
+    const std::string backup = files.Write("backup.XML", BackupContent(300));
+    struct Row {
+        const char* name;
+        QStringList simulator;
+        bool bDeaf;
+    };
+    const std::vector<Row> rows = {
+        {"2 s per reply", {"--reply-delay", "2"}, false},
+        {"silent", {"--no-greeting"}, false},
+        {"unreachable", {}, true},
+        {"a listing that stays open", {"--hold-listing-open"}, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        PanelSimulator panel(row.simulator);
+        DeafLoopbackPort deaf;
+        UsePanel(row.bDeaf ? deaf.Address() : panel.Address());
+        CRestoreDlg dlg;
+        dlg.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+        TypePath(dlg, backup);
+        PressUpload(dlg);  // the question's own wait is the user's, not the panel's
+        auto last = std::chrono::steady_clock::now();
+        std::chrono::steady_clock::duration longest {};
+        QTimer heartbeat;
+        QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+            const auto now = std::chrono::steady_clock::now();
+            longest = std::max(longest, now - last);
+            last = now;
+        });
+        heartbeat.start(20);
+        ASSERT_TRUE(WaitUntil([&] { return !dlg.IsAttemptRunning(); }, 90s));
+        // A beat is due every 20 ms: a gap of more than 120 ms is a loop held past 100 ms.
+        EXPECT_LE(longest, 120ms) << "the event loop was held for "
+                                   << std::chrono::duration_cast<std::chrono::milliseconds>(longest).count() - 20
+                                   << " ms";
+    }
+    SetChunkPauseMsForTesting(kChunkPauseMs);
 }

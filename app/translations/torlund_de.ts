@@ -203,6 +203,14 @@ Wenn Sie jetzt abbrechen, enthält die Zentrale eine unvollständige Sicherung.<
         <source>&amp;Help...</source>
         <translation>&amp;Hilfe...</translation>
     </message>
+    <message>
+        <source>A backup is being sent to the panel. Stop the transfer?
+
+If you stop now, the panel will hold an incomplete backup.</source>
+        <translation>Gerade wird eine Sicherung an die Zentrale gesendet. Übertragung abbrechen?
+
+Wenn Sie jetzt abbrechen, enthält die Zentrale eine unvollständige Sicherung.</translation>
+    </message>
 </context>
 <context>
     <name>CSessionDetailsDlg</name>

@@ -1,0 +1,22 @@
+#pragma once
+// How an attempt ended, as one value: what the window, the terminal tool and
+// the desktop say at the end is read from here, never from the log.
+
+#include <cstdint>
+#include <string>
+
+struct RestoreOutcome {
+    bool bConfirmed = false;   // the panel confirmed the whole backup
+    bool bStoreBegun = false;  // a store was opened on the panel: it may hold part of the file
+    bool bStopped = false;     // the user or a signal stopped the attempt
+    // Why it failed, one or more whole sentences; empty when confirmed.
+    std::string strReason;
+    // What a failure means for the panel and what to do ("... Upload the
+    // file again."); empty before a store began.
+    std::string strDetail;
+    // What the panel confirmed, in a sentence; empty unless confirmed.
+    std::string strConfirmation;
+    uint64_t nFileSize = 0;     // of the backup as it was checked
+    uint64_t nBytesSent = 0;    // handed to the network
+    int64_t nStoredSize = -1;   // what the panel said it holds; -1 when it did not say
+};
