@@ -40,8 +40,8 @@ TEST_F(SmallServiceTest, EachThingASmallServiceDoesEitherRestoresOrSaysWhy)
     struct Row {
         const char* name;
         QStringList simulator;
-        QString failure;   // empty: the restore succeeds; else the reason beside the bar, whole
-        QString listedBy;  // the listing command that answered, where the row is about it
+        QString failure = {};   // empty: the restore succeeds; else the reason beside the bar, whole
+        QString listedBy = {};  // the listing command that answered, where the row is about it
     };
     const QString refusedListing = "Listing failed: the panel refused the request (panel reply %1).";
     const std::vector<Row> rows = {

@@ -202,8 +202,9 @@ TEST_F(TransferTest, AChangeOfTheMetadataIsNoEditButAnEditThatPutsTheTimeBackIs)
         {"chmod", [](const std::string& p) { ASSERT_EQ(chmod(p.c_str(), 0400), 0); }, true},
         {"an extended attribute",
          [](const std::string& p) {
-             if (setxattr(p.c_str(), "user.torlund.test", "1", 1, 0) != 0)
+             if (setxattr(p.c_str(), "user.torlund.test", "1", 1, 0) != 0) {
                  ASSERT_EQ(chmod(p.c_str(), 0600), 0);  // none here for users (tmpfs before Linux 6.6)
+             }
          },
          true},
         {"a new access time",
