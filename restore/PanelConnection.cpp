@@ -22,7 +22,7 @@ void CRestoreEngine::ConnectToPanel()
     m_pConnection = nullptr;
     g_Job.pRemoteFile = nullptr;
 
-    m_Login = LoadPanelAddressAndUser();
+    m_Login = LoadPanelAddressAndUser(m_LoginOverride);
     if (!m_Login.strProblem.empty()) {
         // Without readable settings there is no address to go to, least of
         // all the factory one in their place.
@@ -32,6 +32,10 @@ void CRestoreEngine::ConnectToPanel()
         return;
     }
     m_eStage = Stage::ReadingPassword;
+    if (m_LoginOverride.password) {
+        LogIn(*m_LoginOverride.password, false);
+        return;
+    }
     const unsigned attempt = m_nAttempt;
     ReadPanelPassword(m_EventLoop, [this, attempt](const std::string& password, bool bKeyringLocked) {
         if (attempt == m_nAttempt && m_eStage == Stage::ReadingPassword)

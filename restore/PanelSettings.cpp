@@ -366,17 +366,24 @@ PasswordStore CurrentPasswordStore()
     return s_store;
 }
 
-PanelLogin LoadPanelAddressAndUser()
+PanelLogin LoadPanelAddressAndUser(const PanelLoginOverride& override)
 {
     PanelLogin login;
     // Never the factory address in place of one that cannot be read.
-    login.strProblem = SettingsReadProblem().toStdString();
+    if (!override.address || !override.user)
+        login.strProblem = SettingsReadProblem().toStdString();
     if (!login.strProblem.empty())
         return login;
+    const QString address = override.address.value_or(PanelAddressSetting());
     QString error;
-    if (!ParsePanelAddress(PanelAddressSetting(), login.strHost, login.nPort, error))
-        login.strHost = PanelAddressSetting().toStdString();  // the link refuses it with a reason
-    login.strUser = PanelUserSetting().toStdString();
+    if (!ParsePanelAddress(address, login.strHost, login.nPort, error)) {
+        if (override.address) {
+            login.strProblem = error.toStdString();
+            return login;
+        }
+        login.strHost = address.toStdString();  // the link refuses it with a reason
+    }
+    login.strUser = override.user.value_or(PanelUserSetting()).toStdString();
     return login;
 }
 

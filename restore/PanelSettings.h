@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 #include <string>
 
 // The panel's factory values, which a reset restores.
@@ -59,8 +60,17 @@ PasswordStore SavePanelPassword(const QString& password);
 void ForgetPanelPassword();
 PasswordStore CurrentPasswordStore();
 
-// The address and user name, read from the settings file; no password.
-PanelLogin LoadPanelAddressAndUser();
+// What one run may set apart from the settings (the terminal tool's
+// options): each field that is set stands in for its setting.
+struct PanelLoginOverride {
+    std::optional<QString> address;  // "host" or "host:port", as the setting is
+    std::optional<QString> user;
+    std::optional<std::string> password;
+};
+
+// The address and user name, read from the settings file, or from
+// `override` where it sets them; no password.
+PanelLogin LoadPanelAddressAndUser(const PanelLoginOverride& override = {});
 // Reads the password without waiting (the keyring is asked where it may
 // know one) and hands it to `done` on `context`'s thread, with whether a
 // locked keyring left the factory password in its place. Nothing is called

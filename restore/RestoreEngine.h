@@ -64,6 +64,10 @@ public:
     // until everything it opened is released; the view hears nothing.
     void StopAtOnce();
 
+    // For the attempts to come: what stands in for the panel settings
+    // (the terminal tool's options).
+    void SetLoginOverride(const PanelLoginOverride& override) { m_LoginOverride = override; }
+
     // Every command and reply of the last attempt's session with the panel.
     std::string SessionTranscript() const { return m_Session.LastTranscript(); }
     // How the last attempt ended.
@@ -146,6 +150,7 @@ private:
     bool m_bStopRequested = false;   // this attempt is being stopped
     std::string m_strStopReason;
     PanelLogin m_Login;              // of this attempt
+    PanelLoginOverride m_LoginOverride;
     RestoreOutcome m_Outcome;
     // Written on the link worker by the finisher, read after its result came back.
     bool m_bStoreConfirmed = false;

@@ -99,7 +99,7 @@ void CRestoreEngine::OnBnClickedUpload()
     }
     // The panel's address names the lock; settings that cannot be read stop
     // the attempt at the login, with their reason.
-    const PanelLogin panel = LoadPanelAddressAndUser();
+    const PanelLogin panel = LoadPanelAddressAndUser(m_LoginOverride);
     if (panel.strProblem.empty() && !LockTransfer(panel.strHost, panel.nPort)) {
         const std::string refusal = "Another Torlund is sending a backup to the panel at "
                                     + PanelAddressText(panel.strHost, panel.nPort)
