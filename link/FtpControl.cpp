@@ -36,7 +36,9 @@ int OnSocketOption(void* self, curl_socket_t socket, curlsocktype purpose)
         // Every end of a store's data but the orderly one is a reset, so
         // that the panel never takes a broken-off store (nor a crash or a
         // kill of this program) for a complete file. The orderly end lifts it.
-        if (control->openFile != nullptr)
+        // A read ends in order when the panel ends it; only one that is
+        // broken off here is reset (ResetReadData).
+        if (control->openFile != nullptr && !control->openForReading)
             SetResetOnClose(socket, true);
     }
     return CURL_SOCKOPT_OK;
@@ -182,6 +184,9 @@ FtpControl::Stop FtpControl::Drive(const std::function<bool()>& until, Clock::ti
             }
         }
         if (done) {
+            // curl has closed the data connection itself (an accepted socket
+            // passes no close callback): the number is no longer ours.
+            dataSocket = CURL_SOCKET_BAD;
             EndRequest();  // the connection goes back to the multi handle's cache
             if (result == CURLE_ABORTED_BY_CALLBACK && !breakOff && Clock::now() > deadline)
                 return Stop::Deadline;  // our bound, in one of curl's own waits
@@ -203,9 +208,18 @@ void FtpControl::EndRequest()
 {
     if (!running)
         return;
+    ResetReadData();  // still running: this breaks it off
     curl_multi_remove_handle(multi, easy);
     running = false;
     dataSocket = CURL_SOCKET_BAD;
+}
+
+void FtpControl::ResetReadData()
+{
+    // Outside curl's perform a running request's data socket is open until
+    // curl ends the request, which Drive notes at once.
+    if (openFile != nullptr && openForReading && dataSocket != CURL_SOCKET_BAD)
+        SetResetOnClose(dataSocket, true);
 }
 
 void FtpControl::RequestBreakOff()
@@ -241,6 +255,24 @@ bool FtpControl::PeekRefusal(int waitMs)
             line += waiting[i];
     panelRefusal = line;
     return true;
+}
+
+namespace {
+size_t DiscardHeaders(char*, size_t size, size_t nitems, void*) { return size * nitems; }
+}
+
+int64_t FtpControl::AskSize(std::chrono::seconds bound)
+{
+    curl_easy_setopt(easy, CURLOPT_UPLOAD, 0L);
+    curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    // With no body curl writes header-like lines: they go nowhere.
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &DiscardHeaders);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, nullptr);
+    const Stop stop = Drive({}, Clock::now() + bound);
+    curl_off_t size = -1;
+    if (stop == Stop::Done && result == CURLE_OK)
+        curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size);
+    return size;
 }
 
 std::string FtpControl::DirectoryUrl() const

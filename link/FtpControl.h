@@ -59,8 +59,11 @@ struct FtpControl {
     // Every way but Condition ends the request. Call with `driving` held.
     Stop Drive(const std::function<bool()>& until, Clock::time_point requestDeadline);
     // Ends the running request, if any; mid-transfer that breaks it off and
-    // curl drops the connection.
+    // curl drops the connection (a read's data connection with a reset).
     void EndRequest();
+    // A read's data connection, while it is open, is to end in a reset: the
+    // read is being broken off.
+    void ResetReadData();
     // From any thread: the request being driven ends at once; one that is
     // started later ends before it begins. Once asked, the session is over.
     void RequestBreakOff();
@@ -80,6 +83,10 @@ struct FtpControl {
     // true when a failure reply (4xx, 5xx) that the panel sent of its own
     // accord waits there, kept in `panelRefusal`. Waits up to `waitMs` for one.
     bool PeekRefusal(int waitMs);
+    // SIZE of the file that `easy`'s URL names, on this session (curl sends
+    // SIZE and REST 0 for a request without a body), within `bound`; -1 when
+    // the panel does not tell. Call with `driving` held.
+    int64_t AskSize(std::chrono::seconds bound);
 
     const std::string host;
     const unsigned short port;
@@ -99,5 +106,6 @@ struct FtpControl {
     Clock::time_point preliminaryReplyAt {};  // when the last 1xx reply came: the panel began a transfer
     curl_socket_t controlSocket = CURL_SOCKET_BAD;
     curl_socket_t dataSocket = CURL_SOCKET_BAD;
-    CInternetFile* openFile = nullptr;  // the store in progress, guarded by `driving`
+    CInternetFile* openFile = nullptr;  // the store or read in progress, guarded by `driving`
+    bool openForReading = false;        // openFile is a read (RETR)
 };

@@ -31,6 +31,7 @@ using INTERNET_PORT = unsigned short;
 
 constexpr DWORD PRE_CONFIG_INTERNET_ACCESS = 0;
 constexpr DWORD INTERNET_FLAG_RELOAD = 0x80000000;
+constexpr DWORD GENERIC_READ = 0x80000000;
 constexpr DWORD GENERIC_WRITE = 0x40000000;
 constexpr DWORD FTP_TRANSFER_TYPE_BINARY = 0x00000002;
 constexpr INTERNET_PORT INTERNET_DEFAULT_FTP_PORT = 21;
@@ -59,8 +60,15 @@ constexpr std::chrono::seconds kPieceBound(30);       // one piece handed to the
 constexpr std::chrono::seconds kStallBound(30);
 constexpr std::chrono::seconds kFinalReplyBound = kReplyBound + std::chrono::seconds(5);
 constexpr std::chrono::seconds kStoredSizeBound = 2 * kReplyBound + std::chrono::seconds(5);  // SIZE, REST
+// A read (RETR) starts as a store does: PORT, TYPE, RETR, the data connection.
+constexpr std::chrono::seconds kRetrieveStartBound = kStoreStartBound;
+// Its data and its final reply must come within this long of the data
+// connection: a panel's backup is some 100 KB, a second or two at the slowest.
+constexpr std::chrono::seconds kRetrieveBound(30);
 // A panel lists a handful of names; anything longer is not a panel's listing.
 constexpr size_t kListingCapBytes = 1 << 20;
+// A panel's backup is some 100 KB; a file this long is not one.
+constexpr uint64_t kRetrieveCapBytes = 16 << 20;
 
 class CInternetException : public std::runtime_error {
 public:
@@ -75,10 +83,11 @@ public:
 struct FtpControl;
 class FtpTranscript;
 
-// The remote file that a store writes into.
+// A remote file: one that a store writes into (opened with GENERIC_WRITE),
+// or one read from the panel (GENERIC_READ).
 class CInternetFile {
 public:
-    // Breaks the store off unless it was closed.
+    // Breaks the store (or the read) off unless it was closed.
     ~CInternetFile();
     CInternetFile(const CInternetFile&) = delete;
     CInternetFile& operator=(const CInternetFile&) = delete;
@@ -87,24 +96,38 @@ public:
     // (within kPieceBound); raises when the store has failed, was broken off
     // or the panel stops taking data.
     void Write(const void* data, unsigned count);
-    // Ends the data and waits for the panel's final reply. Returns only when
-    // the panel answered 226 or 250 (both confirm a store); raises otherwise,
-    // quoting any other final reply, and again on every later call. Then asks
-    // the panel the stored size (SIZE) on the same session.
+    // A store: ends the data and waits for the panel's final reply. Returns
+    // only when the panel answered 226 or 250 (both confirm a store); raises
+    // otherwise, quoting any other final reply, and again on every later
+    // call. Then asks the panel the stored size (SIZE) on the same session.
+    // A read: see Read.
     void Close();
     // What the panel said it holds after the confirmation, in bytes; -1 when it does
     // not tell (no SIZE, 500/502/550) or before Close.
     int64_t StoredSize() const { return m_nStoredSize; }
-    // Breaks the store off. From any thread, at any time, also while Write or
-    // Close waits on another thread: that call raises at once. The session
-    // of the connection ends with it; later calls raise.
+    // A file opened for reading: copies up to `count` bytes of the panel's
+    // file into `buffer` and returns how many, waiting for them; 0 at the
+    // end, and only once the panel confirmed the whole file (226 or 250).
+    // Raises when the read fails or was broken off, when the data and the
+    // final reply take longer than kRetrieveBound, or when the file passes
+    // kRetrieveCapBytes; and again on every later call. (Close on such a
+    // file ends the read: one not read to its end is broken off, with the
+    // reset; it never raises.)
+    unsigned Read(void* buffer, unsigned count);
+    // Bytes that Read has returned so far.
+    uint64_t BytesRead() const { return m_nRead; }
+    // Breaks the store (or the read) off. From any thread, at any time, also
+    // while Write, Read or Close waits on another thread: that call raises at
+    // once. The session of the connection ends with it; later calls raise.
     void Abort();
 
 private:
     friend class CFtpConnection;
     friend struct StoreCallbacks;
+    friend struct RetrieveCallbacks;
     explicit CInternetFile(std::shared_ptr<FtpControl> control);
     void Start(const std::string& url);  // raises when the panel refuses the store
+    void StartRead(const std::string& url);  // raises when the panel refuses to send the file
     // Ends the store as failed and raises. `ownReason` words what the link
     // itself found, in place of curl's result.
     [[noreturn]] void Fail(int curlCode, long reply, const char* doing, const std::string& ownReason = {});
@@ -116,6 +139,10 @@ private:
     void BreakOff();
     void AskStoredSize();  // with `driving` held, after the confirmation
     size_t TakePiece(char* buffer, size_t capacity);  // curl's read callback
+    size_t TakeData(const char* data, size_t size);   // curl's write callback, for a read
+    // A read's request ended (`stop`): what it means, raising for a failure.
+    void EndRead(int stop);
+    unsigned HandOut(void* buffer, unsigned count);  // what has come, to the caller of Read
 
     std::shared_ptr<FtpControl> m_pControl;
     const char* m_pPending = nullptr;  // the piece that Write hands to curl
@@ -128,6 +155,15 @@ private:
     bool m_bFinished = false;          // the store is over, confirmed or not
     bool m_bConfirmed = false;
     int64_t m_nStoredSize = -1;
+    // A read: what has come and not yet been handed out, and how it goes.
+    bool m_bReading = false;
+    std::string m_received;
+    size_t m_nHandedOut = 0;           // of m_received
+    uint64_t m_nRead = 0;              // handed out in all
+    uint64_t m_nReceived = 0;          // taken from curl in all
+    bool m_bTooLong = false;           // the file passed kRetrieveCapBytes
+    bool m_bReadEnded = false;         // the panel confirmed the whole file
+    std::chrono::steady_clock::time_point m_readDeadline {};
     int m_nFailureCode = 0;
     long m_nFailureReply = 0;
     std::string m_strOwnReason;
@@ -152,9 +188,17 @@ public:
     CFtpConnection(const CFtpConnection&) = delete;
     CFtpConnection& operator=(const CFtpConnection&) = delete;
 
-    // Opens `fileName` in the current remote directory for writing.
+    // Opens `fileName` in the current remote directory: for writing (a
+    // store, STOR) with GENERIC_WRITE, for reading (RETR) with GENERIC_READ;
+    // always in image type, over an active-mode data connection that only
+    // the panel may take. Returns once the panel has accepted the command
+    // and connected the data connection (a store: once it takes data).
     CInternetFile* OpenFile(const char* fileName, DWORD access = GENERIC_WRITE,
                             DWORD flags = FTP_TRANSFER_TYPE_BINARY, DWORD context = 1);
+    // The size that the panel gives for `fileName` in the current remote
+    // directory (SIZE, in image type), or -1 when it does not tell. Raises
+    // only when the session is over or the request was broken off.
+    int64_t GetFileSize(const char* fileName);
     // Ends the session (QUIT, bounded). A remote file still open is broken
     // off first; it stays a valid object that refuses work. Safe to repeat.
     void Close();

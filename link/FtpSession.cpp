@@ -521,16 +521,21 @@ std::vector<FtpListingEntry> CFtpConnection::ListFiles()
     return files;
 }
 
-CInternetFile* CFtpConnection::OpenFile(const char* fileName, DWORD /*access*/, DWORD /*flags*/,
+CInternetFile* CFtpConnection::OpenFile(const char* fileName, DWORD access, DWORD /*flags*/,
                                         DWORD /*context*/)
 {
     RefuseRequestOnForbiddenThread("Opening the remote file");
     const std::string name = fileName ? fileName : "";
     if (name.empty() || name.find('/') != std::string::npos || HasControlCharacter(name.c_str()))
         throw CInternetException(Quoted(name) + " is not a valid remote file name.");
+    if (access != GENERIC_READ && access != GENERIC_WRITE)
+        throw CInternetException("A remote file opens for reading or for writing, not both.");
     try {
         std::unique_ptr<CInternetFile> file(new CInternetFile(m_pControl));
-        file->Start(Url(name));
+        if (access == GENERIC_READ)
+            file->StartRead(Url(name));
+        else
+            file->Start(Url(name));
         return file.release();
     } catch (const std::bad_alloc&) {
         throw CInternetException("Not enough memory to open the remote file.");

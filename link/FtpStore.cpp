@@ -73,12 +73,21 @@ void CInternetFile::BreakOff()
         control.breakOff = true;  // curl drops the connection with the store
         control.EndRequest();
     }
-    if (control.openFile == this)
+    if (control.openFile == this) {
         control.openFile = nullptr;
+        control.openForReading = false;
+    }
     if (control.easy != nullptr) {
         // Later requests on this connection must not call back into this file.
         curl_easy_setopt(control.easy, CURLOPT_UPLOAD, 0L);
         curl_easy_setopt(control.easy, CURLOPT_READDATA, nullptr);
+        if (m_bReading) {
+            m_received.clear();  // what came of a read that failed is no part of a file
+            m_nHandedOut = 0;
+            curl_easy_setopt(control.easy, CURLOPT_WRITEFUNCTION, &StoreCallbacks::Discard);
+            curl_easy_setopt(control.easy, CURLOPT_WRITEDATA, nullptr);
+            curl_easy_setopt(control.easy, CURLOPT_IGNORE_CONTENT_LENGTH, 0L);
+        }
     }
 }
 
@@ -187,6 +196,10 @@ void CInternetFile::Close()
     RefuseRequestOnForbiddenThread("Ending the store");
     FtpControl& control = *m_pControl;
     std::lock_guard<std::mutex> lock(control.driving);
+    if (m_bReading) {
+        BreakOff();  // nothing when it was read to its end
+        return;
+    }
     if (m_bConfirmed)
         return;
     // A store already ended (or broken off) falls through to its verdict.
@@ -227,18 +240,11 @@ void CInternetFile::Close()
 
 void CInternetFile::AskStoredSize()
 {
-    // The same file URL without a body: curl asks SIZE (and REST 0) on the
-    // session that the multi handle keeps.
-    FtpControl& control = *m_pControl;
-    curl_easy_setopt(control.easy, CURLOPT_NOBODY, 1L);
-    curl_easy_setopt(control.easy, CURLOPT_WRITEFUNCTION, &StoreCallbacks::Discard);
-    const FtpControl::Stop stop = control.Drive({}, Clock::now() + kFinalReplyBound);
-    curl_off_t size = -1;
-    if (stop == FtpControl::Stop::Done && control.result == CURLE_OK)
-        curl_easy_getinfo(control.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size);
+    // The same file URL without a body, on the session that the multi handle keeps.
+    const int64_t size = m_pControl->AskSize(kStoredSizeBound);
     m_nStoredSize = size;
-    control.transcript->Note(size >= 0 ? "The panel holds " + std::to_string(size) + " bytes."
-                                       : std::string("The panel did not tell the size it holds."));
+    m_pControl->transcript->Note(size >= 0 ? "The panel holds " + std::to_string(size) + " bytes."
+                                           : std::string("The panel did not tell the size it holds."));
 }
 
 void CInternetFile::Abort()

@@ -591,3 +591,223 @@ TEST(LinkBoundsTest, APanelThatNeverAnswersQuitDoesNotHoldTheClose)
     EXPECT_LT(steady_clock::now() - start, 3s) << "QUIT's answer is waited for 1 s at most";
     EXPECT_TRUE(panel.Commands().contains("QUIT"));
 }
+
+namespace {
+
+// Bytes that show a file read in ASCII mode (CR LF, a lone LF), a zero that
+// ends a string, and a piece shifted or lost.
+std::string BinaryContent(size_t size)
+{
+    std::string content;
+    for (size_t i = 0; i < size; ++i)
+        content += i % 97 == 0 ? '\n' : i % 89 == 0 ? '\r' : i % 83 == 0 ? '\0' : static_cast<char>(i * 7 % 251);
+    return content;
+}
+
+void PutOnPanel(const PanelSimulator& panel, const std::string& name, const std::string& content)
+{
+    std::ofstream(panel.Directory().toStdString() + "/" + name, std::ios::binary | std::ios::trunc) << content;
+}
+
+// Reads the whole of an open file in pieces of at most `piece` bytes.
+std::string ReadAll(CInternetFile& file, unsigned piece = 1000)
+{
+    std::string content;
+    std::vector<char> buffer(piece);
+    while (const unsigned n = file.Read(buffer.data(), piece)) {
+        EXPECT_LE(n, piece);
+        content.append(buffer.data(), n);
+    }
+    return content;
+}
+
+std::unique_ptr<CFtpConnection> LogIn(CInternetSession& session, const PanelSimulator& panel)
+{
+    return std::unique_ptr<CFtpConnection>(
+        session.GetFtpConnection("127.0.0.1", "Corvex", "173073", static_cast<INTERNET_PORT>(panel.Port())));
+}
+
+}  // namespace
+
+TEST(LinkReadTest, ReadsThePanelsFileByteForByteInImageType)
+{
+    struct Case {
+        const char* name;
+        QStringList simulator;
+        size_t size;
+    };
+    const std::vector<Case> cases = {
+        {"a backup's size", {}, 100000},
+        {"an empty file", {}, 0},
+        {"one byte", {}, 1},
+        {"a small service: 125, no SIZE", {"--small-service"}, 30000},
+        {"150 before the data", {"--preliminary-reply", "150"}, 3000},
+        {"replies cut inside their code", {"--split-replies"}, 3000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PanelSimulator panel(c.simulator);
+        PutOnPanel(panel, "KR-730Backup.xml", BinaryContent(c.size));
+        CInternetSession session;
+        const auto connection = LogIn(session, panel);
+        const std::unique_ptr<CInternetFile> file(connection->OpenFile("KR-730Backup.xml", GENERIC_READ));
+        EXPECT_EQ(ReadAll(*file), BinaryContent(c.size));
+        char more[16];
+        EXPECT_EQ(file->Read(more, sizeof more), 0u) << "a read at the end";
+        EXPECT_EQ(file->BytesRead(), c.size);
+        EXPECT_THROW(file->Write("x", 1), CInternetException) << "a file opened for reading took a write";
+        file->Close();
+        connection->Close();
+
+        const QStringList commands = panel.Commands();
+        EXPECT_TRUE(commands.contains("TYPE I")) << commands.join(" | ").toStdString();
+        EXPECT_TRUE(commands.contains("RETR KR-730Backup.xml"));
+        EXPECT_FALSE(commands.filter(QRegularExpression("^PORT 127,0,0,1,\\d+,\\d+$")).isEmpty());
+        for (const char* never : {"EPRT", "PASV", "EPSV", "SIZE", "STOR"})
+            EXPECT_TRUE(commands.filter(never).isEmpty()) << never;
+        EXPECT_EQ(panel.Fields("retrieve-end", "how"), QStringList {"sent"});
+        EXPECT_NE(session.LastTranscript().find("The panel sent " + std::to_string(c.size) + " bytes and confirmed them."),
+                  std::string::npos)
+            << session.LastTranscript();
+    }
+}
+
+TEST(LinkReadTest, AReadAfterAStoreGoesOnTheSameSession)
+{
+    PanelSimulator panel;
+    CInternetSession session;
+    const auto connection = LogIn(session, panel);
+    std::string sent;
+    {
+        const std::unique_ptr<CInternetFile> store(connection->OpenFile("KR-730Backup.xml", GENERIC_WRITE));
+        for (int i = 0; i < 3; ++i) {
+            store->Write(kPiece, sizeof kPiece - 1);
+            sent += kPiece;
+        }
+        store->Close();
+        EXPECT_EQ(store->StoredSize(), static_cast<int64_t>(sent.size()));
+        // Read with the store's file object still there, confirmed and closed.
+        const std::unique_ptr<CInternetFile> back(connection->OpenFile("KR-730Backup.xml", GENERIC_READ));
+        EXPECT_EQ(ReadAll(*back, 7), sent);
+        EXPECT_EQ(connection->GetFileSize("KR-730Backup.xml"), static_cast<int64_t>(sent.size()))
+            << "the session is not usable after the read";
+    }
+    connection->Close();
+    const QStringList commands = panel.Commands();
+    EXPECT_EQ(commands.filter(QRegularExpression("^USER")).size(), 1) << "a second login: "
+                                                                       << commands.join(" | ").toStdString();
+    EXPECT_LT(commands.indexOf("STOR KR-730Backup.xml"), commands.indexOf("RETR KR-730Backup.xml"));
+    EXPECT_GE(commands.indexOf("STOR KR-730Backup.xml"), 0);
+    EXPECT_EQ(commands.last(), "QUIT");
+}
+
+TEST(LinkReadTest, AReadThatCannotBeMadeRaisesWithItsReason)
+{
+    const std::string firewall = "the panel could not connect back to this computer; a firewall here may block it "
+                                 "(the panel needs active-mode FTP)";
+    struct Case {
+        const char* name;
+        QStringList simulator;
+        size_t size;
+        std::string reason;
+        bool sessionGoesOn;  // the next request on the session still works
+    };
+    const std::vector<Case> cases = {
+        {"RETR refused", {"--fail", "RETR=550 Permission denied."}, 300,
+         "Reading the file from the panel failed: the panel refused the request (panel reply 550).", true},
+        {"no such file", {}, 0, "Reading the file from the panel failed: the panel refused the request (panel reply 550).",
+         true},
+        {"a foreign computer on the data port", {"--foreign-peer", "1"}, 300,
+         "Reading the file from the panel failed: a computer other than the panel connected to the data port.", false},
+        {"no data connection", {"--no-data-connection", "1"}, 300, "Reading the file from the panel failed: " + firewall + ".",
+         false},
+        // The promised 16 MiB, and a byte more.
+        {"longer than a backup can be", {}, (16u << 20) + 1,
+         "Reading the file from the panel failed: the file is longer than 16 MiB, which no panel's backup is.", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PanelSimulator panel(c.simulator);
+        if (c.size > 0)
+            PutOnPanel(panel, "KR-730Backup.xml", std::string(c.size, 'x'));
+        CInternetSession session;
+        const auto connection = LogIn(session, panel);
+        std::string reason;
+        try {
+            const std::unique_ptr<CInternetFile> file(connection->OpenFile(c.size > 0 ? "KR-730Backup.xml" : "none.xml",
+                                                                           GENERIC_READ));
+            ReadAll(*file, 65536);
+        } catch (const CInternetException& e) {
+            reason = e.what();
+        }
+        EXPECT_EQ(reason, c.reason);
+        EXPECT_NE(session.LastTranscript().find("!! " + c.reason), std::string::npos) << session.LastTranscript();
+        if (c.sessionGoesOn) {
+            EXPECT_NO_THROW(connection->GetFileSize("KR-730Backup.xml"));
+        }
+        connection->Close();
+    }
+}
+
+TEST(LinkReadTest, AReadBrokenOffEndsInAResetOnThePanel)
+{
+    struct Case {
+        const char* name;
+        std::function<void(CInternetFile&, CFtpConnection&)> breakOff;
+    };
+    const std::vector<Case> cases = {
+        {"aborted from another thread while a read waits", [](CInternetFile& file, CFtpConnection&) {
+             Later abort(300ms, [&] { file.Abort(); });
+             EXPECT_THROW(ReadAll(file), CInternetException);
+         }},
+        {"the connection closed from another thread while a read waits", [](CInternetFile& file, CFtpConnection& c) {
+             Later close(300ms, [&] { c.Close(); });
+             EXPECT_THROW(ReadAll(file), CInternetException);
+         }},
+        {"closed before its end", [](CInternetFile& file, CFtpConnection&) {
+             char first[100];
+             EXPECT_EQ(file.Read(first, sizeof first), sizeof first);
+             file.Close();
+             EXPECT_THROW(file.Read(first, sizeof first), CInternetException);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int fdsBefore = OpenDescriptorCount();
+        {
+            PanelSimulator panel({"--hold-retrieve-after", "1000"});
+            PutOnPanel(panel, "KR-730Backup.xml", std::string(5000, 'x'));
+            CInternetSession session;
+            const auto connection = LogIn(session, panel);
+            const std::unique_ptr<CInternetFile> file(connection->OpenFile("KR-730Backup.xml", GENERIC_READ));
+            const auto start = steady_clock::now();
+            c.breakOff(*file, *connection);
+            EXPECT_LT(steady_clock::now() - start, 3s);
+            connection->Close();
+            ASSERT_TRUE(WaitUntil([&] { return !panel.Fields("retrieve-end", "how").isEmpty(); }, 5s));
+            EXPECT_EQ(panel.Fields("retrieve-end", "how"), QStringList {"reset"});
+        }
+        EXPECT_EQ(OpenDescriptorCount(), fdsBefore) << "a socket was left open";
+    }
+}
+
+TEST(LinkBoundsTest, AFileThatNeverEndsFailsWithinItsBound)
+{
+    PanelSimulator panel({"--hold-retrieve-after", "1000"});
+    PutOnPanel(panel, "KR-730Backup.xml", std::string(5000, 'x'));
+    CInternetSession session;
+    const auto connection = LogIn(session, panel);
+    const std::unique_ptr<CInternetFile> file(connection->OpenFile("KR-730Backup.xml", GENERIC_READ));
+    const auto start = steady_clock::now();
+    std::string reason;
+    try {
+        ReadAll(*file);
+    } catch (const CInternetException& e) {
+        reason = e.what();
+    }
+    const double took = duration<double>(steady_clock::now() - start).count();
+    EXPECT_GE(took, 29.0);
+    EXPECT_LT(took, 30.0 + 2.0) << "the read took " << took << " s; it is bounded to 30 s";
+    EXPECT_EQ(reason, "Reading the file from the panel failed: the panel did not send the whole file within 30 s.");
+    EXPECT_EQ(file->BytesRead(), 1000u);
+}
