@@ -90,7 +90,14 @@ void CDesktopServices::AttemptEnded(const RestoreOutcome& outcome)
     const bool bWasRunning = m_bRunning;
     m_bRunning = false;
     ReleaseInhibitor();
-    if (outcome.bConfirmed)
+    if (outcome.bBackup) {
+        if (outcome.bConfirmed)
+            Announce(tr("Backup saved: the panel's backup is in a file"), QString::fromStdString(outcome.strConfirmation),
+                     false);
+        else
+            Announce(tr("Backup failed: ") + QString::fromStdString(outcome.strReason),
+                     QString::fromStdString(outcome.strDetail), true);
+    } else if (outcome.bConfirmed)
         Announce(tr("Restore complete: the panel holds the backup"), QString(), false);
     else
         Announce(tr("Restore failed: ") + QString::fromStdString(outcome.strReason),

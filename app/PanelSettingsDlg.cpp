@@ -2,9 +2,11 @@
 
 #include "PanelSettings.h"
 
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QEvent>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -50,6 +52,25 @@ QColor ErrorColour(const QPalette& palette)
     return palette.color(QPalette::WindowText);
 }
 
+// A click on a check box's label works the box, as one on its own text does.
+class CClickToggles : public QObject {
+public:
+    CClickToggles(QCheckBox& box, QObject* parent) : QObject(parent), m_Box(box) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease && m_Box.isEnabled()) {
+            m_Box.toggle();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QCheckBox& m_Box;
+};
+
 }  // namespace
 
 CPanelSettingsDlg::CPanelSettingsDlg(bool bReadOnly, QWidget* pParent) : QDialog(pParent)
@@ -64,6 +85,26 @@ CPanelSettingsDlg::CPanelSettingsDlg(bool bReadOnly, QWidget* pParent) : QDialog
     m_pPassword->setObjectName(QStringLiteral("password"));
     m_pPassword->setEchoMode(QLineEdit::Password);
     m_pPassword->setPlaceholderText(tr("unchanged"));
+    // The check box's text is a label of its own, so that it wraps where
+    // the dialog is narrow; the label's letter and a click on it work the box.
+    auto* readBackRow = new QWidget(this);
+    m_pReadBack = new QCheckBox(readBackRow);
+    m_pReadBack->setObjectName(QStringLiteral("readBack"));
+    m_pReadBack->setChecked(ReadBackSetting());
+    auto* readBackText = new QLabel(tr("&Read the backup back after a restore"), readBackRow);
+    readBackText->setObjectName(QStringLiteral("readBackText"));
+    readBackText->setWordWrap(true);
+    readBackText->setBuddy(m_pReadBack);
+    readBackText->installEventFilter(new CClickToggles(*m_pReadBack, readBackText));
+    m_pReadBack->setAccessibleName(QString(readBackText->text()).remove(QLatin1Char('&')));
+    const QString readBackTip = tr("After the panel has confirmed the stored backup, it is fetched again and compared "
+                                   "byte for byte with the file sent.");
+    m_pReadBack->setToolTip(readBackTip);
+    readBackText->setToolTip(readBackTip);
+    auto* readBackLayout = new QHBoxLayout(readBackRow);
+    readBackLayout->setContentsMargins(0, 0, 0, 0);
+    readBackLayout->addWidget(m_pReadBack, 0, Qt::AlignTop);
+    readBackLayout->addWidget(readBackText, 1);
     m_pPasswordStore = new QLabel(this);
     m_pPasswordStore->setObjectName(QStringLiteral("passwordStore"));
     m_pPasswordStore->setWordWrap(true);
@@ -90,6 +131,7 @@ CPanelSettingsDlg::CPanelSettingsDlg(bool bReadOnly, QWidget* pParent) : QDialog
     form->addRow(tr("&Password:"), m_pPassword);
     form->addRow(QString(), m_pPasswordStore);
     form->addRow(QString(), factory);
+    form->addRow(readBackRow);  // the whole width: its text stays on one line where it can
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &CPanelSettingsDlg::accept);
@@ -108,6 +150,7 @@ CPanelSettingsDlg::CPanelSettingsDlg(bool bReadOnly, QWidget* pParent) : QDialog
         for (QLineEdit* edit : {m_pAddress, m_pUser, m_pPassword})
             edit->setReadOnly(true);
         factory->setEnabled(false);
+        m_pReadBack->setEnabled(false);
         buttons->button(QDialogButtonBox::Ok)->setEnabled(false);
         ShowError(tr("The settings cannot be changed while a backup is being sent."));
     }
@@ -222,7 +265,7 @@ void CPanelSettingsDlg::accept()
     }
     QString saveError;
     SettingsSaveNotes notes;
-    if (!SavePanelAddressAndUser(m_pAddress->text().trimmed(), user, saveError, &notes)) {
+    if (!SavePanelAddressAndUser(m_pAddress->text().trimmed(), user, saveError, &notes, m_pReadBack->isChecked())) {
         ShowError(saveError + QLatin1Char(' ') + tr("Nothing was saved."));
         return;
     }

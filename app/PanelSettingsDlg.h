@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 
@@ -30,6 +31,7 @@ private:
     QLineEdit* m_pAddress;
     QLineEdit* m_pUser;
     QLineEdit* m_pPassword;
+    QCheckBox* m_pReadBack;
     QLabel* m_pPasswordStore;
     QLabel* m_pError;
     bool m_bUseFactoryPassword = false;

@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -272,6 +273,12 @@ QMenu* CRestoreDlg::BuildMenu()
     auto* menu = new QMenu(this);
     menu->addAction(QString::fromLatin1(kAboutEntry), this, &CRestoreDlg::OnAbout)->setObjectName("IDM_ABOUTBOX");
     menu->addAction(tr("&Help..."), this, &CRestoreDlg::OnHelp)->setObjectName("IDM_HELP");
+    // Before the factory reset the panel's own backup is taken; its restore follows.
+    m_pBackUp = menu->addAction(tr("&Back Up Panel..."), this, &CRestoreDlg::OnBackUpPanel);
+    m_pBackUp->setObjectName("IDM_BACKUP");
+    m_pBackUp->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));
+    m_pBackUp->setShortcutContext(Qt::WindowShortcut);
+    addAction(m_pBackUp);  // a shortcut of a menu that is not open works only on a widget that shows
     menu->addAction(tr("Panel &Settings..."), this, &CRestoreDlg::OnPanelSettings)
         ->setObjectName("IDM_SETTINGS");
     menu->addAction(tr("&Details..."), this, &CRestoreDlg::OnDetails)->setObjectName("IDM_DETAILS");
@@ -427,6 +434,7 @@ void CRestoreDlg::AttemptStarted()
     m_pLog->setFocus(Qt::OtherFocusReason);
     m_pUpload->setEnabled(false);
     m_pBrowse->setEnabled(false);
+    m_pBackUp->setEnabled(false);
     m_pDesktop->AttemptStarted();
 }
 
@@ -444,10 +452,44 @@ void CRestoreDlg::AttemptEnded(const RestoreOutcome& outcome)
     m_pDesktop->AttemptEnded(outcome);
     m_pUpload->setEnabled(true);
     m_pBrowse->setEnabled(true);
+    m_pBackUp->setEnabled(true);
     if (m_bCloseAfterTransfer) {
         m_bCloseAfterTransfer = false;
         QDialog::reject();
     }
+}
+
+int CRestoreDlg::AskBackupModel()
+{
+    QMessageBox box(QMessageBox::Question, QCoreApplication::applicationName(),
+                    tr("The panel holds a KR-730 backup and a KN-730 backup. Which is to be saved?"),
+                    QMessageBox::Cancel, this);
+    box.setObjectName(QStringLiteral("backupModel"));
+    QPushButton* const kr = box.addButton(QStringLiteral("KR-730"), QMessageBox::AcceptRole);
+    QPushButton* const kn = box.addButton(QStringLiteral("KN-730"), QMessageBox::AcceptRole);
+    kr->setObjectName(QStringLiteral("KR-730"));
+    kn->setObjectName(QStringLiteral("KN-730"));
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.exec();
+    return box.clickedButton() == kr ? 1 : box.clickedButton() == kn ? 2 : 0;
+}
+
+std::string CRestoreDlg::AskBackupDestination(const std::string& suggestedName)
+{
+    if (m_strBackupFolder.isEmpty() || !QFileInfo(m_strBackupFolder).isDir())
+        m_strBackupFolder = QDir::homePath();
+    QFileDialog picker(this, tr("Save the Panel's Backup"), m_strBackupFolder);
+    picker.setObjectName(QStringLiteral("backupDestination"));
+    picker.setAcceptMode(QFileDialog::AcceptSave);
+    picker.setFileMode(QFileDialog::AnyFile);
+    picker.setNameFilter(tr("Panel backups (*.XML *.xml)"));
+    picker.setDefaultSuffix(QStringLiteral("XML"));
+    picker.selectFile(FromLocal8Bit(suggestedName));  // an existing file is replaced only after the question
+    if (picker.exec() != QDialog::Accepted || picker.selectedFiles().isEmpty())
+        return std::string();
+    const QString path = picker.selectedFiles().constFirst();
+    m_strBackupFolder = QFileInfo(path).absolutePath();
+    return ToLocal8Bit(path);
 }
 
 bool CRestoreDlg::ConfirmStop(bool bAndClose)
@@ -479,7 +521,12 @@ void CRestoreDlg::reject()
         return;
     }
     m_bCloseAfterTransfer = true;
-    m_Engine.RequestStop("The upload was stopped by the user.");
+    m_Engine.RequestStop(StoppedByTheUser());
+}
+
+std::string CRestoreDlg::StoppedByTheUser() const
+{
+    return m_Engine.IsBackupRunning() ? "The backup was stopped by the user." : "The upload was stopped by the user.";
 }
 
 void CRestoreDlg::keyPressEvent(QKeyEvent* event)
@@ -488,7 +535,7 @@ void CRestoreDlg::keyPressEvent(QKeyEvent* event)
     // the technician reads how it ended; Close is what closes.
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && IsAttemptRunning()) {
         if (!m_bCloseAfterTransfer && ConfirmStop(false))
-            m_Engine.RequestStop("The upload was stopped by the user.");
+            m_Engine.RequestStop(StoppedByTheUser());
         event->accept();
         return;
     }
@@ -512,8 +559,8 @@ void CRestoreDlg::StopAndClose(int signal)
         return;
     }
     m_bCloseAfterTransfer = true;
-    m_Engine.RequestStop(std::string("The upload was stopped: the program was asked to end (") + strsignal(signal)
-                         + ").");
+    m_Engine.RequestStop(std::string(m_Engine.IsBackupRunning() ? "The backup" : "The upload")
+                         + " was stopped: the program was asked to end (" + strsignal(signal) + ").");
 }
 
 void CRestoreDlg::done(int result)

@@ -12,6 +12,7 @@
 
 class CDesktopServices;
 
+class QAction;
 class QLabel;
 class QMenu;
 class QLineEdit;
@@ -44,6 +45,8 @@ public:
     CRestoreEngine& Engine() { return m_Engine; }
     const CRestoreEngine& Engine() const { return m_Engine; }
     void OnBnClickedUpload() { m_Engine.OnBnClickedUpload(); }
+    // Menu → Back Up Panel... and Ctrl+B: the panel's backup into a file.
+    void OnBackUpPanel() { m_Engine.OnBackUpPanel(); }
     void OnTimer(int nIDEvent) { m_Engine.OnTimer(nIDEvent); }
     bool IsAttemptRunning() const { return m_Engine.IsAttemptRunning(); }
     // The program's status when it ends: not 0 when a signal ended it.
@@ -91,6 +94,8 @@ private:
     void AttemptStarted() override;
     void TransferStarted() override;
     void AttemptEnded(const RestoreOutcome& outcome) override;
+    int AskBackupModel() override;
+    std::string AskBackupDestination(const std::string& suggestedName) override;
 
     // Why the last attempt failed (or the settings cannot be read), beside
     // the bar until the next attempt; the Details button comes with it.
@@ -100,6 +105,8 @@ private:
     // Close, Escape or a signal during an attempt: true when it is to stop
     // (asked first when a store has begun, since it breaks the store off).
     bool ConfirmStop(bool bAndClose);
+    // What a stop by the user is called: an upload's or a backup's.
+    std::string StoppedByTheUser() const;
 
     void BuildWindow();
     // The template's size, or as much of it as the screen has room for.
@@ -136,6 +143,8 @@ private:
     QLabel* m_pTransferInfo = nullptr;
     QPushButton* m_pDetails = nullptr;
     QToolButton* m_pMenuButton = nullptr;
+    QAction* m_pBackUp = nullptr;     // Back Up Panel..., in the menu and on Ctrl+B
+    QString m_strBackupFolder;       // where the last backup was saved; at first the home folder
     bool m_bCloseAfterTransfer = false;  // the user chose to stop and close
     int m_nExitStatus = 0;
     std::unique_ptr<CDesktopServices> m_pDesktop;  // no sleep, dock progress, the end announced

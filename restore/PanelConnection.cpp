@@ -2,7 +2,8 @@
 // the remote file named for the backup's model. Each request runs on the
 // link worker; each step goes on when its result is back on this thread, so
 // the window stays live however slowly the panel answers, and a stop between
-// steps sends nothing more.
+// steps sends nothing more. A backup (Backup.cpp) logs in and lists the same
+// way, with log lines of its own; the Upload's fixed lines are a restore's.
 
 #include "BackupCheck.h"
 #include "PanelSettings.h"
@@ -18,7 +19,8 @@ const char* const kNoRoomLine = "Server could not accomodate the FTP file\r\n";
 
 void CRestoreEngine::ConnectToPanel()
 {
-    m_strLog += "Logging in to Panel\r\n";  // shown with the next refresh
+    if (!m_bBackup)
+        m_strLog += "Logging in to Panel\r\n";  // shown with the next refresh
     m_pConnection = nullptr;
     g_Job.pRemoteFile = nullptr;
 
@@ -26,10 +28,16 @@ void CRestoreEngine::ConnectToPanel()
     if (!m_Login.strProblem.empty()) {
         // Without readable settings there is no address to go to, least of
         // all the factory one in their place.
-        m_strLog += kLoginRefusedLine;
-        m_View.UpdateData(false);
+        if (!m_bBackup) {
+            m_strLog += kLoginRefusedLine;
+            m_View.UpdateData(false);
+        }
         FailBeforeStore(m_Login.strProblem);
         return;
+    }
+    if (m_bBackup) {
+        m_strLog += "Backing up the panel at " + PanelAddressText(m_Login.strHost, m_Login.nPort) + "\r\n";
+        m_View.UpdateData(false);
     }
     m_eStage = Stage::ReadingPassword;
     if (m_LoginOverride.password) {
@@ -80,8 +88,10 @@ void CRestoreEngine::OnLoggedIn(const std::string& failure, long nReply)
         return;
     }
     if (m_pConnection == nullptr) {
-        m_strLog += kLoginRefusedLine;
-        m_View.UpdateData(false);
+        if (!m_bBackup) {
+            m_strLog += kLoginRefusedLine;
+            m_View.UpdateData(false);
+        }
         std::string reason = failure;
         if (m_Login.bKeyringLocked && nReply == 530)
             reason += " The system keyring is locked, so the panel's factory password was tried: unlock the "
@@ -89,30 +99,46 @@ void CRestoreEngine::OnLoggedIn(const std::string& failure, long nReply)
         FailBeforeStore(reason);
         return;
     }
-    m_strLog += "Connection established.\r\n";
-    m_View.UpdateData(false);
-    m_strLog += "Sending file " + m_strFilePath + " to Panel\r\n";
-    m_View.UpdateData(false);
+    if (m_bBackup) {
+        m_strLog += "Logged in as " + m_Login.strUser + ".\r\n";
+        m_View.UpdateData(false);
+    } else {
+        m_strLog += "Connection established.\r\n";
+        m_View.UpdateData(false);
+        m_strLog += "Sending file " + m_strFilePath + " to Panel\r\n";
+        m_View.UpdateData(false);
+    }
 
     m_eStage = Stage::Listing;
     m_View.ShowTransferInfo("Listing the panel's files...");
     OnLinkWorker([this] {
         CFtpFileFind finder(m_pConnection);
-        const bool bFound = finder.FindFile("*.XML", INTERNET_FLAG_RELOAD);
+        std::vector<FtpListingEntry> found;
+        if (finder.FindFile("*.XML", INTERNET_FLAG_RELOAD))
+            while (finder.FindNextFile())
+                found.push_back({finder.GetFileName(), finder.GetLength()});
         const std::string listingFailure = finder.FailureReason();
         finder.Close();
-        OnEventLoop([this, bFound, listingFailure] { OnListed(bFound, listingFailure); });
+        OnEventLoop([this, found, listingFailure] { OnListed(found, listingFailure); });
     });
 }
 
-void CRestoreEngine::OnListed(bool bFound, const std::string& failure)
+void CRestoreEngine::OnListed(const std::vector<FtpListingEntry>& found, const std::string& failure)
 {
     if (m_bStopRequested) {
         FailBeforeStore(m_strStopReason);
         return;
     }
-    if (!bFound) {
-        FailAfterLogin(!failure.empty() ? failure : "The panel lists no *.XML file.");
+    if (found.empty()) {
+        const std::string reason = !failure.empty() ? failure : "The panel lists no *.XML file.";
+        if (m_bBackup)
+            FailBeforeStore(reason);
+        else
+            FailAfterLogin(reason);
+        return;
+    }
+    if (m_bBackup) {
+        ChooseBackup(found);
         return;
     }
     m_eStage = Stage::OpeningFile;

@@ -272,6 +272,11 @@ QString PanelUserSetting()
     return PanelSettingsFile().value("Panel/UserName", QString::fromLatin1(kFactoryUserName)).toString();
 }
 
+bool ReadBackSetting()
+{
+    return PanelSettingsFile().value("Panel/ReadBack", true).toBool();
+}
+
 QString SettingsReadProblem()
 {
     QString fileName;
@@ -279,7 +284,8 @@ QString SettingsReadProblem()
     return SettingsProblem(status, fileName, "read");
 }
 
-bool SavePanelAddressAndUser(const QString& address, const QString& user, QString& error, SettingsSaveNotes* pNotes)
+bool SavePanelAddressAndUser(const QString& address, const QString& user, QString& error, SettingsSaveNotes* pNotes,
+                             std::optional<bool> readBack)
 {
     SettingsSaveNotes notes;
     QString fileName;
@@ -323,6 +329,8 @@ bool SavePanelAddressAndUser(const QString& address, const QString& user, QStrin
         }
         settings.setValue("Panel/Address", address);
         settings.setValue("Panel/UserName", user);
+        if (readBack)
+            settings.setValue("Panel/ReadBack", *readBack);
         settings.sync();
         status = settings.status();
         if (status == QSettings::NoError

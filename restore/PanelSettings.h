@@ -50,8 +50,13 @@ struct SettingsSaveNotes {
 // then the file is as it was. A settings file that cannot be read for its
 // broken format is kept beside it as Torlund.conf.broken, and the settings
 // are written afresh.
+// `readBack`, when given, is saved as the read-back setting too.
 bool SavePanelAddressAndUser(const QString& address, const QString& user, QString& error,
-                             SettingsSaveNotes* pNotes = nullptr);
+                             SettingsSaveNotes* pNotes = nullptr, std::optional<bool> readBack = std::nullopt);
+
+// Whether a restore reads the stored file back from the panel and compares
+// it with what was sent (Panel/ReadBack; on unless turned off).
+bool ReadBackSetting();
 
 // Stores the password in the keyring; when none can be reached, keeps it for
 // this run only. Returns where it went.
@@ -66,6 +71,7 @@ struct PanelLoginOverride {
     std::optional<QString> address;  // "host" or "host:port", as the setting is
     std::optional<QString> user;
     std::optional<std::string> password;
+    std::optional<bool> readBack;  // in place of ReadBackSetting()
 };
 
 // The address and user name, read from the settings file, or from

@@ -15,6 +15,7 @@ enum class PanelHolds {
     StoppedAfterAll,   // broken off after the last byte went out, before the verdict
     AMix,              // confirmed, but the file changed while it was sent
     WrongSize,         // confirmed, but it holds another number of bytes
+    WrongBytes,        // confirmed, but what it gives back is not what was sent
 };
 
 // What a failed transfer means for the panel, after its reason on the
@@ -39,6 +40,7 @@ std::string FailureDetail(uint64_t nSent, uint64_t nSize, PanelHolds holds)
         line += "The panel holds " + std::to_string(nSent) + " bytes, but not as one version of the file.";
         break;
     case PanelHolds::WrongSize:
+    case PanelHolds::WrongBytes:
         line += "All " + std::to_string(nSize) + " bytes were handed to the network.";
         break;
     }
@@ -129,6 +131,10 @@ void CRestoreEngine::FinishTransfer()
     m_nStoredSize = -1;
     m_bSourceChangedAfterSend = false;
     m_strFinishFault.clear();
+    m_eReadBack = RestoreOutcome::NotDone;
+    m_nFirstDifference = -1;
+    m_nReadBackLength = -1;
+    m_strReadBackProblem.clear();
     if (g_bTransferFailed) {
         g_Job.pRemoteFile->Abort();
     } else {
@@ -144,6 +150,16 @@ void CRestoreEngine::FinishTransfer()
         m_bSourceChangedAfterSend = m_bStoreConfirmed && !SourceStillAsSent();
         if (m_bSourceChangedAfterSend)
             m_bStoreConfirmed = false;
+        // The panel's word is in; now what it holds, on the same session.
+        // A size that is wrong already says that it is not the backup.
+        const bool bSizeAsSent = m_nStoredSize < 0 || static_cast<uint64_t>(m_nStoredSize) == g_nFileSize;
+        if (m_bStoreConfirmed && bSizeAsSent && m_bReadBack) {
+            OnEventLoop([this] {
+                if (m_eStage == Stage::Finishing && !m_bStopRequested)
+                    m_View.ShowTransferInfo("Reading the backup back from the panel to compare it...");
+            });
+            ReadBackStoredFile();
+        }
     }
     m_pConnection->Close();
 }
@@ -159,16 +175,37 @@ void CRestoreEngine::OnTransferFinished()
     const uint64_t nSent = outcome.nBytesSent;
     const bool bSizeMismatch = m_bStoreConfirmed && m_nStoredSize >= 0
                                && static_cast<uint64_t>(m_nStoredSize) != g_nFileSize;
-    outcome.bConfirmed = m_bStoreConfirmed && !bSizeMismatch;
+    outcome.eReadBack = m_eReadBack;
+    outcome.nFirstDifference = m_nFirstDifference;
+    outcome.nReadBackLength = m_nReadBackLength;
+    outcome.strReadBackProblem = m_strReadBackProblem;
+    const bool bReadBackDiffers = m_eReadBack == RestoreOutcome::Different;
+    outcome.bConfirmed = m_bStoreConfirmed && !bSizeMismatch && !bReadBackDiffers;
     PanelHolds holds = PanelHolds::Unconfirmed;
     if (outcome.bConfirmed) {
         m_strLog += "Output " + std::to_string(nSent) + " of " + std::to_string(g_nFileSize) + "\r\n";
         m_strLog += "Successful Completion\r\n";
-        outcome.strConfirmation =
-            m_nStoredSize >= 0
-                ? "The panel confirmed and holds all " + std::to_string(nSent) + " bytes."
-                : "The panel confirmed all " + std::to_string(nSent)
-                      + " bytes; it does not tell the size it holds, so that was not checked.";
+        const std::string all = std::to_string(nSent) + " bytes";
+        switch (m_eReadBack) {
+        case RestoreOutcome::Equal:
+            outcome.strConfirmation = "The panel confirmed and holds exactly this backup: " + all
+                                      + " read back and compared.";
+            break;
+        case RestoreOutcome::NotPossible:
+            outcome.strConfirmation =
+                m_nStoredSize >= 0
+                    ? "The panel confirmed and holds all " + all
+                          + ", but it could not be read back, so the content was not compared."
+                    : "The panel confirmed all " + all + "; it does not tell the size it holds, so that was not "
+                      "checked, and it could not be read back, so the content was not compared.";
+            break;
+        default:
+            outcome.strConfirmation =
+                m_nStoredSize >= 0
+                    ? "The panel confirmed and holds all " + all + "."
+                    : "The panel confirmed all " + all + "; it does not tell the size it holds, so that was not checked.";
+            break;
+        }
     } else if (g_bTransferFailed) {
         outcome.strReason = TransferFault();
         // A stop after the last piece leaves a whole file on most panels, unconfirmed.
@@ -180,6 +217,14 @@ void CRestoreEngine::OnTransferFinished()
         outcome.strReason = "The panel answered that the store is complete, but the panel holds "
                             + std::to_string(m_nStoredSize) + " of " + std::to_string(g_nFileSize) + " bytes.";
         holds = PanelHolds::WrongSize;
+    } else if (bReadBackDiffers) {
+        outcome.strReason = "The panel answered that the store is complete, but what it holds differs from the backup "
+                            "at byte offset " + std::to_string(m_nFirstDifference);
+        if (m_nReadBackLength != static_cast<int64_t>(g_nFileSize))
+            outcome.strReason += ": it gave back " + std::to_string(m_nReadBackLength) + " of "
+                                 + std::to_string(g_nFileSize) + " bytes";
+        outcome.strReason += ".";
+        holds = PanelHolds::WrongBytes;
     } else {
         outcome.strReason = m_strFinishFault;
     }

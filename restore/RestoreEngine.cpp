@@ -46,9 +46,13 @@ void CRestoreEngine::RequestStop(const std::string& reason)
     case Stage::ReadingPassword:
         FailBeforeStore(reason);  // the keyring's answer will find the attempt over
         break;
+    case Stage::ChoosingBackup:
+        FailBeforeStore(reason);  // the question's answer will find the attempt over
+        break;
     case Stage::LoggingIn:
     case Stage::Listing:
     case Stage::OpeningFile:
+    case Stage::Receiving:
         // The request running on the link worker ends now, and none after it
         // sends anything; its report ends the attempt.
         m_Session.Abort();
@@ -108,6 +112,15 @@ void CRestoreEngine::FailBeforeStore(const std::string& reason)
     RestoreOutcome outcome;
     outcome.strReason = reason;
     outcome.bStopped = m_bStopRequested;
+    if (m_bBackup) {
+        // Nothing is written before the whole backup is in and checked.
+        outcome.bBackup = true;
+        outcome.strDetail = "Nothing was saved.";
+        m_strLog += "Backup failed: " + reason + " " + outcome.strDetail + "\r\n";
+        m_View.UpdateData(false);
+        ReleaseThenEnd(outcome);
+        return;
+    }
     outcome.nFileSize = g_nFileSize;
     if (m_bStopRequested) {
         m_strLog += "Upload failed: " + reason + " Nothing was stored on the panel, which is as it was.\r\n";

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QLockFile;
 
@@ -37,6 +38,13 @@ public:
     // connect; the attempt goes on as the panel answers, and ends with the
     // view's AttemptEnded.
     void OnBnClickedUpload();
+    // Back Up Panel: log in as for a restore (the same settings, stages,
+    // bounds, stop and one-at-a-time rules), list, pick the backup of the
+    // panel's model (the view is asked when it holds both), ask the view
+    // where to save it, fetch it at full speed, check it as a backup file is
+    // checked and against the size the panel gives, and only then save it
+    // whole; the path box then holds it. Ends with the view's AttemptEnded.
+    void OnBackUpPanel();
 
     // Stages of an upload. The check reports in the log and returns false to
     // stop; the connection stage starts the login, listing and remote open
@@ -51,8 +59,10 @@ public:
     // The window is going: the timer stops.
     void OnDestroy();
 
-    // From the Upload's Yes until the attempt's end.
+    // From the Upload's Yes (or Back Up Panel) until the attempt's end.
     bool IsAttemptRunning() const { return m_eStage != Stage::Idle; }
+    // The running attempt is a backup.
+    bool IsBackupRunning() const { return IsAttemptRunning() && m_bBackup; }
     // A store is open on the panel: stopping now breaks it off.
     bool IsStoreBegun() const { return m_eStage == Stage::Transferring || m_eStage == Stage::Finishing; }
     bool IsProgressTimerRunning() const { return m_ProgressTimer.isActive(); }
@@ -88,7 +98,9 @@ private:
         Listing,
         OpeningFile,
         Transferring,     // the sender runs
-        Finishing,        // the link worker ends the store and hears the panel's verdict
+        Finishing,        // the link worker ends the store, hears the panel's verdict and reads it back
+        ChoosingBackup,   // a backup: the view is asked which and where; the session waits
+        Receiving,        // a backup: the link worker fetches it
     };
 
     // One transfer at a time to each panel, among all of the user's
@@ -104,13 +116,18 @@ private:
     bool HoldsTransferRecord() const;
 
     void RefuseBackupFile(const std::string& line);
+    // The start of an attempt that Upload or Back Up Panel shares: the state
+    // afresh, then the process's transfer record and the panel's lock; false
+    // (and the attempt ended) when another attempt holds either.
+    bool BeginAttempt(bool bBackup);
 
     // The connection stage, step by step as the link worker reports.
     void LogIn(const std::string& password, bool bKeyringLocked);
     // The link worker's jobs set m_pConnection and g_Job.pRemoteFile
     // themselves; these read them once the job has reported.
     void OnLoggedIn(const std::string& failure, long nReply);
-    void OnListed(bool bFound, const std::string& failure);
+    // `found`: the plain files that match "*.XML".
+    void OnListed(const std::vector<FtpListingEntry>& found, const std::string& failure);
     void OnRemoteFileOpened(const std::string& failure);
     // The connection stage failed after the login: the fixed lines, and the
     // connection goes.
@@ -138,8 +155,26 @@ private:
     void OnTransferFinished();
     // Every attempt ends here: the source file and the lock go, the view hears.
     void EndAttempt(RestoreOutcome outcome);
-    // A failure before any store began.
+    // A failure before any store began (and any failure of a backup).
     void FailBeforeStore(const std::string& reason);
+
+    // A backup, after the listing (Backup.cpp).
+    void ChooseBackup(const std::vector<FtpListingEntry>& found);
+    // The view's question has been answered: the attempt is still this one
+    // and was not stopped meanwhile.
+    bool StillChoosing(unsigned attempt) const;
+    std::string SuggestedBackupName() const;
+    void ReceiveBackup();
+    void ShowReceived(uint64_t nReceived, int64_t nExpected);
+    void OnBackupReceived(const std::string& data, const std::string& failure, int64_t nSizeTold);
+    // Writes the backup to its destination; the reason when it failed.
+    std::string SaveBackup(const std::string& data);
+    // A question was cancelled: nothing was fetched.
+    void CancelBackup(const std::string& reason);
+
+    // The restore's read-back, on the link worker, after the confirmation
+    // and the stored size (ReadBack.cpp).
+    void ReadBackStoredFile();
 
     CRestoreView& m_View;
     CEventLoopRelay m_EventLoop;  // brings the link worker's results to this thread
@@ -157,5 +192,17 @@ private:
     bool m_bSourceChangedAfterSend = false;
     int64_t m_nStoredSize = -1;      // what the panel said it holds, -1 unknown
     std::string m_strFinishFault;
+    bool m_bReadBack = true;         // the setting, as it was when the Upload began
+    RestoreOutcome::ReadBack m_eReadBack = RestoreOutcome::NotDone;
+    int64_t m_nFirstDifference = -1;
+    int64_t m_nReadBackLength = -1;
+    std::string m_strReadBackProblem;
+    // A backup (OnBackUpPanel): which model's, the panel's file as listed,
+    // and where it goes.
+    bool m_bBackup = false;
+    int m_nBackupModel = 0;
+    std::string m_strBackupName;
+    int64_t m_nBackupListedSize = -1;  // -1: the listing did not say
+    std::string m_strBackupDestination;
     CLinkWorker m_LinkWorker;        // declared last: joined first, while all above still stands
 };

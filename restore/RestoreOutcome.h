@@ -1,22 +1,45 @@
 #pragma once
 // How an attempt ended, as one value: what the window, the terminal tool and
-// the desktop say at the end is read from here, never from the log.
+// the desktop say at the end is read from here, never from the log. An
+// attempt is a restore (Upload) or a backup (Back Up Panel).
 
 #include <cstdint>
 #include <string>
 
 struct RestoreOutcome {
-    bool bConfirmed = false;   // the panel confirmed the whole backup
+    // How a restore's read-back went: the stored file fetched from the panel
+    // again on the store's session and compared byte for byte with what was sent.
+    enum ReadBack {
+        NotDone,      // not asked for (Panel Settings), or the store was not confirmed whole
+        Equal,        // the panel holds exactly the bytes sent
+        Different,    // it holds others: see nFirstDifference and nReadBackLength
+        NotPossible,  // it could not be read back (strReadBackProblem says why); its content was not compared
+    };
+
+    bool bConfirmed = false;   // a restore: the panel confirmed the whole backup; a backup: it is saved
     bool bStoreBegun = false;  // a store was opened on the panel: it may hold part of the file
-    bool bStopped = false;     // the user or a signal stopped the attempt
+    bool bStopped = false;     // the user or a signal stopped the attempt (or cancelled a backup's question)
     // Why it failed, one or more whole sentences; empty when confirmed.
     std::string strReason;
     // What a failure means for the panel and what to do ("... Upload the
-    // file again."); empty before a store began.
+    // file again."; a backup's "Nothing was saved."); empty for a restore
+    // that failed before a store began.
     std::string strDetail;
-    // What the panel confirmed, in a sentence; empty unless confirmed.
+    // What the panel confirmed, or where the backup went, in a sentence;
+    // empty unless confirmed.
     std::string strConfirmation;
     uint64_t nFileSize = 0;     // of the backup as it was checked
     uint64_t nBytesSent = 0;    // handed to the network
     int64_t nStoredSize = -1;   // what the panel said it holds; -1 when it did not say
+
+    // A backup taken from the panel.
+    bool bBackup = false;
+    std::string strSavedPath;     // where it was saved, "-" for standard output; empty unless saved
+    uint64_t nBytesReceived = 0;  // what the panel sent of it
+
+    // A restore's read-back.
+    ReadBack eReadBack = NotDone;
+    int64_t nFirstDifference = -1;  // the first byte offset at which the two differ; -1 unless Different
+    int64_t nReadBackLength = -1;   // bytes the panel gave back; -1 unless read back to its end
+    std::string strReadBackProblem; // why it could not be read back (also in the session's transcript)
 };

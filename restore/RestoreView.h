@@ -30,6 +30,18 @@ public:
     // The attempt has ended and everything it opened is released.
     virtual void AttemptEnded(const RestoreOutcome& outcome) = 0;
 
+    // A backup: the panel lists both models' backups (KR-730Backup.xml and
+    // KN-730Backup.xml): which is to be taken? 1 the KR-730's, 2 the
+    // KN-730's, 0 to cancel. The session with the panel waits meanwhile.
+    virtual int AskBackupModel() = 0;
+    // A backup: where to save it, once the listing has told which model's
+    // backup the panel holds and before anything is fetched. `suggestedName`
+    // is a file name such as KR-730Backup-192.168.1.73-2026-12-18.XML (the
+    // model, the panel's address as set, the date). Returns the path to save
+    // it in, "-" for standard output, or an empty text to cancel (nothing is
+    // fetched then). A file already there is replaced: ask first.
+    virtual std::string AskBackupDestination(const std::string& suggestedName) = 0;
+
 protected:
     ~CRestoreView() = default;
 };

@@ -27,6 +27,10 @@ std::atomic<bool> s_bWriteFailed {false};
 QByteArray s_sourceDigest;
 bool s_bFirstBlockAsChecked = false;
 
+// The digest of every byte handed to the panel, in order, for the read-back:
+// written by the sender, read after g_evSenderEnded.
+QCryptographicHash s_sentHash(QCryptographicHash::Sha256);
+
 // The digest of the file's first g_nFileSize bytes, read without moving the
 // position the sender reads on from; empty when the file ends early.
 // Raises CFileException.
@@ -126,10 +130,16 @@ bool SourceStillAsSent()
     }
 }
 
+QByteArray SentDigest()
+{
+    return s_sentHash.result();
+}
+
 unsigned SenderThreadProc(void* /*pParam*/)
 {
     g_evStart.Lock();
     RememberSource();
+    s_sentHash.reset();
     uint32_t nOffset = 0;
     do {
         if (g_bStopRequested) {
@@ -152,6 +162,7 @@ unsigned SenderThreadProc(void* /*pParam*/)
         g_evChunkDone.Lock();
         if (s_bWriteFailed)
             break;  // the piece did not reach the panel
+        s_sentHash.addData(QByteArrayView(g_Job.pChunk, g_Job.nChunkLen));
         g_nBytesSent += g_Job.nChunkLen;
         if (g_bTransferFailed)
             break;  // the engine broke the transfer off

@@ -9,6 +9,7 @@
 #include "CEvent.h"
 #include "CFile.h"
 
+#include <QByteArray>
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -62,6 +63,9 @@ void SetChunkPauseMsForTesting(unsigned milliseconds);
 // chmod, an extended attribute) is settled by reading the bytes again.
 // Only after g_evSenderEnded.
 bool SourceStillAsSent();
+// The SHA-256 digest of the bytes the sender handed to the panel, in order.
+// Only after g_evSenderEnded.
+QByteArray SentDigest();
 
 unsigned SenderThreadProc(void* pParam);
 unsigned ChunkWriterThreadProc(void* pParam);

@@ -68,6 +68,51 @@ void CRestoreEngine::UnlockTransfer()
     m_pTransferLock.reset();  // unlocks
 }
 
+bool CRestoreEngine::BeginAttempt(bool bBackup)
+{
+    ++m_nAttempt;
+    m_bBackup = bBackup;
+    m_bStopRequested = false;
+    m_strStopReason.clear();
+    m_Outcome = RestoreOutcome();
+    m_Session.ForgetTranscript();
+    m_Session.ResumeRequests();
+    m_eStage = Stage::Checking;
+    m_View.AttemptStarted();
+
+    if (!TakeTransferRecord()) {
+        if (bBackup) {
+            FailBeforeStore("Another restore or backup is running in this program: wait until it has finished, then "
+                            "back up again.");
+            return false;
+        }
+        const std::string refusal = "Another restore is running in this program: wait until it has finished, then "
+                                    "upload again.";
+        m_strLog += refusal + "\r\n";
+        m_View.UpdateData(false);
+        FailBeforeStore(refusal);
+        return false;
+    }
+    // The panel's address names the lock; settings that cannot be read stop
+    // the attempt at the login, with their reason.
+    const PanelLogin panel = LoadPanelAddressAndUser(m_LoginOverride);
+    if (panel.strProblem.empty() && !LockTransfer(panel.strHost, panel.nPort)) {
+        const std::string address = PanelAddressText(panel.strHost, panel.nPort);
+        if (bBackup) {
+            FailBeforeStore("Another Torlund is using the panel at " + address
+                            + ": wait until it has finished, then back up again.");
+            return false;
+        }
+        const std::string refusal = "Another Torlund is sending a backup to the panel at " + address
+                                    + ": wait until it has finished, then upload again.";
+        m_strLog += refusal + "\r\n";
+        m_View.UpdateData(false);
+        FailBeforeStore(refusal);
+        return false;
+    }
+    return true;
+}
+
 void CRestoreEngine::OnBnClickedUpload()
 {
     if (IsAttemptRunning())
@@ -80,35 +125,9 @@ void CRestoreEngine::OnBnClickedUpload()
 
     if (!m_View.AskFactoryDefaults())
         return;
-    ++m_nAttempt;
-    m_bStopRequested = false;
-    m_strStopReason.clear();
-    m_Outcome = RestoreOutcome();
-    m_Session.ForgetTranscript();
-    m_Session.ResumeRequests();
-    m_eStage = Stage::Checking;
-    m_View.AttemptStarted();
-
-    if (!TakeTransferRecord()) {
-        const std::string refusal = "Another restore is running in this program: wait until it has finished, then "
-                                    "upload again.";
-        m_strLog += refusal + "\r\n";
-        m_View.UpdateData(false);
-        FailBeforeStore(refusal);
+    m_bReadBack = m_LoginOverride.readBack.value_or(ReadBackSetting());
+    if (!BeginAttempt(false))
         return;
-    }
-    // The panel's address names the lock; settings that cannot be read stop
-    // the attempt at the login, with their reason.
-    const PanelLogin panel = LoadPanelAddressAndUser(m_LoginOverride);
-    if (panel.strProblem.empty() && !LockTransfer(panel.strHost, panel.nPort)) {
-        const std::string refusal = "Another Torlund is sending a backup to the panel at "
-                                    + PanelAddressText(panel.strHost, panel.nPort)
-                                    + ": wait until it has finished, then upload again.";
-        m_strLog += refusal + "\r\n";
-        m_View.UpdateData(false);
-        FailBeforeStore(refusal);
-        return;
-    }
     if (!OpenBackupFile()) {
         EndAttempt(m_Outcome);
         return;

@@ -30,9 +30,31 @@ void FakeWindow::ShowProgress(int nPercent)
 void FakeWindow::AttemptEnded(const RestoreOutcome& outcome)
 {
     ++nEnded;
+    lastOutcome = outcome;
     bLastConfirmed = outcome.bConfirmed;
     strReason = outcome.strReason;
     strBesideBar = outcome.bConfirmed ? outcome.strConfirmation : outcome.strReason;
+}
+
+int FakeWindow::AskBackupModel()
+{
+    ++nModelQuestions;
+    return nBackupModel;
+}
+
+std::string FakeWindow::AskBackupDestination(const std::string& suggestedName)
+{
+    suggestedNames.push_back(suggestedName);
+    if (whileAskedWhere)
+        whileAskedWhere();
+    return strBackupDestination;
+}
+
+bool BackUpAndWait(FakeWindow& window, const std::string& destination, std::chrono::milliseconds timeout)
+{
+    window.strBackupDestination = destination;
+    window.engine.OnBackUpPanel();
+    return WaitUntil([&] { return !window.engine.IsAttemptRunning(); }, timeout);
 }
 
 bool UploadAndWait(FakeWindow& window, const std::string& path, std::chrono::milliseconds timeout)

@@ -7,6 +7,7 @@
 
 #include <QStringList>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,8 @@ public:
     void AttemptStarted() override { strBesideBar.clear(); }
     void TransferStarted() override { ++nStarted; }
     void AttemptEnded(const RestoreOutcome& outcome) override;
+    int AskBackupModel() override;
+    std::string AskBackupDestination(const std::string& suggestedName) override;
 
     CRestoreEngine engine;
     // The boxes, as a user would have typed into them.
@@ -41,7 +44,20 @@ public:
     int nStarted = 0;
     int nEnded = 0;
     bool bLastConfirmed = false;
+    RestoreOutcome lastOutcome;
+    // A backup's questions, answered by the test: which model (1, 2, 0 to
+    // cancel), and where to save it (a path, "-", or empty to cancel).
+    int nBackupModel = 1;
+    std::string strBackupDestination;
+    int nModelQuestions = 0;
+    std::vector<std::string> suggestedNames;  // of the save question, in order
+    // Runs while the save question is open, before its answer.
+    std::function<void()> whileAskedWhere;
 };
+
+// Runs Back Up Panel, answering the save question with `destination`, and
+// waits until the attempt has ended, at most `timeout`; false when it did not end.
+bool BackUpAndWait(FakeWindow& window, const std::string& destination, std::chrono::milliseconds timeout);
 
 // Types `path` into the path box, runs Upload (answering Yes) and waits until
 // the attempt has ended, at most `timeout`; false when it did not end.

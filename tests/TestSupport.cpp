@@ -256,6 +256,25 @@ void UsePanel(const QString& address, const QString& user, const QString& passwo
     SavePanelPassword(password);  // no keyring in the tests: kept for this run
 }
 
+namespace {
+void SaveReadBack(bool bOn)
+{
+    QString error;
+    EXPECT_TRUE(SavePanelAddressAndUser(PanelAddressSetting(), PanelUserSetting(), error, nullptr, bOn))
+        << error.toStdString();
+}
+}  // namespace
+
+ReadBackSet::ReadBackSet(bool bOn)
+{
+    SaveReadBack(bOn);
+}
+
+ReadBackSet::~ReadBackSet()
+{
+    SaveReadBack(true);
+}
+
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout)
 {
     if (done())

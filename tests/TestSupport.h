@@ -101,6 +101,16 @@ std::string BackupContent(size_t size, int kind = 1);
 // `password` for this run.
 void UsePanel(const QString& address, const QString& user = "Corvex", const QString& password = "173073");
 
+// Turns the read-back after a restore (Panel Settings) on or off while the
+// object lives; then it is on, as by default.
+class ReadBackSet {
+public:
+    explicit ReadBackSet(bool bOn);
+    ~ReadBackSet();
+    ReadBackSet(const ReadBackSet&) = delete;
+    ReadBackSet& operator=(const ReadBackSet&) = delete;
+};
+
 // Pumps Qt events until `done` is true or the time is up; returns `done()`.
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
 

@@ -95,6 +95,13 @@ TEST_F(FailureReportTest, EachFailureSaysWhatWentWrongAndKeepsSayingIt)
          "The panel did not confirm the backup: the panel did not answer in time."},
         {"wrong stored size", {"--size-reply", "wrong"}, "173073",
          "The panel answered that the store is complete, but the panel holds 299 of 300 bytes."},
+        // Its size as sent, its bytes not: only the read-back sees it.
+        {"a stored byte flipped", {"--flip-stored-byte", "200"}, "173073",
+         "The panel answered that the store is complete, but what it holds differs from the backup at byte offset "
+         "200."},
+        {"a stored byte flipped, no SIZE", {"--flip-stored-byte", "0", "--size-reply", "unsupported"}, "173073",
+         "The panel answered that the store is complete, but what it holds differs from the backup at byte offset "
+         "0."},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -114,27 +121,61 @@ TEST_F(FailureReportTest, EachFailureSaysWhatWentWrongAndKeepsSayingIt)
     }
 }
 
+// What the panel confirmed, in the words beside the bar: its 226, the size it
+// holds where it tells it, and what it gives back when asked (the read-back
+// of Panel Settings, on unless turned off). A panel that refuses to give it
+// back keeps the verdict of its 226 and its size.
 TEST_F(FailureReportTest, TheStoredSizeConfirmsTheBackupWhereThePanelTellsIt)
 {
+    const QString exactly = "The panel confirmed and holds exactly this backup: 300 bytes read back and compared.";
     struct Row {
-        const char* mode;
+        const char* name;
+        QStringList simulator;
+        bool bReadBack;
         QString text;
     };
-    for (const Row& row :
-         {Row {"true", "The panel confirmed and holds all 300 bytes."},
-          Row {"unsupported", "The panel confirmed all 300 bytes; it does not tell the size it holds, so that was not "
-                              "checked."}}) {
-        SCOPED_TRACE(row.mode);
-        PanelSimulator panel({"--size-reply", row.mode});
+    const QStringList noSize = {"--size-reply", "unsupported"};
+    const QStringList noRetr = {"--fail", "RETR=550 Not allowed."};
+    const std::vector<Row> rows = {
+        {"the size told, no read-back", {}, false, "The panel confirmed and holds all 300 bytes."},
+        {"no size, no read-back", noSize, false,
+         "The panel confirmed all 300 bytes; it does not tell the size it holds, so that was not checked."},
+        {"the size told and read back", {}, true, exactly},
+        {"no size, read back", noSize, true, exactly},
+        {"a small service, read back", {"--small-service"}, true, exactly},
+        {"the size told, RETR refused", noRetr, true,
+         "The panel confirmed and holds all 300 bytes, but it could not be read back, so the content was not compared."},
+        {"no size, RETR refused", noSize + noRetr, true,
+         "The panel confirmed all 300 bytes; it does not tell the size it holds, so that was not checked, and it could "
+         "not be read back, so the content was not compared."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        PanelSimulator panel(row.simulator);
         UsePanel(panel.Address());
+        const ReadBackSet readBack(row.bReadBack);
         TypePath(dlg, backup);
         ASSERT_TRUE(UploadAndWait(dlg, 30s));
-        EXPECT_EQ(LogLines(dlg).last(), "Successful Completion");
+        EXPECT_EQ(LogLines(dlg).mid(LogLines(dlg).size() - 2),
+                  (QStringList {"Output 300 of 300", "Successful Completion"}));
         EXPECT_EQ(BesideBar()->toolTip(), row.text);
         EXPECT_FALSE(DetailsButton()->isVisible());
-        EXPECT_TRUE(panel.Commands().contains("SIZE KR-730Backup.xml")) << panel.Commands().join(" | ").toStdString();
         const QStringList commands = panel.Commands();
+        EXPECT_TRUE(commands.contains("SIZE KR-730Backup.xml")) << commands.join(" | ").toStdString();
         EXPECT_LT(commands.indexOf("SIZE KR-730Backup.xml"), commands.indexOf("QUIT")) << "SIZE after QUIT";
+        EXPECT_EQ(commands.contains("RETR KR-730Backup.xml"), row.bReadBack);
+        if (row.bReadBack) {
+            EXPECT_LT(commands.indexOf("SIZE KR-730Backup.xml"), commands.indexOf("RETR KR-730Backup.xml"));
+        }
+        // The reason it could not be read back is in the session's record.
+        const std::string transcript = dlg.Engine().SessionTranscript();
+        const std::string refused = "!! Reading the file from the panel failed: the panel refused the request (panel "
+                                    "reply 550).";
+        EXPECT_EQ(transcript.find(refused) != std::string::npos, row.simulator.contains(noRetr.last())) << transcript;
+        EXPECT_EQ(dlg.Engine().LastOutcome().eReadBack,
+                  !row.bReadBack ? RestoreOutcome::NotDone
+                  : row.simulator.contains(noRetr.last()) ? RestoreOutcome::NotPossible
+                                                           : RestoreOutcome::Equal);
     }
 }
 
@@ -172,8 +213,11 @@ TEST_F(FailureReportTest, TheTranscriptHoldsTheSessionButNeverThePassword)
     for (const QString& line : transcript.split('\n'))
         if (line.contains(" -> "))
             sent << line.section(" -> ", 1).section(' ', 0, 0);
-    EXPECT_EQ(sent, (QStringList {"USER", "PASS", "PWD", "PORT", "TYPE", "LIST", "PORT", "TYPE", "STOR", "SIZE", "REST"}))
+    // The read-back follows the stored size on the same session (TYPE I stands).
+    EXPECT_EQ(sent, (QStringList {"USER", "PASS", "PWD", "PORT", "TYPE", "LIST", "PORT", "TYPE", "STOR", "SIZE", "REST",
+                                  "PORT", "RETR"}))
         << transcript.toStdString();
+    EXPECT_TRUE(transcript.contains("The panel sent 300 bytes and confirmed them.")) << transcript.toStdString();
     EXPECT_TRUE(transcript.contains("The session ends: QUIT.")) << transcript.toStdString();
     EXPECT_TRUE(transcript.contains("-> PASS ****"));
     EXPECT_TRUE(transcript.contains("<- 226"));

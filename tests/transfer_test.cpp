@@ -427,3 +427,88 @@ TEST_F(TransferTest, SourceThatShrinksOrGrowsIsAFailure)
         ExpectCleanFailureThenSuccess(path, nothingLeft);
     }
 }
+
+// After the panel's 226 and its size, the stored file is read back on the
+// store's session and compared byte for byte with what was sent: a panel
+// that keeps the size but not the bytes is no success, one that cannot give
+// the file back keeps the verdict of its 226 and its size.
+TEST_F(TransferTest, TheReadBackComparesWhatThePanelHoldsWithWhatWasSent)
+{
+    const QString differs = "Upload failed: The panel answered that the store is complete, but what it holds differs "
+                            "from the backup at byte offset ";
+    const QString again = " All 1000 bytes were handed to the network. Upload the file again.";
+    const QStringList noSize = {"--size-reply", "unsupported"};
+    struct Row {
+        const char* name;
+        QStringList simulator;
+        bool bReadBack;
+        RestoreOutcome::ReadBack verdict;
+        QString last;  // the log's last line
+        int64_t firstDifference;
+        int64_t length;
+    };
+    const std::vector<Row> rows = {
+        {"the same bytes", {}, true, RestoreOutcome::Equal, "Successful Completion", -1, 1000},
+        {"the first byte flipped", {"--flip-stored-byte", "0"}, true, RestoreOutcome::Different,
+         differs + "0." + again, 0, 1000},
+        {"the last byte flipped", {"--flip-stored-byte", "999"}, true, RestoreOutcome::Different,
+         differs + "999." + again, 999, 1000},
+        {"cut short, no SIZE", QStringList {"--cut-stored-file", "700"} + noSize, true, RestoreOutcome::Different,
+         differs + "700: it gave back 700 of 1000 bytes." + again, 700, 700},
+        {"cut to nothing, no SIZE", QStringList {"--cut-stored-file", "0"} + noSize, true, RestoreOutcome::Different,
+         differs + "0: it gave back 0 of 1000 bytes." + again, 0, 0},
+        {"RETR refused", {"--fail", "RETR=550 Not allowed."}, true, RestoreOutcome::NotPossible,
+         "Successful Completion", -1, -1},
+        // What the setting gives up: the flipped byte goes unseen.
+        {"turned off, a byte flipped", {"--flip-stored-byte", "0"}, false, RestoreOutcome::NotDone,
+         "Successful Completion", -1, -1},
+        // A wrong size says enough: nothing is read back.
+        {"a wrong size", {"--size-reply", "wrong"}, true, RestoreOutcome::NotDone,
+         "Upload failed: The panel answered that the store is complete, but the panel holds 999 of 1000 bytes." + again,
+         -1, -1},
+    };
+    const std::string path = Backup(1000);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        PanelSimulator panel(row.simulator);
+        UsePanel(panel.Address());
+        const ReadBackSet readBack(row.bReadBack);
+        const NothingLeftOpen nothingLeft(win.engine);
+        ASSERT_TRUE(UploadAndWait(win, path, 60s));
+        EXPECT_EQ(LogLines(win).last(), row.last);
+        const RestoreOutcome& outcome = win.engine.LastOutcome();
+        EXPECT_EQ(outcome.eReadBack, row.verdict);
+        EXPECT_EQ(outcome.nFirstDifference, row.firstDifference);
+        EXPECT_EQ(outcome.nReadBackLength, row.length);
+        EXPECT_EQ(outcome.bConfirmed, row.last == "Successful Completion");
+        EXPECT_EQ(outcome.strReadBackProblem.empty(), row.verdict != RestoreOutcome::NotPossible)
+            << outcome.strReadBackProblem;
+        const QStringList commands = panel.Commands();
+        EXPECT_EQ(commands.contains("RETR KR-730Backup.xml"), row.verdict != RestoreOutcome::NotDone)
+            << commands.join(" | ").toStdString();
+        EXPECT_EQ(commands.filter("USER").size(), 1) << "the read-back logged in again";
+        EXPECT_EQ(commands.last(), "QUIT");
+        nothingLeft.Check();
+    }
+}
+
+TEST_F(TransferTest, AStopDuringTheReadBackEndsItAtOnceWithTheReset)
+{
+    PanelSimulator panel({"--hold-retrieve-after", "100"});
+    const std::string path = Backup(1000);
+    const NothingLeftOpen nothingLeft(win.engine);
+    StartUpload(path, panel);
+    ASSERT_TRUE(WaitUntil([&] { return panel.Fields("fault", "what").contains("file sent in part"); }, 60s));
+    const auto start = steady_clock::now();
+    win.engine.RequestStop("The upload was stopped by the user.");
+    ASSERT_TRUE(WaitForTheEnd());
+    EXPECT_LT(steady_clock::now() - start, 2s) << "the stop did not reach the read-back";
+    // The panel confirmed the store and its size before: that stands.
+    EXPECT_EQ(LogLines(win).last(), "Successful Completion");
+    EXPECT_EQ(win.engine.LastOutcome().eReadBack, RestoreOutcome::NotPossible);
+    EXPECT_EQ(win.strBesideBar, "The panel confirmed and holds all 1000 bytes, but it could not be read back, so the "
+                                "content was not compared.");
+    ASSERT_TRUE(WaitUntil([&] { return !panel.Fields("retrieve-end", "how").isEmpty(); }, 5s));
+    EXPECT_EQ(panel.Fields("retrieve-end", "how"), QStringList {"reset"});
+    nothingLeft.Check();
+}

@@ -123,7 +123,8 @@ TEST_F(GermanWindowTest, WindowTextsAreGermanAndTheFixedOnesStayAsTheyAre)
     for (const auto& [id, text] : fixed)
         EXPECT_EQ(Text(dlg->GetDlgItem(id)), text) << id;
     EXPECT_EQ(MenuEntries(*dlg),
-              (QStringList {"&About Torlund...", "&Hilfe...", "&Einstellungen der Zentrale...", "&Details..."}));
+              (QStringList {"&About Torlund...", "&Hilfe...", "&Sicherung der Zentrale holen...",
+                            "&Einstellungen der Zentrale...", "&Details..."}));
 
     // What the window side says of its own.
     auto* menu = dlg->GetDlgItem(IDC_MENU);

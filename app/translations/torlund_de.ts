@@ -30,6 +30,14 @@
         <source>Restore complete: the panel holds the backup</source>
         <translation>Wiederherstellung abgeschlossen: Die Sicherung ist auf der Zentrale</translation>
     </message>
+    <message>
+        <source>Backup saved: the panel&apos;s backup is in a file</source>
+        <translation>Sicherung gespeichert: Die Sicherung der Zentrale liegt in einer Datei</translation>
+    </message>
+    <message>
+        <source>Backup failed: </source>
+        <translation>Sicherung fehlgeschlagen: </translation>
+    </message>
 </context>
 <context>
     <name>CHelpDlg</name>
@@ -124,6 +132,14 @@
         <source>The settings are saved. The settings file could not be read, so it was replaced; what it held is kept as %1.</source>
         <translation>Die Einstellungen sind gespeichert. Die Einstellungsdatei ließ sich nicht lesen und wurde deshalb ersetzt; ihr bisheriger Inhalt bleibt als %1 erhalten.</translation>
     </message>
+    <message>
+        <source>&amp;Read the backup back after a restore</source>
+        <translation>Nach dem Wiederherstellen &amp;zurücklesen</translation>
+    </message>
+    <message>
+        <source>After the panel has confirmed the stored backup, it is fetched again and compared byte for byte with the file sent.</source>
+        <translation>Nachdem die Zentrale die gespeicherte Sicherung bestätigt hat, wird sie noch einmal geholt und Byte für Byte mit der gesendeten Datei verglichen.</translation>
+    </message>
 </context>
 <context>
     <name>CRestoreDlg</name>
@@ -210,6 +226,22 @@ If you stop now, the panel will hold an incomplete backup.</source>
         <translation>Gerade wird eine Sicherung an die Zentrale gesendet. Übertragung abbrechen?
 
 Wenn Sie jetzt abbrechen, enthält die Zentrale eine unvollständige Sicherung.</translation>
+    </message>
+    <message>
+        <source>&amp;Back Up Panel...</source>
+        <translation>&amp;Sicherung der Zentrale holen...</translation>
+    </message>
+    <message>
+        <source>The panel holds a KR-730 backup and a KN-730 backup. Which is to be saved?</source>
+        <translation>Die Zentrale enthält eine Sicherung für die KR-730 und eine für die KN-730. Welche soll gespeichert werden?</translation>
+    </message>
+    <message>
+        <source>Save the Panel&apos;s Backup</source>
+        <translation>Sicherung der Zentrale speichern</translation>
+    </message>
+    <message>
+        <source>Panel backups (*.XML *.xml)</source>
+        <translation>Sicherungen der Zentrale (*.XML *.xml)</translation>
     </message>
 </context>
 <context>

@@ -1,0 +1,279 @@
+// Back Up Panel: the panel's own backup file, fetched over the session that a
+// restore would use and saved where the view says, so that the technician
+// has it before the factory reset. The login and the listing are the
+// restore's (PanelConnection.cpp); what follows them is here. Nothing is
+// written until the whole file is in and checked, and then in one step, so
+// no half backup ever stands under the chosen name.
+
+#include "BackupCheck.h"
+#include "PanelSettings.h"
+#include "RestoreEngine.h"
+#include "TransferRecord.h"
+
+#include <QDate>
+#include <QFile>
+#include <QSaveFile>
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+namespace {
+
+const char* ModelName(int model) { return model == 2 ? "KN-730" : "KR-730"; }
+
+// How often the bar and the text beside it hear how far a fetch is.
+constexpr std::chrono::milliseconds kReceivedShownEvery(100);
+
+// A name for a file: the address as set, with what a file name had better
+// not hold (an IPv6 address's colons, a port's) made plain.
+std::string ForFileName(const std::string& text)
+{
+    std::string name;
+    for (const char c : text)
+        name += std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' ? c : '_';
+    return name;
+}
+
+}  // namespace
+
+void CRestoreEngine::OnBackUpPanel()
+{
+    if (IsAttemptRunning())
+        return;  // never disturb a running attempt
+    m_View.UpdateData(true);
+    m_strLog.clear();
+    m_View.UpdateData(false);
+    m_View.ResetProgress();
+    m_View.ShowTransferInfo(std::string());
+    m_nBackupModel = 0;
+    m_strBackupName.clear();
+    m_nBackupListedSize = -1;
+    m_strBackupDestination.clear();
+    if (!BeginAttempt(true))
+        return;
+    ConnectToPanel();
+}
+
+bool CRestoreEngine::StillChoosing(unsigned attempt) const
+{
+    return attempt == m_nAttempt && m_eStage == Stage::ChoosingBackup && !m_bStopRequested;
+}
+
+void CRestoreEngine::ChooseBackup(const std::vector<FtpListingEntry>& found)
+{
+    // The listing's own spelling is the name to ask for: a server may match
+    // names case by case.
+    const FtpListingEntry* listed[3] = {nullptr, nullptr, nullptr};
+    for (const FtpListingEntry& entry : found)
+        for (const int model : {1, 2})
+            if (listed[model] == nullptr && strcasecmp(entry.name.c_str(), RemoteBackupName(model)) == 0)
+                listed[model] = &entry;
+    if (listed[1] == nullptr && listed[2] == nullptr) {
+        FailBeforeStore("The panel lists no KR-730Backup.xml or KN-730Backup.xml, so it holds no backup to take.");
+        return;
+    }
+    m_eStage = Stage::ChoosingBackup;
+    m_View.ShowTransferInfo(std::string());
+    const unsigned attempt = m_nAttempt;
+    int model = listed[1] != nullptr ? 1 : 2;
+    if (listed[1] != nullptr && listed[2] != nullptr) {
+        m_strLog += "The panel holds both " + listed[1]->name + " and " + listed[2]->name + ".\r\n";
+        m_View.UpdateData(false);
+        model = m_View.AskBackupModel();
+        if (!StillChoosing(attempt))
+            return;  // stopped while asked: the stop has ended it
+        if (model != 1 && model != 2) {
+            CancelBackup("no model was chosen");
+            return;
+        }
+    }
+    m_nBackupModel = model;
+    m_strBackupName = listed[model]->name;
+    m_nBackupListedSize = listed[model]->size;
+    m_strLog += "The panel holds " + m_strBackupName
+                + (m_nBackupListedSize >= 0 ? " (" + std::to_string(m_nBackupListedSize) + " bytes)" : std::string())
+                + ".\r\n";
+    m_View.UpdateData(false);
+
+    const std::string destination = m_View.AskBackupDestination(SuggestedBackupName());
+    if (!StillChoosing(attempt))
+        return;
+    if (destination.empty()) {
+        CancelBackup("no file was chosen to save it in");
+        return;
+    }
+    m_strBackupDestination = destination;
+    ReceiveBackup();
+}
+
+std::string CRestoreEngine::SuggestedBackupName() const
+{
+    std::string address = m_Login.strHost;
+    if (m_Login.nPort != 0 && m_Login.nPort != INTERNET_DEFAULT_FTP_PORT)
+        address += "_" + std::to_string(m_Login.nPort);
+    return std::string(ModelName(m_nBackupModel)) + "Backup-" + ForFileName(address) + "-"
+           + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")).toStdString() + ".XML";
+}
+
+void CRestoreEngine::CancelBackup(const std::string& reason)
+{
+    RestoreOutcome outcome;
+    outcome.bBackup = true;
+    outcome.bStopped = true;
+    outcome.strReason = "The backup was cancelled: " + reason + ".";
+    outcome.strDetail = "Nothing was fetched or saved.";
+    m_strLog += "Backup cancelled: " + reason + ". " + outcome.strDetail + "\r\n";
+    m_View.UpdateData(false);
+    ReleaseThenEnd(outcome);
+}
+
+void CRestoreEngine::ShowReceived(uint64_t nReceived, int64_t nExpected)
+{
+    if (nExpected > 0) {
+        m_View.ShowProgress(static_cast<int>(std::min<uint64_t>(nReceived, static_cast<uint64_t>(nExpected)) * 100
+                                             / static_cast<uint64_t>(nExpected)));
+        m_View.ShowTransferInfo(std::to_string(nReceived) + " of " + std::to_string(nExpected)
+                                + " bytes of the backup received");
+    } else {
+        m_View.ShowTransferInfo(std::to_string(nReceived) + " bytes of the backup received");
+    }
+}
+
+void CRestoreEngine::ReceiveBackup()
+{
+    m_eStage = Stage::Receiving;
+    m_strLog += "Fetching " + m_strBackupName + " from the panel\r\n";
+    m_View.UpdateData(false);
+    m_View.ShowProgress(0);
+    ShowReceived(0, m_nBackupListedSize);
+    const std::string name = m_strBackupName;
+    const int64_t listedSize = m_nBackupListedSize;
+    OnLinkWorker([this, name, listedSize] {
+        std::string data;
+        std::string failure;
+        int64_t sizeTold = -1;
+        try {
+            // Where the listing has no size, the panel may still tell it.
+            if (listedSize < 0)
+                sizeTold = m_pConnection->GetFileSize(name.c_str());
+            const int64_t expected = listedSize >= 0 ? listedSize : sizeTold;
+            std::unique_ptr<CInternetFile> file(
+                m_pConnection->OpenFile(name.c_str(), GENERIC_READ, FTP_TRANSFER_TYPE_BINARY, 1));
+            std::vector<char> piece(64 * 1024);
+            auto shown = std::chrono::steady_clock::now();
+            while (const unsigned n = file->Read(piece.data(), static_cast<unsigned>(piece.size()))) {
+                data.append(piece.data(), n);
+                const auto now = std::chrono::steady_clock::now();
+                if (now - shown >= kReceivedShownEvery) {
+                    shown = now;
+                    const uint64_t received = data.size();
+                    OnEventLoop([this, received, expected] {
+                        if (m_eStage == Stage::Receiving && !m_bStopRequested)
+                            ShowReceived(received, expected);
+                    });
+                }
+            }
+            file->Close();
+        } catch (const CInternetException& e) {
+            failure = e.what();
+            data.clear();
+        }
+        OnEventLoop([this, data, failure, sizeTold] { OnBackupReceived(data, failure, sizeTold); });
+    });
+}
+
+void CRestoreEngine::OnBackupReceived(const std::string& data, const std::string& failure, int64_t nSizeTold)
+{
+    if (m_bStopRequested) {
+        FailBeforeStore(m_strStopReason);
+        return;
+    }
+    if (!failure.empty()) {
+        FailBeforeStore(failure);
+        return;
+    }
+    // What the panel sent must be all of what it has: its listing's size, or
+    // its SIZE where the listing does not say.
+    const int64_t expected = m_nBackupListedSize >= 0 ? m_nBackupListedSize : nSizeTold;
+    if (expected >= 0 && data.size() != static_cast<uint64_t>(expected)) {
+        FailBeforeStore("The panel " + std::string(m_nBackupListedSize >= 0 ? "lists " : "gives the size of ")
+                        + m_strBackupName + " as " + std::to_string(expected) + " bytes, but it sent "
+                        + std::to_string(data.size()) + ".");
+        return;
+    }
+    // The check a backup gets before a restore: the declaration and the
+    // model's tag in the first block.
+    char block[kBlockSize + 1] = {};
+    std::memcpy(block, data.data(), std::min<size_t>(data.size(), kBlockSize));
+    if (BackupKindOf(block) != m_nBackupModel) {
+        FailBeforeStore("The panel's " + m_strBackupName + " is not a valid " + ModelName(m_nBackupModel)
+                        + " backup file: its first " + std::to_string(kBlockSize)
+                        + " bytes hold no XML declaration and " + ModelName(m_nBackupModel) + " backup tag.");
+        return;
+    }
+    m_strLog += "Received " + std::to_string(data.size()) + " bytes: a valid " + ModelName(m_nBackupModel)
+                + " backup.\r\n";
+    m_View.UpdateData(false);
+    m_View.ShowTransferInfo("Saving the backup...");
+
+    const std::string problem = SaveBackup(data);
+    const bool bToStandardOutput = m_strBackupDestination == "-";
+    if (!problem.empty()) {
+        if (!bToStandardOutput) {
+            FailBeforeStore(problem);
+            return;
+        }
+        RestoreOutcome outcome;
+        outcome.bBackup = true;
+        outcome.nBytesReceived = data.size();
+        outcome.strReason = problem;
+        outcome.strDetail = "What went to standard output is not a whole backup.";
+        m_strLog += "Backup failed: " + problem + " " + outcome.strDetail + "\r\n";
+        m_View.UpdateData(false);
+        ReleaseThenEnd(outcome);
+        return;
+    }
+    RestoreOutcome outcome;
+    outcome.bBackup = true;
+    outcome.bConfirmed = true;
+    outcome.strSavedPath = m_strBackupDestination;
+    outcome.nBytesReceived = data.size();
+    const std::string size = std::to_string(data.size()) + " bytes";
+    if (bToStandardOutput) {
+        m_strLog += "Backup written to standard output (" + size + ")\r\n";
+        outcome.strConfirmation = "The panel's " + std::string(ModelName(m_nBackupModel))
+                                  + " backup went to standard output: " + size + ".";
+    } else {
+        m_strLog += "Backup saved: " + m_strBackupDestination + " (" + size + ")\r\n";
+        m_strFilePath = m_strBackupDestination;  // the next step is its restore
+        outcome.strConfirmation = "The panel's " + std::string(ModelName(m_nBackupModel)) + " backup is saved: "
+                                  + size + " in " + m_strBackupDestination.substr(m_strBackupDestination.rfind('/') + 1)
+                                  + ".";
+    }
+    m_View.UpdateData(false);
+    m_View.ShowProgress(100);
+    ReleaseThenEnd(outcome);
+}
+
+std::string CRestoreEngine::SaveBackup(const std::string& data)
+{
+    if (m_strBackupDestination == "-") {
+        errno = 0;
+        if (std::fwrite(data.data(), 1, data.size(), stdout) != data.size() || std::fflush(stdout) != 0)
+            return std::string("Writing the backup to standard output failed: ")
+                   + (errno != 0 ? std::strerror(errno) : "it took only part of it") + ".";
+        return std::string();
+    }
+    // Written beside its place under a name of its own and renamed over it
+    // only when whole: a failure, a stop or a crash leaves the name as it was.
+    QSaveFile file(QFile::decodeName(m_strBackupDestination.c_str()));
+    if (!file.open(QIODevice::WriteOnly)
+        || file.write(data.data(), static_cast<qint64>(data.size())) != static_cast<qint64>(data.size())
+        || !file.commit())
+        return "Saving the backup as " + m_strBackupDestination + " failed: " + file.errorString().toStdString() + ".";
+    return std::string();
+}

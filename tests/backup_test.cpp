@@ -1,0 +1,378 @@
+// Back Up Panel through the engine, against the panel simulator: the panel's
+// own backup fetched byte for byte, checked as a backup file is checked,
+// saved whole or not at all, and stopped at every stage without a file left.
+
+#include "FakeWindow.h"
+#include "TestSupport.h"
+#include "TransferRecord.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sstream>
+
+using namespace std::chrono;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string Contents(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool Exists(const std::string& path)
+{
+    return QFile::exists(QString::fromStdString(path));
+}
+
+// The names in a folder, to see that nothing was left beside the chosen one.
+QStringList Names(const std::string& folder)
+{
+    return QDir(QString::fromStdString(folder)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+QString Today()
+{
+    return QDate::currentDate().toString("yyyy-MM-dd");
+}
+
+}  // namespace
+
+class BackupTest : public testing::Test {
+protected:
+    // The panel's own backup file, in its FTP directory.
+    static void PutOnPanel(const PanelSimulator& panel, const std::string& name, const std::string& content)
+    {
+        std::ofstream(panel.Directory().toStdString() + "/" + name, std::ios::binary | std::ios::trunc) << content;
+    }
+    static void RemoveFromPanel(const PanelSimulator& panel, const std::string& name)
+    {
+        QFile::remove(panel.Directory() + "/" + QString::fromStdString(name));
+    }
+    // Runs Back Up Panel against `panel`, saving into `destination`.
+    void BackUp(const PanelSimulator& panel, const std::string& destination, const QString& password = "173073")
+    {
+        UsePanel(panel.Address(), "Corvex", password);
+        ASSERT_TRUE(BackUpAndWait(win, destination, 60s)) << "the backup did not end";
+    }
+    QString Port(const PanelSimulator& panel) const { return QString::number(panel.Port()); }
+
+    TempDir files;
+    std::string destination = files.Path() + "/saved backup.XML";
+    FakeWindow win;
+};
+
+TEST_F(BackupTest, SavesThePanelsBackupByteForByteAndPresetsThePathBox)
+{
+    struct Case {
+        const char* name;
+        QStringList simulator;
+        int model;
+        std::string remote;  // as the panel spells it
+        bool sizeListed;     // else SIZE is asked
+    };
+    const std::vector<Case> cases = {
+        {"a KR-730", {}, 1, "KR-730Backup.xml", true},
+        {"a KN-730", {"--model", "KN-730"}, 2, "KN-730Backup.xml", true},
+        {"its name in capitals", {}, 1, "KR-730BACKUP.XML", true},
+        {"a small service: MS-DOS listing, no SIZE", {"--small-service"}, 1, "KR-730Backup.xml", true},
+        {"bare names listed: SIZE tells", {"--list-style", "names"}, 1, "KR-730Backup.xml", false},
+        {"no LIST: NLST, then SIZE", {"--without", "LIST"}, 1, "KR-730Backup.xml", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PanelSimulator panel(c.simulator);
+        RemoveFromPanel(panel, c.model == 2 ? "KN-730Backup.xml" : "KR-730Backup.xml");
+        const std::string backup = BackupContent(3000, c.model);
+        PutOnPanel(panel, c.remote, backup);
+        QFile::remove(QString::fromStdString(destination));
+        win.strPathBox = "c:\\KR-730Backup.XML";
+        win.suggestedNames.clear();
+        win.barValues.clear();
+        const NothingLeftOpen nothingLeft(win.engine);
+        BackUp(panel, destination);
+        nothingLeft.Check();
+
+        const QString model = c.model == 2 ? "KN-730" : "KR-730";
+        const QString remote = QString::fromStdString(c.remote);
+        EXPECT_EQ(LogLines(win), (QStringList {"Backing up the panel at 127.0.0.1:" + Port(panel), "Logged in as Corvex.",
+                                               "The panel holds " + remote + (c.sizeListed ? " (3000 bytes)." : "."),
+                                               "Fetching " + remote + " from the panel",
+                                               "Received 3000 bytes: a valid " + model + " backup.",
+                                               "Backup saved: " + QString::fromStdString(destination) + " (3000 bytes)"}));
+        EXPECT_EQ(Contents(destination), backup);
+        EXPECT_EQ(win.strPathBox, destination) << "the path box does not hold the saved backup";
+        EXPECT_EQ(win.nQuestions, 0) << "a backup asked the factory-defaults question";
+        EXPECT_EQ(win.suggestedNames, std::vector<std::string> {(model + "Backup-127.0.0.1_" + Port(panel) + "-"
+                                                                 + Today() + ".XML").toStdString()});
+        EXPECT_EQ(win.barValues.back(), 100);
+        const RestoreOutcome& outcome = win.lastOutcome;
+        EXPECT_TRUE(outcome.bConfirmed && outcome.bBackup);
+        EXPECT_EQ(outcome.strSavedPath, destination);
+        EXPECT_EQ(outcome.nBytesReceived, 3000u);
+        EXPECT_EQ(outcome.strConfirmation, ("The panel's " + model + " backup is saved: 3000 bytes in saved backup.XML.")
+                                               .toStdString());
+        EXPECT_EQ(win.strBesideBar, outcome.strConfirmation);
+
+        const QStringList commands = panel.Commands();
+        EXPECT_TRUE(commands.contains("RETR " + remote)) << commands.join(" | ").toStdString();
+        EXPECT_TRUE(commands.contains("TYPE I"));
+        EXPECT_EQ(commands.contains("SIZE " + remote), !c.sizeListed);
+        EXPECT_TRUE(commands.filter("STOR").isEmpty()) << "a backup stored something on the panel";
+        EXPECT_EQ(commands.last(), "QUIT");
+        EXPECT_EQ(panel.Fields("retrieve-end", "how"), QStringList {"sent"});
+    }
+}
+
+TEST_F(BackupTest, TheSessionWaitsIdleWhileTheViewIsAsked)
+{
+    PanelSimulator panel;
+    PutOnPanel(panel, "KR-730Backup.xml", BackupContent(500));
+    QStringList whileAsked;
+    win.whileAskedWhere = [&] { whileAsked = panel.Commands(); };
+    BackUp(panel, destination);
+    ASSERT_FALSE(whileAsked.isEmpty());
+    EXPECT_EQ(whileAsked.last(), "LIST") << "a request ran while the view was asked";
+    EXPECT_EQ(Contents(destination), BackupContent(500));
+}
+
+TEST_F(BackupTest, APanelWithBothModelsBackupsIsAskedWhich)
+{
+    struct Case {
+        int answer;
+        QString last;  // the log's last line
+    };
+    for (const Case& c : {Case {1, "Backup saved: "}, Case {2, "Backup saved: "},
+                         Case {0, "Backup cancelled: no model was chosen. Nothing was fetched or saved."}}) {
+        SCOPED_TRACE(c.answer);
+        PanelSimulator panel;
+        PutOnPanel(panel, "KR-730Backup.xml", BackupContent(700, 1));
+        PutOnPanel(panel, "kn-730backup.XML", BackupContent(900, 2));
+        QFile::remove(QString::fromStdString(destination));
+        win.nBackupModel = c.answer;
+        win.nModelQuestions = 0;
+        win.suggestedNames.clear();
+        BackUp(panel, destination);
+        EXPECT_EQ(win.nModelQuestions, 1);
+        EXPECT_TRUE(LogLines(win).contains("The panel holds both KR-730Backup.xml and kn-730backup.XML."));
+        EXPECT_TRUE(LogLines(win).last().startsWith(c.last)) << LogLines(win).join("\n").toStdString();
+        if (c.answer == 0) {
+            EXPECT_TRUE(win.suggestedNames.empty()) << "asked where after the model question was cancelled";
+            EXPECT_FALSE(Exists(destination));
+            EXPECT_TRUE(panel.Commands().filter("RETR").isEmpty());
+            EXPECT_TRUE(win.lastOutcome.bStopped);
+        } else {
+            EXPECT_EQ(Contents(destination), c.answer == 1 ? BackupContent(700, 1) : BackupContent(900, 2));
+            EXPECT_TRUE(win.suggestedNames.at(0).rfind(c.answer == 1 ? "KR-730Backup-" : "KN-730Backup-", 0) == 0);
+        }
+        EXPECT_EQ(panel.Commands().last(), "QUIT");
+    }
+}
+
+// Whatever goes wrong, the log's last line says why, and the file under the
+// chosen name is as it was: no part of a backup, no other file beside it.
+TEST_F(BackupTest, EachFailureSaysWhyAndLeavesTheChosenFileAsItWas)
+{
+    const std::string oldContent = "the technician's earlier file\n";
+    struct Row {
+        const char* name;
+        QStringList simulator;
+        std::string content;  // the panel's KR-730Backup.xml; empty: none, but another *.XML
+        QString last;         // the log's last line
+        std::function<void(const PanelSimulator&)> whileAsked = {};
+        std::string where = {};  // the destination, when not the usual one
+        QString password = "173073";
+    };
+    const QString failed = "Backup failed: ";
+    const QString nothing = " Nothing was saved.";
+    const std::string notBackup = "panel configuration, not XML\n" + std::string(2000, 'x');
+    const std::string tagTooLate = "<?xml version=\"1.0\"?>\n" + std::string(1100, ' ') + "<KR-730Backup/>\n";
+    const std::vector<Row> rows = {
+        {"not a backup", {}, notBackup,
+         failed + "The panel's KR-730Backup.xml is not a valid KR-730 backup file: its first 1024 bytes hold no XML "
+                  "declaration and KR-730 backup tag." + nothing},
+        {"the other model's backup under this one's name", {}, BackupContent(800, 2),
+         failed + "The panel's KR-730Backup.xml is not a valid KR-730 backup file: its first 1024 bytes hold no XML "
+                  "declaration and KR-730 backup tag." + nothing},
+        {"the tag after the first 1024 bytes", {}, tagTooLate,
+         failed + "The panel's KR-730Backup.xml is not a valid KR-730 backup file: its first 1024 bytes hold no XML "
+                  "declaration and KR-730 backup tag." + nothing},
+        {"no model's file listed", {}, "",
+         failed + "The panel lists no KR-730Backup.xml or KN-730Backup.xml, so it holds no backup to take." + nothing},
+        {"no *.XML listed", {"--no-xml"}, "", failed + "The panel lists no *.XML file." + nothing},
+        {"RETR refused", {"--fail", "RETR=550 Not allowed."}, BackupContent(800),
+         failed + "Reading the file from the panel failed: the panel refused the request (panel reply 550)." + nothing},
+        {"a foreign computer on the data port", {"--foreign-peer", "2"}, BackupContent(800),
+         failed + "Reading the file from the panel failed: a computer other than the panel connected to the data "
+                  "port." + nothing},
+        {"SIZE tells another size", {"--list-style", "names", "--size-reply", "wrong"}, BackupContent(800),
+         failed + "The panel gives the size of KR-730Backup.xml as 799 bytes, but it sent 800." + nothing},
+        {"the listing tells another size", {}, BackupContent(800),
+         failed + "The panel lists KR-730Backup.xml as 800 bytes, but it sent 810." + nothing,
+         [](const PanelSimulator& panel) { PutOnPanel(panel, "KR-730Backup.xml", BackupContent(810)); }},
+        {"login refused", {}, BackupContent(800),
+         failed + "Login failed: the panel refused the user name or password (panel reply 530)." + nothing, {}, {},
+         "000000"},
+        {"the save question cancelled", {}, BackupContent(800),
+         "Backup cancelled: no file was chosen to save it in. Nothing was fetched or saved.", {}, "-cancel"},
+        {"a folder that is not there", {}, BackupContent(800), "", {}, "/no such folder/backup.XML"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        PanelSimulator panel(row.simulator);
+        RemoveFromPanel(panel, "KR-730Backup.xml");
+        if (!row.simulator.contains("--no-xml"))
+            PutOnPanel(panel, row.content.empty() ? "panel settings.XML" : "KR-730Backup.xml",
+                       row.content.empty() ? BackupContent(800) : row.content);
+        std::ofstream(destination, std::ios::binary | std::ios::trunc) << oldContent;
+        const QStringList before = Names(files.Path());
+        win.strPathBox = "c:\\KR-730Backup.XML";
+        win.suggestedNames.clear();
+        win.whileAskedWhere = row.whileAsked ? [&] { row.whileAsked(panel); } : std::function<void()>();
+        const std::string where = row.where == "-cancel" ? std::string() : row.where.empty() ? destination : row.where;
+        const NothingLeftOpen nothingLeft(win.engine);
+        UsePanel(panel.Address(), "Corvex", row.password);
+        ASSERT_TRUE(BackUpAndWait(win, where, 60s));
+        nothingLeft.Check();
+
+        const QString last = LogLines(win).last();
+        if (row.last.isEmpty()) {
+            EXPECT_TRUE(last.startsWith(failed + "Saving the backup as " + QString::fromStdString(where) + " failed: "))
+                << last.toStdString();
+            EXPECT_TRUE(last.endsWith(nothing)) << last.toStdString();
+            EXPECT_FALSE(Exists(where));
+        } else {
+            EXPECT_EQ(last, row.last);
+        }
+        EXPECT_FALSE(LogLines(win).filter("Backup saved").size()) << LogLines(win).join("\n").toStdString();
+        EXPECT_EQ(Contents(destination), oldContent) << "the chosen file was touched";
+        EXPECT_EQ(Names(files.Path()), before) << "a file was left beside the chosen one";
+        EXPECT_EQ(win.strPathBox, "c:\\KR-730Backup.XML");
+        EXPECT_FALSE(win.lastOutcome.bConfirmed);
+        EXPECT_TRUE(win.lastOutcome.bBackup);
+        EXPECT_TRUE(last.contains(QString::fromStdString(win.lastOutcome.strReason).section(": ", 1)))
+            << win.lastOutcome.strReason;
+        EXPECT_TRUE(panel.Commands().filter("STOR").isEmpty());
+    }
+}
+
+// A stop is a stop at every stage of a backup: the attempt ends within about
+// a second, nothing more goes to the panel, and no file stands under the
+// chosen name.
+TEST_F(BackupTest, AStopAtEveryStageEndsAtOnceAndLeavesNoFile)
+{
+    struct Stage {
+        const char* name;
+        QStringList simulator;
+        std::function<bool(const PanelSimulator&)> reached;  // null: stopped while the view is asked
+        bool bAtOnce;                                        // StopAtOnce instead of RequestStop
+        const char* notSent;                                 // a command the panel must not see after the stop
+        bool bReading;                                       // stopped while the file comes
+    };
+    const auto commandSeen = [](const char* command) {
+        return [command](const PanelSimulator& panel) { return !panel.Commands().filter(command).isEmpty(); };
+    };
+    const auto partSent = [](const PanelSimulator& panel) {
+        return panel.Fields("fault", "what").contains("file sent in part");
+    };
+    const std::vector<Stage> stages = {
+        {"logging in", {"--slow", "PASS=5"}, commandSeen("PASS"), false, "LIST", false},
+        {"listing", {"--slow", "LIST=5"}, commandSeen("LIST"), false, "RETR", false},
+        {"asked where to save it", {}, {}, false, "RETR", false},
+        {"receiving", {"--hold-retrieve-after", "1000"}, partSent, false, "STOR", true},
+        {"receiving, stopped at once", {"--hold-retrieve-after", "1000"}, partSent, true, "STOR", true},
+    };
+    for (const Stage& stage : stages) {
+        SCOPED_TRACE(stage.name);
+        PanelSimulator panel(stage.simulator);
+        PutOnPanel(panel, "KR-730Backup.xml", BackupContent(5000));
+        UsePanel(panel.Address());
+        const NothingLeftOpen nothingLeft(win.engine);
+        steady_clock::time_point stopped {};
+        const auto stop = [&] {
+            stopped = steady_clock::now();
+            if (stage.bAtOnce)
+                win.engine.StopAtOnce();
+            else
+                win.engine.RequestStop("The backup was stopped by the user.");
+        };
+        win.strBackupDestination = destination;
+        win.whileAskedWhere = stage.reached ? std::function<void()>() : stop;
+        const int ended = win.nEnded;
+        win.engine.OnBackUpPanel();
+        if (stage.reached) {
+            ASSERT_TRUE(WaitUntil([&] { return stage.reached(panel); }, 20s));
+            ASSERT_TRUE(win.engine.IsBackupRunning());
+            stop();
+        }
+        ASSERT_TRUE(WaitUntil([&] { return !win.engine.IsAttemptRunning(); }, 10s));
+        EXPECT_LT(steady_clock::now() - stopped, 2s) << "the stop took too long";
+        WaitUntil([] { return false; }, 300ms);  // what the panel may still see
+        EXPECT_FALSE(Exists(destination)) << "a file stands under the chosen name";
+        EXPECT_EQ(Names(files.Path()), QStringList()) << "a file was left in the folder";
+        EXPECT_TRUE(panel.Commands().filter(stage.notSent).isEmpty()) << panel.Commands().join(" | ").toStdString();
+        if (stage.bAtOnce) {
+            EXPECT_EQ(win.nEnded, ended) << "StopAtOnce told the view";
+        } else {
+            EXPECT_EQ(LogLines(win).last(), "Backup failed: The backup was stopped by the user. Nothing was saved.");
+            EXPECT_TRUE(win.lastOutcome.bStopped);
+        }
+        if (stage.bReading) {
+            ASSERT_TRUE(WaitUntil([&] { return !panel.Fields("retrieve-end", "how").isEmpty(); }, 5s));
+            EXPECT_EQ(panel.Fields("retrieve-end", "how"), QStringList {"reset"}) << "the read was not broken off";
+        }
+        nothingLeft.Check();
+    }
+}
+
+TEST_F(BackupTest, ADashSendsItToStandardOutput)
+{
+    PanelSimulator panel;
+    PutOnPanel(panel, "KR-730Backup.xml", BackupContent(2000));
+    win.strPathBox = "c:\\KR-730Backup.XML";
+    std::string output;
+    {
+        OutputCapture capture;
+        BackUp(panel, "-");
+        output = capture.Text();
+    }
+    EXPECT_NE(output.find(BackupContent(2000)), std::string::npos);
+    EXPECT_EQ(LogLines(win).last(), "Backup written to standard output (2000 bytes)");
+    EXPECT_EQ(win.lastOutcome.strSavedPath, "-");
+    EXPECT_EQ(win.strPathBox, "c:\\KR-730Backup.XML") << "standard output is no file to restore";
+}
+
+// A backup takes the process's transfer record as a restore does: one of
+// the two is refused while the other runs, and both work afterwards.
+TEST_F(BackupTest, OneRestoreOrBackupAtATimeInTheProgram)
+{
+    SetChunkPauseMsForTesting(15);
+    PanelSimulator panel;
+    PutOnPanel(panel, "KR-730Backup.xml", BackupContent(600));
+    UsePanel(panel.Address());
+    const std::string restore = files.Write("restore.XML", BackupContent(300));
+    FakeWindow other;
+    // While the backup waits on its save question, the other engine tries.
+    win.whileAskedWhere = [&] {
+        ASSERT_TRUE(UploadAndWait(other, restore, 10s));
+        BackUpAndWait(other, destination + ".other", 10s);
+    };
+    ASSERT_TRUE(BackUpAndWait(win, destination, 30s));
+    EXPECT_EQ(Contents(destination), BackupContent(600));
+    EXPECT_EQ(LogLines(other), QStringList {"Backup failed: Another restore or backup is running in this program: wait "
+                                            "until it has finished, then back up again. Nothing was saved."});
+    EXPECT_EQ(other.nEnded, 2);
+    EXPECT_EQ(panel.Events("connect").size(), 1u) << "the refused attempts reached the panel";
+    win.whileAskedWhere = nullptr;
+    ASSERT_TRUE(UploadAndWait(other, restore, 30s));
+    EXPECT_EQ(LogLines(other).last(), "Successful Completion");
+    SetChunkPauseMsForTesting(kChunkPauseMs);
+}
