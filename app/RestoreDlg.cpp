@@ -373,11 +373,7 @@ bool CRestoreDlg::AskFactoryDefaults()
     box.activateWindow();
     const QPointer<QWidget> focus = focusWidget();
     const bool bYes = box.exec() == QMessageBox::Yes;
-    // Without a window manager nothing gives this window the keyboard back,
-    // and Qt may have moved the focus on while the box had it.
-    activateWindow();
-    if (focus != nullptr)
-        focus->setFocus(Qt::OtherFocusReason);
+    TakeTheKeyboardBack(focus);
     return bYes;
 }
 
@@ -470,8 +466,19 @@ int CRestoreDlg::AskBackupModel()
     kr->setObjectName(QStringLiteral("KR-730"));
     kn->setObjectName(QStringLiteral("KN-730"));
     box.setDefaultButton(QMessageBox::Cancel);
+    const QPointer<QWidget> focus = focusWidget();
     box.exec();
+    TakeTheKeyboardBack(focus);
     return box.clickedButton() == kr ? 1 : box.clickedButton() == kn ? 2 : 0;
+}
+
+void CRestoreDlg::TakeTheKeyboardBack(QWidget* focus)
+{
+    // Without a window manager nothing gives this window the keyboard back
+    // when a box closes, and Qt may have moved the focus on meanwhile.
+    activateWindow();
+    if (focus != nullptr)
+        focus->setFocus(Qt::OtherFocusReason);
 }
 
 std::string CRestoreDlg::AskBackupDestination(const std::string& suggestedName)
@@ -485,7 +492,10 @@ std::string CRestoreDlg::AskBackupDestination(const std::string& suggestedName)
     picker.setNameFilter(tr("Panel backups (*.XML *.xml)"));
     picker.setDefaultSuffix(QStringLiteral("XML"));
     picker.selectFile(FromLocal8Bit(suggestedName));  // an existing file is replaced only after the question
-    if (picker.exec() != QDialog::Accepted || picker.selectedFiles().isEmpty())
+    const QPointer<QWidget> focus = focusWidget();
+    const bool bChosen = picker.exec() == QDialog::Accepted && !picker.selectedFiles().isEmpty();
+    TakeTheKeyboardBack(focus);
+    if (!bChosen)
         return std::string();
     const QString path = picker.selectedFiles().constFirst();
     m_strBackupFolder = QFileInfo(path).absolutePath();

@@ -105,6 +105,9 @@ private:
     // Close, Escape or a signal during an attempt: true when it is to stop
     // (asked first when a store has begun, since it breaks the store off).
     bool ConfirmStop(bool bAndClose);
+    // After a box of the engine's questions: the keyboard back to this
+    // window, at `focus` where it still stands.
+    void TakeTheKeyboardBack(QWidget* focus);
     // What a stop by the user is called: an upload's or a backup's.
     std::string StoppedByTheUser() const;
 

@@ -6,9 +6,13 @@
 #include "TransferRecord.h"
 #include "VsftpdServer.h"
 
+#include <QDate>
+#include <QFile>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sstream>
 
 using namespace std::chrono_literals;
 
@@ -45,10 +49,71 @@ TEST_F(VsftpdTest, StoresTheBackupByteForByte)
     EXPECT_EQ(LogLines(win).mid(LogLines(win).size() - 2),
               (QStringList {"Output 3000 of 3000", "Successful Completion"}));
     EXPECT_EQ(server.StoredFile("KR-730Backup.xml"), BackupContent(3000));
-    ASSERT_TRUE(server.WaitForTransfers(1, 5s));
-    EXPECT_EQ(server.Transfers().back().cCompletion, 'c');
-    EXPECT_EQ(server.Transfers().back().cType, 'b') << "not stored in image type";
+    // Stored, then read back whole on the same session and compared.
+    ASSERT_TRUE(server.WaitForTransfers(2, 5s));
+    const std::vector<VsftpdTransfer> transfers = server.Transfers();
+    EXPECT_EQ(transfers.at(0).cDirection, 'i');
+    EXPECT_EQ(transfers.at(0).cCompletion, 'c');
+    EXPECT_EQ(transfers.at(0).cType, 'b') << "not stored in image type";
+    EXPECT_EQ(transfers.at(1).cDirection, 'o');
+    EXPECT_EQ(transfers.at(1).cCompletion, 'c') << "the read-back did not end in order";
+    EXPECT_EQ(transfers.at(1).cType, 'b') << "not read back in image type";
+    EXPECT_EQ(transfers.at(1).nBytes, 3000);
+    EXPECT_EQ(win.engine.LastOutcome().eReadBack, RestoreOutcome::Equal);
+    EXPECT_EQ(win.strBesideBar, "The panel confirmed and holds exactly this backup: 3000 bytes read back and compared.");
+    const std::vector<std::string> commands = server.Commands();
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "USER Corvex"), 1) << "the read-back logged in again";
     nothingLeft.Check();
+}
+
+// The panel's own backup, taken from a real server: byte for byte, checked,
+// under the name the technician was asked for.
+TEST_F(VsftpdTest, BacksUpThePanelsFileByteForByteOrRefusesWhatIsNoBackup)
+{
+    struct Case {
+        const char* name;
+        std::string content;  // the server's KR-730Backup.xml
+        QString last;         // the log's last line, "" for the saved backup
+    };
+    const std::vector<Case> cases = {
+        {"a backup", BackupContent(3000), ""},
+        {"not a backup", "<?xml version=\"1.0\"?>\n<Backup/>\n",
+         "Backup failed: The panel's KR-730Backup.xml is not a valid KR-730 backup file: its first 1024 bytes hold no "
+         "XML declaration and KR-730 backup tag. Nothing was saved."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VsftpdOptions options = Options();
+        options.strSeedContent = c.content;
+        VsftpdServer server(options);
+        SKIP_WITHOUT(server);
+        UsePanel(QString::fromStdString(server.Address()));
+        const std::string saved = files.Path() + "/taken.XML";
+        win.suggestedNames.clear();
+        const NothingLeftOpen nothingLeft(win.engine);
+        ASSERT_TRUE(BackUpAndWait(win, saved, 60s));
+        nothingLeft.Check();
+        EXPECT_EQ(win.suggestedNames, std::vector<std::string> {"KR-730Backup-127.0.0.1_" + std::to_string(server.Port()) + "-"
+                                                                + QDate::currentDate().toString("yyyy-MM-dd").toStdString()
+                                                                + ".XML"});
+        std::ifstream in(saved, std::ios::binary);
+        std::ostringstream got;
+        got << in.rdbuf();
+        if (c.last.isEmpty()) {
+            EXPECT_EQ(LogLines(win).last(), "Backup saved: " + QString::fromStdString(saved) + " (3000 bytes)");
+            EXPECT_EQ(got.str(), c.content);
+            EXPECT_EQ(win.strPathBox, saved);
+        } else {
+            EXPECT_EQ(LogLines(win).last(), c.last);
+            EXPECT_FALSE(QFile::exists(QString::fromStdString(saved)));
+        }
+        ASSERT_TRUE(server.WaitForTransfers(1, 5s));
+        EXPECT_EQ(server.Transfers().back().cDirection, 'o');
+        EXPECT_EQ(server.Transfers().back().cCompletion, 'c');
+        EXPECT_EQ(server.Transfers().back().cType, 'b') << "not read in image type";
+        EXPECT_EQ(server.StoredFile("KR-730Backup.xml"), c.content) << "a backup changed the panel's file";
+        QFile::remove(QString::fromStdString(saved));
+    }
 }
 
 TEST_F(VsftpdTest, FailuresEndAsOnAPanel)

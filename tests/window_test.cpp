@@ -9,6 +9,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFileDialog>
@@ -306,6 +307,7 @@ TEST_F(WindowTest, AboutBoxFromTheMenuAndF1)
         entries << action->text();
     EXPECT_EQ(entries.value(0), "&About Torlund...");
     EXPECT_TRUE(entries.contains("Panel &Settings..."));
+    EXPECT_TRUE(entries.contains("&Back Up Panel..."));
 
     for (const bool byKey : {true, false}) {
         SCOPED_TRACE(byKey ? "F1" : "menu");
@@ -438,6 +440,7 @@ TEST_F(WindowTest, ARightClickOnTheWindowOpensTheMenu)
     QApplication::sendEvent(label, &click);
     EXPECT_EQ(entries.value(0), "&About Torlund...");
     EXPECT_TRUE(entries.contains("Panel &Settings..."));
+    EXPECT_TRUE(entries.contains("&Back Up Panel..."));
 }
 
 TEST_F(WindowTest, PickerTakesOnlyLowerCaseXmlAndLeavesTheLogAlone)
@@ -751,4 +754,42 @@ TEST(PanelSettingsDialogTest, SavesValidSettingsAndNeverWritesThePassword)
     again.findChild<QPushButton*>("factoryPassword")->click();
     again.accept();
     EXPECT_EQ(LoadPanelLogin().strPassword, kFactoryPassword);
+}
+
+// The read-back after a restore: on unless turned off, kept in the settings
+// file, its box worked by its label too, and not to be changed while a
+// backup is being sent.
+TEST(PanelSettingsDialogTest, TheReadBackIsOnByDefaultAndKeptInTheSettingsFile)
+{
+    QFile::remove(QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath("Halvik/Torlund.conf"));
+    EXPECT_TRUE(ReadBackSetting()) << "the read-back is off without a word from the user";
+    {
+        CPanelSettingsDlg settings(false);
+        settings.show();
+        auto* box = settings.findChild<QCheckBox*>("readBack");
+        auto* text = settings.findChild<QLabel*>("readBackText");
+        ASSERT_NE(box, nullptr);
+        ASSERT_NE(text, nullptr);
+        EXPECT_TRUE(box->isChecked());
+        EXPECT_EQ(text->text(), "&Read the backup back after a restore");
+        EXPECT_EQ(box->accessibleName(), "Read the backup back after a restore");
+        QTest::mouseClick(text, Qt::LeftButton);
+        EXPECT_FALSE(box->isChecked()) << "a click on the label did not work the box";
+        settings.accept();
+        EXPECT_FALSE(settings.isVisible());
+    }
+    EXPECT_FALSE(ReadBackSetting());
+    QFile file(QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath("Halvik/Torlund.conf"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("ReadBack=false"));
+    {
+        CPanelSettingsDlg again(false);
+        auto* box = again.findChild<QCheckBox*>("readBack");
+        EXPECT_FALSE(box->isChecked()) << "the dialog does not show what is kept";
+        box->setChecked(true);
+        again.accept();
+    }
+    EXPECT_TRUE(ReadBackSetting());
+    CPanelSettingsDlg readOnly(true);
+    EXPECT_FALSE(readOnly.findChild<QCheckBox*>("readBack")->isEnabled());
 }

@@ -6,18 +6,29 @@
 #include "TransferRecord.h"
 #include "WindowSupport.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QDate>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTimer>
+#include <QToolButton>
 #include <QtTest/QTest>
 #include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sstream>
 
 using namespace std::chrono_literals;
 
@@ -27,6 +38,64 @@ namespace {
 // default it would have ended the program, and this test, at once.
 volatile sig_atomic_t s_nUntakenSignal = 0;
 void NoteUntakenSignal(int signal) { s_nUntakenSignal = signal; }
+
+// What the backup's save dialog showed.
+struct SaveDialogSeen {
+    int nTimes = 0;
+    QString strFolder;
+    QString strName;  // the name it offered
+    bool bSave = false;
+};
+
+// Answers the backup's save dialog: `path` is chosen (an empty one cancels).
+// The choice is made once this step is done, so that a question it opens
+// (the overwrite question) is the next step's.
+ModalScript::Step AnswerSaveDialog(const std::string& path, SaveDialogSeen& seen)
+{
+    return [path, &seen](QWidget* w) {
+        auto* picker = qobject_cast<QFileDialog*>(w);
+        if (picker == nullptr || picker->objectName() != "backupDestination")
+            return false;
+        ++seen.nTimes;
+        seen.strFolder = picker->directory().absolutePath();
+        seen.strName = QFileInfo(picker->selectedFiles().value(0)).fileName();
+        seen.bSave = picker->acceptMode() == QFileDialog::AcceptSave;
+        if (path.empty()) {
+            QTimer::singleShot(0, picker, &QDialog::reject);
+        } else {
+            picker->selectFile(QString::fromStdString(path));
+            QTimer::singleShot(0, picker, &QDialog::accept);
+        }
+        return true;
+    };
+}
+
+// Answers a message box with the button named `button` (a standard button's
+// text, or an object name).
+ModalScript::Step AnswerBox(const QString& button, QString* text = nullptr)
+{
+    return [button, text](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        if (box == nullptr)
+            return false;
+        if (text != nullptr)
+            *text = box->text();
+        for (QAbstractButton* b : box->buttons())
+            if (b->objectName() == button || b->text().remove('&') == button) {
+                QTimer::singleShot(0, b, &QAbstractButton::click);
+                return true;
+            }
+        return false;
+    };
+}
+
+std::string Contents(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
 }  // namespace
 
@@ -270,6 +339,179 @@ TEST_F(WindowTransferTest, AStopBeforeTheStoreSendsNothingMore)
     }
 }
 
+// Back Up Panel as a technician meets it: in the menu and on Ctrl+B, a save
+// dialog in the home folder and then in the last one used, the usual
+// question before a file is replaced, and the path box holding the backup
+// for the restore that follows.
+TEST_F(WindowTransferTest, BackUpPanelSavesThePanelsBackupAndPresetsThePathBox)
+{
+    PanelSimulator panel;
+    const std::string backup = BackupContent(4000);
+    std::ofstream(panel.Directory().toStdString() + "/KR-730Backup.xml", std::ios::binary | std::ios::trunc) << backup;
+    UsePanel(panel.Address());
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    QAction* const action =
+        static_cast<QToolButton*>(dlg.GetDlgItem(IDC_MENU))->menu()->findChild<QAction*>("IDM_BACKUP");
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->text(), "&Back Up Panel...");
+    EXPECT_EQ(action->shortcut(), QKeySequence("Ctrl+B"));
+    const auto besideBar = [&] { return static_cast<QLabel*>(dlg.GetDlgItem(IDC_TRANSFER_INFO))->toolTip(); };
+    const std::string saved = files.Path() + "/site 7.XML";
+    const QString suggested = "KR-730Backup-127.0.0.1_" + QString::number(panel.Port()) + "-"
+                              + QDate::currentDate().toString("yyyy-MM-dd") + ".XML";
+
+    // From the menu: the home folder, the suggested name.
+    SaveDialogSeen seen;
+    {
+        ModalScript script({AnswerSaveDialog(saved, seen)});
+        action->trigger();
+        EXPECT_FALSE(dlg.GetDlgItem(IDOK)->isEnabled()) << "Upload stays usable during a backup";
+        EXPECT_FALSE(action->isEnabled());
+        ASSERT_TRUE(WaitUntil([&] { return !dlg.IsAttemptRunning(); }, 30s));
+    }
+    EXPECT_EQ(seen.nTimes, 1);
+    EXPECT_TRUE(seen.bSave);
+    EXPECT_EQ(seen.strFolder, QDir::homePath());
+    EXPECT_EQ(seen.strName, suggested);
+    EXPECT_EQ(Contents(saved), backup);
+    EXPECT_EQ(static_cast<QLineEdit*>(dlg.GetDlgItem(IDC_FILE_PATH))->text(), QString::fromStdString(saved));
+    EXPECT_EQ(LogLines(dlg).last(), "Backup saved: " + QString::fromStdString(saved) + " (4000 bytes)");
+    EXPECT_EQ(besideBar(), "The panel's KR-730 backup is saved: 4000 bytes in site 7.XML.");
+    EXPECT_FALSE(dlg.GetDlgItem(IDC_DETAILS)->isVisible());
+    EXPECT_EQ(Bar()->value(), 100);
+    EXPECT_TRUE(dlg.GetDlgItem(IDOK)->isEnabled());
+    EXPECT_TRUE(action->isEnabled());
+
+    // Ctrl+B: the last folder used; the same name is replaced only after a Yes.
+    std::ofstream(panel.Directory().toStdString() + "/KR-730Backup.xml", std::ios::binary | std::ios::trunc)
+        << BackupContent(5000);
+    QString question;
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg)) << "the window did not get the keyboard back from the dialog";
+    {
+        ModalScript script({AnswerSaveDialog(saved, seen), AnswerBox("Yes", &question)});
+        QTest::keyClick(&dlg, Qt::Key_B, Qt::ControlModifier);
+        ASSERT_TRUE(WaitUntil([&] { return seen.nTimes == 2 && !dlg.IsAttemptRunning(); }, 30s));
+        EXPECT_EQ(script.StepsDone(), 2u);
+    }
+    EXPECT_EQ(seen.strFolder, QString::fromStdString(files.Path()));
+    EXPECT_TRUE(question.contains("already exists")) << question.toStdString();
+    EXPECT_EQ(Contents(saved), BackupContent(5000));
+
+    // No to the question, then Cancel: nothing fetched, the file as it was.
+    TypePath(dlg, "c:\\KR-730Backup.XML");
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    {
+        ModalScript script({AnswerSaveDialog(saved, seen), AnswerBox("No"), AnswerSaveDialog("", seen)});
+        QTest::keyClick(&dlg, Qt::Key_B, Qt::ControlModifier);
+        ASSERT_TRUE(WaitUntil([&] { return seen.nTimes == 4 && !dlg.IsAttemptRunning(); }, 30s));
+    }
+    EXPECT_EQ(Contents(saved), BackupContent(5000));
+    EXPECT_EQ(LogLines(dlg).last(), "Backup cancelled: no file was chosen to save it in. Nothing was fetched or saved.");
+    EXPECT_EQ(static_cast<QLineEdit*>(dlg.GetDlgItem(IDC_FILE_PATH))->text(), "c:\\KR-730Backup.XML");
+    EXPECT_EQ(panel.Commands().filter("RETR").size(), 2) << "a cancelled backup fetched the file";
+}
+
+TEST_F(WindowTransferTest, APanelWithBothModelsBackupsIsAskedWhichInABox)
+{
+    PanelSimulator panel;
+    std::ofstream(panel.Directory().toStdString() + "/KR-730Backup.xml", std::ios::binary | std::ios::trunc)
+        << BackupContent(600, 1);
+    std::ofstream(panel.Directory().toStdString() + "/KN-730Backup.xml", std::ios::binary) << BackupContent(700, 2);
+    UsePanel(panel.Address());
+    const std::string saved = files.Path() + "/kn.XML";
+    SaveDialogSeen seen;
+    QString question;
+    {
+        ModalScript script({AnswerBox("KN-730", &question), AnswerSaveDialog(saved, seen)});
+        dlg.OnBackUpPanel();
+        ASSERT_TRUE(WaitUntil([&] { return !dlg.IsAttemptRunning(); }, 30s));
+        EXPECT_EQ(script.StepsDone(), 2u);
+    }
+    EXPECT_EQ(question, "The panel holds a KR-730 backup and a KN-730 backup. Which is to be saved?");
+    EXPECT_TRUE(seen.strName.startsWith("KN-730Backup-")) << seen.strName.toStdString();
+    EXPECT_EQ(Contents(saved), BackupContent(700, 2));
+
+    {
+        ModalScript script({AnswerBox("Cancel")});
+        dlg.OnBackUpPanel();
+        ASSERT_TRUE(WaitUntil([&] { return !dlg.IsAttemptRunning(); }, 30s));
+    }
+    EXPECT_EQ(LogLines(dlg).last(), "Backup cancelled: no model was chosen. Nothing was fetched or saved.");
+}
+
+// Close, Escape and a signal stop a backup as they stop a restore before its
+// store: at once, without a question, and no file under the chosen name.
+TEST_F(WindowTransferTest, CloseEscapeAndASignalStopABackupAndLeaveNoFile)
+{
+    enum class Way { Close, Escape, Signal, SignalWhileAsked };
+    for (const Way way : {Way::Close, Way::Escape, Way::Signal, Way::SignalWhileAsked}) {
+        SCOPED_TRACE(static_cast<int>(way));
+        PanelSimulator panel({"--hold-retrieve-after", "1000"});
+        std::ofstream(panel.Directory().toStdString() + "/KR-730Backup.xml", std::ios::binary | std::ios::trunc)
+            << BackupContent(5000);
+        UsePanel(panel.Address());
+        CRestoreDlg window;
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        s_nUntakenSignal = 0;
+        std::signal(SIGTERM, &NoteUntakenSignal);  // until the program's own handling replaces it
+        const CStopSignals stopSignals([&](int s) { window.StopAndClose(s); });
+        const std::string saved = files.Path() + "/stopped.XML";
+        SaveDialogSeen seen;
+        bool bAsked = false;
+        std::unique_ptr<ModalScript> script;
+        if (way == Way::SignalWhileAsked) {
+            script = std::make_unique<ModalScript>(std::vector<ModalScript::Step> {[&](QWidget* w) {
+                if (qobject_cast<QFileDialog*>(w) == nullptr)
+                    return false;
+                raise(SIGTERM);  // the technician does not answer; the system ends the program
+                return bAsked = true;
+            }});
+        } else {
+            script = std::make_unique<ModalScript>(std::vector<ModalScript::Step> {AnswerSaveDialog(saved, seen)});
+        }
+        const auto start = std::chrono::steady_clock::now();
+        window.OnBackUpPanel();
+        if (way != Way::SignalWhileAsked) {
+            ASSERT_TRUE(WaitUntil([&] { return panel.Fields("fault", "what").contains("file sent in part"); }, 20s));
+            {
+                // No question: nothing on the panel changes when a backup stops.
+                ModalScript noBox({[](QWidget* w) {
+                    ADD_FAILURE() << "a box asked about stopping a backup";
+                    static_cast<QDialog*>(w)->reject();
+                    return true;
+                }});
+                switch (way) {
+                case Way::Close: static_cast<QPushButton*>(window.GetDlgItem(IDCANCEL))->click(); break;
+                case Way::Escape: QTest::keyClick(&window, Qt::Key_Escape); break;
+                default: raise(SIGTERM); break;
+                }
+                ASSERT_TRUE(WaitUntil([&] { return !window.IsAttemptRunning(); }, 5s));
+            }
+        }
+        ASSERT_TRUE(WaitUntil([&] { return !window.IsAttemptRunning(); }, 5s));
+        ASSERT_EQ(s_nUntakenSignal, 0);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+        EXPECT_EQ(window.isVisible(), way == Way::Escape);
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(saved))) << "a file stands under the chosen name";
+        EXPECT_EQ(QDir(QString::fromStdString(files.Path())).entryList(QDir::Files | QDir::Hidden), QStringList())
+            << "a file was left in the folder";
+        const QString last = LogLines(window).last();
+        if (way == Way::Close || way == Way::Escape) {
+            EXPECT_EQ(last, "Backup failed: The backup was stopped by the user. Nothing was saved.");
+        } else {
+            EXPECT_TRUE(last.startsWith("Backup failed: The backup was stopped: the program was asked to end ("))
+                << last.toStdString();
+        }
+        if (way == Way::SignalWhileAsked) {
+            EXPECT_TRUE(bAsked);
+            EXPECT_TRUE(panel.Commands().filter("RETR").isEmpty()) << "the backup was fetched after the end was asked for";
+        }
+        EXPECT_TRUE(WaitUntil([&] { return panel.Commands().contains("QUIT") || way != Way::SignalWhileAsked; }, 3s));
+    }
+}
+
 // The event loop's thread never waits on the panel: a heartbeat on it is
 // never held back by more than 100 ms, whatever the panel does.
 TEST(LivenessTest, TheWindowAnswersWhileThePanelIsSlowSilentOrUnreachable)
@@ -284,12 +526,14 @@ TEST(LivenessTest, TheWindowAnswersWhileThePanelIsSlowSilentOrUnreachable)
         const char* name;
         QStringList simulator;
         bool bDeaf;
+        bool bBackup = false;
     };
     const std::vector<Row> rows = {
         {"2 s per reply", {"--reply-delay", "2"}, false},
         {"silent", {"--no-greeting"}, false},
         {"unreachable", {}, true},
         {"a listing that stays open", {"--hold-listing-open"}, false},
+        {"a backup, 2 s per reply", {"--reply-delay", "2"}, false, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -300,7 +544,13 @@ TEST(LivenessTest, TheWindowAnswersWhileThePanelIsSlowSilentOrUnreachable)
         dlg.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
         TypePath(dlg, backup);
-        PressUpload(dlg);  // the question's own wait is the user's, not the panel's
+        // The questions' own waits are the user's, not the panel's.
+        SaveDialogSeen seen;
+        ModalScript saveAs({AnswerSaveDialog(files.Path() + "/taken.XML", seen)});
+        if (row.bBackup)
+            dlg.OnBackUpPanel();
+        else
+            PressUpload(dlg);
         auto last = std::chrono::steady_clock::now();
         std::chrono::steady_clock::duration longest {};
         QTimer heartbeat;
@@ -311,6 +561,9 @@ TEST(LivenessTest, TheWindowAnswersWhileThePanelIsSlowSilentOrUnreachable)
         });
         heartbeat.start(20);
         ASSERT_TRUE(WaitUntil([&] { return !dlg.IsAttemptRunning(); }, 90s));
+        if (row.bBackup) {
+            EXPECT_TRUE(LogLines(dlg).last().startsWith("Backup saved: ")) << LogLines(dlg).join("\n").toStdString();
+        }
         // A beat is due every 20 ms: a gap of more than 120 ms is a loop held past 100 ms.
         EXPECT_LE(longest, 120ms) << "the event loop was held for "
                                    << std::chrono::duration_cast<std::chrono::milliseconds>(longest).count() - 20
