@@ -76,10 +76,13 @@ std::string DescribeFailure(const char* doing, const FailureFacts& facts)
     if (!facts.refusal.empty() && !facts.foreignPeer)
         return std::string(doing) + ": " + ReplyMeaning(std::stol(facts.refusal.substr(0, 3))) + " (panel reply "
                + facts.refusal + ").";
+    // A 421 says itself why nothing came: the panel ends the session.
     std::string meaning;
-    if (facts.connectBackMissing && !facts.foreignPeer)
+    if (facts.reply == 421)
+        meaning = ReplyMeaning(facts.reply);
+    else if (facts.connectBackMissing && !facts.foreignPeer)
         meaning = kConnectBackFailed;
-    else if (facts.reply == 421 || facts.reply == 425)
+    else if (facts.reply == 425)
         meaning = ReplyMeaning(facts.reply);
     else
         meaning = ResultMeaning(facts.curlCode, facts.panel, facts.foreignPeer);

@@ -182,7 +182,7 @@ void CRestoreEngine::ReceiveBackup()
             failure = e.what();
             data.clear();
         }
-        OnEventLoop([this, data, failure, sizeTold] { OnBackupReceived(data, failure, sizeTold); });
+        OnEventLoop([this, data = std::move(data), failure, sizeTold] { OnBackupReceived(data, failure, sizeTold); });
     });
 }
 

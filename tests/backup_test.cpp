@@ -78,6 +78,7 @@ TEST_F(BackupTest, SavesThePanelsBackupByteForByteAndPresetsThePathBox)
         int model;
         std::string remote;  // as the panel spells it
         bool sizeListed;     // else SIZE is asked
+        bool bOwnFile = false;  // the one the simulator makes, rather than one of 3000 bytes
     };
     const std::vector<Case> cases = {
         {"a KR-730", {}, 1, "KR-730Backup.xml", true},
@@ -86,13 +87,19 @@ TEST_F(BackupTest, SavesThePanelsBackupByteForByteAndPresetsThePathBox)
         {"a small service: MS-DOS listing, no SIZE", {"--small-service"}, 1, "KR-730Backup.xml", true},
         {"bare names listed: SIZE tells", {"--list-style", "names"}, 1, "KR-730Backup.xml", false},
         {"no LIST: NLST, then SIZE", {"--without", "LIST"}, 1, "KR-730Backup.xml", false},
+        {"the simulator's own file", {}, 1, "KR-730Backup.xml", true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PanelSimulator panel(c.simulator);
-        RemoveFromPanel(panel, c.model == 2 ? "KN-730Backup.xml" : "KR-730Backup.xml");
-        const std::string backup = BackupContent(3000, c.model);
-        PutOnPanel(panel, c.remote, backup);
+        std::string backup = panel.StoredFile(c.model == 2 ? "KN-730Backup.xml" : "KR-730Backup.xml");
+        ASSERT_FALSE(backup.empty()) << "the simulator made no backup file of its own";
+        if (!c.bOwnFile) {
+            RemoveFromPanel(panel, c.model == 2 ? "KN-730Backup.xml" : "KR-730Backup.xml");
+            backup = BackupContent(3000, c.model);
+            PutOnPanel(panel, c.remote, backup);
+        }
+        const QString size = QString::number(backup.size());
         QFile::remove(QString::fromStdString(destination));
         win.strPathBox = "c:\\KR-730Backup.XML";
         win.suggestedNames.clear();
@@ -104,10 +111,11 @@ TEST_F(BackupTest, SavesThePanelsBackupByteForByteAndPresetsThePathBox)
         const QString model = c.model == 2 ? "KN-730" : "KR-730";
         const QString remote = QString::fromStdString(c.remote);
         EXPECT_EQ(LogLines(win), (QStringList {"Backing up the panel at 127.0.0.1:" + Port(panel), "Logged in as Corvex.",
-                                               "The panel holds " + remote + (c.sizeListed ? " (3000 bytes)." : "."),
+                                               "The panel holds " + remote + (c.sizeListed ? " (" + size + " bytes)." : "."),
                                                "Fetching " + remote + " from the panel",
-                                               "Received 3000 bytes: a valid " + model + " backup.",
-                                               "Backup saved: " + QString::fromStdString(destination) + " (3000 bytes)"}));
+                                               "Received " + size + " bytes: a valid " + model + " backup.",
+                                               "Backup saved: " + QString::fromStdString(destination) + " (" + size
+                                                   + " bytes)"}));
         EXPECT_EQ(Contents(destination), backup);
         EXPECT_EQ(win.strPathBox, destination) << "the path box does not hold the saved backup";
         EXPECT_EQ(win.nQuestions, 0) << "a backup asked the factory-defaults question";
@@ -117,9 +125,9 @@ TEST_F(BackupTest, SavesThePanelsBackupByteForByteAndPresetsThePathBox)
         const RestoreOutcome& outcome = win.lastOutcome;
         EXPECT_TRUE(outcome.bConfirmed && outcome.bBackup);
         EXPECT_EQ(outcome.strSavedPath, destination);
-        EXPECT_EQ(outcome.nBytesReceived, 3000u);
-        EXPECT_EQ(outcome.strConfirmation, ("The panel's " + model + " backup is saved: 3000 bytes in saved backup.XML.")
-                                               .toStdString());
+        EXPECT_EQ(outcome.nBytesReceived, backup.size());
+        EXPECT_EQ(outcome.strConfirmation,
+                  ("The panel's " + model + " backup is saved: " + size + " bytes in saved backup.XML.").toStdString());
         EXPECT_EQ(win.strBesideBar, outcome.strConfirmation);
 
         const QStringList commands = panel.Commands();

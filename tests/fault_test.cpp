@@ -104,6 +104,12 @@ TEST_F(FaultTest, PanelAndNetworkFaults)
         {"disk full: the data reset, its 452 200 ms later", {"--no-room-after", "256", "--refusal-delay", "0.2"}, {},
          "Writing to the panel failed: the panel has no room for the backup (panel reply 452 Insufficient "
          "storage space.)."},
+        // Confirmed with the size as sent, but not holding what was sent.
+        {"a stored byte flipped", {"--flip-stored-byte", "300"}, {},
+         "The panel answered that the store is complete, but what it holds differs from the backup at byte offset "
+         "300. All 700 bytes were handed to the network. Upload the file again."},
+        {"the stored file cut short, no SIZE", {"--cut-stored-file", "400", "--size-reply", "unsupported"}, {},
+         "differs from the backup at byte offset 400: it gave back 400 of 700 bytes."},
     };
     for (const PanelFault& fault : faults) {
         SCOPED_TRACE(fault.name);
@@ -127,6 +133,45 @@ TEST_F(FaultTest, PanelAndNetworkFaults)
             EXPECT_NE(win.strReason.find(fault.reason), std::string::npos) << win.strReason;
         }
         ExpectNothingLeftThenSuccess();
+    }
+}
+
+// What goes wrong while the stored file is read back is no fault of the
+// store: the panel's 226 and its size stand, and the window says that the
+// content was not compared; the reason is in the session's record.
+TEST_F(FaultTest, AReadBackThatCannotBeMadeKeepsTheVerdictOfThe226)
+{
+    struct Row {
+        const char* name;
+        QStringList simulator;
+        const char* problem;  // in the outcome and in the transcript
+    };
+    const std::vector<Row> rows = {
+        {"RETR refused", {"--fail", "RETR=550 Not allowed."}, "the panel refused the request (panel reply 550)"},
+        {"421 to RETR", {"--fail", "RETR=421 Service not available."}, "the panel is busy or allows no more sessions"},
+        // The third PORT is the read-back's: the listing and the store had the others.
+        {"its data connection never opens", {"--no-data-connection", "3"},
+         "the panel could not connect back to this computer"},
+        {"a foreign computer on its data port", {"--foreign-peer", "3"},
+         "a computer other than the panel connected to the data port"},
+        {"the file never ends", {"--hold-retrieve-after", "100"}, "did not send the whole file within 30 s"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        PanelSimulator panel(row.simulator);
+        const auto start = steady_clock::now();
+        UploadTo(panel);
+        EXPECT_LT(steady_clock::now() - start, 40s) << "a wait on the panel was not bounded";
+        EXPECT_EQ(LogLines(win).last(), "Successful Completion");
+        EXPECT_EQ(win.strBesideBar, "The panel confirmed and holds all 700 bytes, but it could not be read back, so "
+                                    "the content was not compared.");
+        const RestoreOutcome& outcome = win.engine.LastOutcome();
+        EXPECT_EQ(outcome.eReadBack, RestoreOutcome::NotPossible);
+        EXPECT_NE(outcome.strReadBackProblem.find(row.problem), std::string::npos) << outcome.strReadBackProblem;
+        EXPECT_NE(win.engine.SessionTranscript().find(outcome.strReadBackProblem), std::string::npos)
+            << win.engine.SessionTranscript();
+        EXPECT_EQ(panel.StoredFile("KR-730Backup.xml"), BackupContent(700));
+        nothingLeft->Check();
     }
 }
 
