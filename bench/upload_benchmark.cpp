@@ -3,13 +3,17 @@
 // floor of ceil(n / 128) seconds, the program's CPU time as a share of the
 // wall time, its peak memory, and the longest time the window's event loop
 // was held. A first run goes to a panel that takes 2 s for every reply.
+// Then what the read-back after a restore adds to its end, for a 100 KB
+// backup: from the panel's 226 to the attempt's end, with the read-back and
+// without it (the pause is shortened for these two: the pace is measured
+// above, the end here).
 //
 //   upload-benchmark [SIZE...]     default sizes: 1000 10000 50000 (about 8 minutes)
 //
 // Exits 1 when a target is missed: wall time within 2 % of the floor plus
 // 1.5 s (not for the slow panel, whose replies add to it), CPU below 1 % of
 // one core, peak memory not growing with the size, the event loop never
-// held longer than 100 ms.
+// held longer than 100 ms, the read-back of 100 KB adding less than 1 s.
 
 #include "RestoreApp.h"
 #include "RestoreDlg.h"
@@ -17,6 +21,8 @@
 #include "TransferRecord.h"
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QJsonObject>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -41,6 +47,31 @@ long PeakKiB()
     rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
+}
+
+// Seconds since the epoch, as the simulator stamps its record.
+double Now()
+{
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+// Runs the event loop until the attempt has ended, looking every
+// millisecond; the time it ended, or 0 when it did not within `timeout`.
+double WaitForTheEnd(const CRestoreDlg& dlg, std::chrono::seconds timeout)
+{
+    QEventLoop loop;
+    QTimer look;
+    double ended = 0;
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        if (!dlg.IsAttemptRunning()) {
+            ended = Now();
+            loop.quit();
+        }
+    });
+    look.start(1);
+    QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
+    loop.exec();
+    return ended;
 }
 
 }  // namespace
@@ -116,5 +147,36 @@ int main(int argc, char** argv)
                     !succeeded ? "UPLOAD FAILED" : met ? "ok" : "TARGET MISSED");
         std::fflush(stdout);
     }
+
+    // From the panel's 226 to the attempt's end: SIZE and QUIT alone, or
+    // with the read-back (PORT, RETR, the file, its 226, the compare) too.
+    constexpr size_t kReadBackSize = 100000;
+    SetChunkPauseMsForTesting(0);
+    double finish[2] = {-1, -1};
+    bool readBackOk = true;
+    for (const bool bReadBack : {false, true}) {
+        PanelSimulator panel;
+        UsePanel(panel.Address());
+        const ReadBackSet setting(bReadBack);
+        CRestoreDlg dlg;
+        TypePath(dlg, files.Write("bench.XML", BackupContent(kReadBackSize)));
+        PressUpload(dlg);
+        const double ended = WaitForTheEnd(dlg, std::chrono::seconds(300));
+        const std::vector<QJsonObject> stored = panel.Events("stored");
+        const bool compared = dlg.Engine().LastOutcome().eReadBack == RestoreOutcome::Equal;
+        if (ended > 0 && stored.size() == 1 && LogLines(dlg).value(LogLines(dlg).size() - 1) == "Successful Completion"
+            && compared == bReadBack)
+            finish[bReadBack] = ended - stored.front().value("t").toDouble();
+        else
+            readBackOk = false;
+    }
+    SetChunkPauseMsForTesting(kChunkPauseMs);
+    const double added = finish[1] - finish[0];
+    const bool readBackMet = readBackOk && added < 1.0;
+    allMet = allMet && readBackMet;
+    std::printf("\nread-back of %zu bytes: from the panel's 226 to the end %.3f s with it, %.3f s without; "
+                "it adds %.3f s  %s\n",
+                kReadBackSize, finish[1], finish[0], added,
+                !readBackOk ? "UPLOAD FAILED" : readBackMet ? "ok" : "TARGET MISSED");
     return allMet ? 0 : 1;
 }
