@@ -57,11 +57,11 @@ protected:
     {
         QFile::remove(panel.Directory() + "/" + QString::fromStdString(name));
     }
-    // Runs Back Up Panel against `panel`, saving into `destination`.
-    void BackUp(const PanelSimulator& panel, const std::string& destination, const QString& password = "173073")
+    // Runs Back Up Panel against `panel`, saving into `where`.
+    void BackUp(const PanelSimulator& panel, const std::string& where)
     {
-        UsePanel(panel.Address(), "Corvex", password);
-        ASSERT_TRUE(BackUpAndWait(win, destination, 60s)) << "the backup did not end";
+        UsePanel(panel.Address());
+        ASSERT_TRUE(BackUpAndWait(win, where, 60s)) << "the backup did not end";
     }
     QString Port(const PanelSimulator& panel) const { return QString::number(panel.Port()); }
 
