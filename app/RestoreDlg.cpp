@@ -11,6 +11,7 @@
 #include "PanelSettings.h"
 #include "PanelSettingsDlg.h"
 #include "SessionDetailsDlg.h"
+#include "StopSignals.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -34,7 +35,6 @@
 #include <QToolButton>
 #include <QWindow>
 #include <algorithm>
-#include <cstring>
 #include <memory>
 
 namespace {
@@ -512,8 +512,7 @@ void CRestoreDlg::StopAndClose(int signal)
         return;
     }
     m_bCloseAfterTransfer = true;
-    m_Engine.RequestStop(std::string("The upload was stopped: the program was asked to end (") + strsignal(signal)
-                         + ").");
+    m_Engine.RequestStop(SignalStopReason(signal));
 }
 
 void CRestoreDlg::done(int result)
