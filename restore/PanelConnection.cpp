@@ -28,7 +28,7 @@ void CRestoreEngine::ConnectToPanel()
         // all the factory one in their place.
         m_strLog += kLoginRefusedLine;
         m_View.UpdateData(false);
-        FailBeforeStore(m_Login.strProblem);
+        FailBeforeStore(m_Login.strProblem, RestoreStage::Settings);
         return;
     }
     m_eStage = Stage::ReadingPassword;

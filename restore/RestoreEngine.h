@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QLockFile;
@@ -138,8 +139,10 @@ private:
     void OnTransferFinished();
     // Every attempt ends here: the source file and the lock go, the view hears.
     void EndAttempt(RestoreOutcome outcome);
-    // A failure before any store began.
-    void FailBeforeStore(const std::string& reason);
+    // A failure before any store began, at `stage`, or else at the stage
+    // the attempt is in.
+    void FailBeforeStore(const std::string& reason, std::optional<RestoreStage> stage = std::nullopt);
+    RestoreStage CurrentStage() const;
 
     CRestoreView& m_View;
     CEventLoopRelay m_EventLoop;  // brings the link worker's results to this thread

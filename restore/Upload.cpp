@@ -94,7 +94,7 @@ void CRestoreEngine::OnBnClickedUpload()
                                     "upload again.";
         m_strLog += refusal + "\r\n";
         m_View.UpdateData(false);
-        FailBeforeStore(refusal);
+        FailBeforeStore(refusal, RestoreStage::Lock);
         return;
     }
     // The panel's address names the lock; settings that cannot be read stop
@@ -106,7 +106,7 @@ void CRestoreEngine::OnBnClickedUpload()
                                     + ": wait until it has finished, then upload again.";
         m_strLog += refusal + "\r\n";
         m_View.UpdateData(false);
-        FailBeforeStore(refusal);
+        FailBeforeStore(refusal, RestoreStage::Lock);
         return;
     }
     if (!OpenBackupFile()) {
