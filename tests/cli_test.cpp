@@ -7,6 +7,7 @@
 
 #include "PanelSettings.h"
 #include "TestSupport.h"
+#include "VsftpdServer.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -784,11 +785,11 @@ TEST_F(CliTest, ManyPanelsWithXargsAsTheReadmeShows)
     const std::string results = files.Path() + "/results";
     QDir().mkpath(QString::fromStdString(results));
     const std::string folder = QFileInfo(TORLUND_CLI).absolutePath().toStdString();
-    // The README's line, with the tool found on PATH as where it is installed.
+    // The README's lines as they stand, with the tool found on PATH as where it is installed.
     const std::string script = "cd '" + files.Path() + "' && export PATH='" + folder + "':$PATH "
-        "TORLUND_TEST_PIECE_PAUSE_MS=10 && "
-        "xargs -P 8 -L 1 sh -c 'torlund-cli restore --yes --quiet --json --panel \"$0\" \"$1\" "
-        ">\"results/$0.json\" 2>\"results/$0.log\"' <panels.txt";
+        "TORLUND_TEST_PIECE_PAUSE_MS=10 &&\n"
+        "xargs -P 8 -L 1 sh -c 'torlund-cli restore --yes --quiet --json \\\n"
+        "    --panel \"$0\" \"$1\" >\"results/$0.json\" 2>\"results/$0.log\"' <panels.txt\n";
     const pid_t pid = fork();
     if (pid == 0) {
         prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -809,6 +810,34 @@ TEST_F(CliTest, ManyPanelsWithXargsAsTheReadmeShows)
     EXPECT_EQ(a.StoredFile("KR-730Backup.xml"), BackupContent(600, 1));
     EXPECT_EQ(b.StoredFile("KN-730Backup.xml"), BackupContent(600, 2));
     EXPECT_EQ(c.StoredFile("KR-730Backup.xml"), BackupContent(600, 1));
+}
+
+// A real FTP server, Debian's vsftpd, takes the restore byte for byte; a
+// Ctrl-C half-way leaves it no confirmed store.
+TEST_F(CliTest, RestoresToVsftpdAndACtrlCLeavesItNoConfirmedStore)
+{
+    VsftpdOptions options;
+    options.bConnectFromPort20 = false;  // port 20 is one for the machine, and tests run side by side
+    VsftpdServer server(options);
+    if (!server.SkipReason().empty())
+        GTEST_SKIP() << server.SkipReason();
+    const QString address = QString::fromStdString(server.Address());
+    const std::string path = Backup(3000);
+    const ToolRun run = RunTool({"restore", "--yes", "--panel", address, QString::fromStdString(path)});
+    EXPECT_EQ(run.nExitCode, 0) << run.strErr;
+    EXPECT_EQ(Lines(run.strOut), ConfirmedLog(path, 3000));
+    EXPECT_EQ(server.StoredFile("KR-730Backup.xml"), BackupContent(3000));
+    ASSERT_TRUE(server.WaitForTransfers(1, 5s));
+    EXPECT_EQ(server.Transfers().back().cCompletion, 'c');
+
+    Tool stopped({"restore", "--yes", "--panel", address, QString::fromStdString(Backup(6000))}, {Input::Nothing, "", 100});
+    ASSERT_TRUE(stopped.PumpUntil([&] { return stopped.Err().find(" %  ") != std::string::npos; }, 10s)) << stopped.Err();
+    stopped.Signal(SIGINT);
+    ASSERT_TRUE(stopped.Wait(10s));
+    EXPECT_EQ(stopped.TermSignal(), SIGINT);
+    EXPECT_FALSE(Lines(stopped.Out()).contains("Successful Completion"));
+    ASSERT_TRUE(server.WaitForTransfers(2, 5s));
+    EXPECT_EQ(server.Transfers().back().cCompletion, 'i') << "the server took a broken-off store as complete";
 }
 
 // The product's pace with no test seam: a second after each piece.
