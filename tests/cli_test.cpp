@@ -365,8 +365,8 @@ TEST_F(CliTest, EachFailureHasItsExitStatusAndItsLine)
         const char* lastLogLine;  // contained in the last line on standard output
         const char* reason;       // contained in the one line on standard error that names it
         bool bClosedPort = false;
-        std::function<void()> before = [] {};
-        std::function<void()> after = [] {};
+        std::function<void()> before = nullptr;  // around the run; none when empty
+        std::function<void()> after = nullptr;
     };
     const auto backup = [this] { return Backup(1000); };
     const std::vector<Case> cases = {
@@ -394,9 +394,11 @@ TEST_F(CliTest, EachFailureHasItsExitStatusAndItsLine)
         SCOPED_TRACE(c.name);
         PanelSimulator panel(c.simulator);
         const QString address = c.bClosedPort ? QStringLiteral("127.0.0.1:%1").arg(ClosedLoopbackPort()) : panel.Address();
-        c.before();
+        if (c.before)
+            c.before();
         const ToolRun run = RunTool({"restore", "--yes", "--panel", address, QString::fromStdString(c.file())});
-        c.after();
+        if (c.after)
+            c.after();
         EXPECT_EQ(run.nExitCode, c.nExitCode) << run.strOut << run.strErr;
         ASSERT_FALSE(Lines(run.strOut).isEmpty()) << run.strErr;
         EXPECT_TRUE(Lines(run.strOut).last().contains(c.lastLogLine)) << run.strOut;
@@ -733,8 +735,8 @@ TEST_F(CliTest, TwoPanelsAtOnceAndOnePanelOnce)
     {
         PanelSimulator kr;
         PanelSimulator kn({"--model", "KN-730"});
-        Tool a(Restore(kr, first), {Input::Nothing, "", 100});
-        Tool b(Restore(kn, second), {Input::Nothing, "", 100});
+        Tool a(Restore(kr, first), {Input::Nothing, "", 200});
+        Tool b(Restore(kn, second), {Input::Nothing, "", 200});
         ASSERT_TRUE(a.Wait(30s));
         ASSERT_TRUE(b.Wait(30s));
         EXPECT_EQ(a.ExitCode(), 0) << a.Err();
@@ -742,7 +744,7 @@ TEST_F(CliTest, TwoPanelsAtOnceAndOnePanelOnce)
         EXPECT_EQ(kr.StoredFile("KR-730Backup.xml"), BackupContent(2000, 1));
         EXPECT_EQ(kn.StoredFile("KN-730Backup.xml"), BackupContent(2000, 2));
         // Side by side, not one after the other: each panel took pieces
-        // while the other did. 16 pieces at 100 ms each are 1.6 s.
+        // while the other did. 16 pieces at 200 ms each are 3.2 s.
         const std::vector<QJsonObject> piecesA = kr.Events("piece");
         const std::vector<QJsonObject> piecesB = kn.Events("piece");
         ASSERT_EQ(piecesA.size(), 16u);
