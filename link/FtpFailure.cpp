@@ -13,11 +13,15 @@ namespace {
 const char* const kConnectBackFailed = "the panel could not connect back to this computer; a firewall here may block "
                                        "it (the panel needs active-mode FTP)";
 
-// What a failure reply of the panel means.
-std::string ReplyMeaning(long reply)
+// What a failure reply of the panel means. A 421 is "service not
+// available": at the login, a panel busy with another session; later, a
+// service that is shutting down.
+std::string ReplyMeaning(long reply, bool bAtLogin)
 {
     switch (reply) {
-    case 421: return "the panel is busy or allows no more sessions";
+    case 421:
+        return bAtLogin ? "the panel is busy or allows no more sessions"
+                        : "the panel ended the session (its FTP service may be shutting down or restarting)";
     case 425: return kConnectBackFailed;
     case 426: return "the panel broke the transfer off";
     case 451: return "the panel could not write the backup; its storage may be full";
@@ -71,16 +75,17 @@ std::string Quoted(const std::string& text)
 
 std::string DescribeFailure(const char* doing, const FailureFacts& facts)
 {
+    const bool bAtLogin = std::string(doing).rfind("Login", 0) == 0;
     // A reply the panel sent of its own accord says more than what curl saw;
     // a foreign computer on the data port is what we saw ourselves.
     if (!facts.refusal.empty() && !facts.foreignPeer)
-        return std::string(doing) + ": " + ReplyMeaning(std::stol(facts.refusal.substr(0, 3))) + " (panel reply "
-               + facts.refusal + ").";
+        return std::string(doing) + ": " + ReplyMeaning(std::stol(facts.refusal.substr(0, 3)), bAtLogin)
+               + " (panel reply " + facts.refusal + ").";
     std::string meaning;
     if (facts.connectBackMissing && !facts.foreignPeer)
         meaning = kConnectBackFailed;
     else if (facts.reply == 421 || facts.reply == 425)
-        meaning = ReplyMeaning(facts.reply);
+        meaning = ReplyMeaning(facts.reply, bAtLogin);
     else
         meaning = ResultMeaning(facts.curlCode, facts.panel, facts.foreignPeer);
     std::string message = std::string(doing) + ": " + meaning;
