@@ -263,6 +263,26 @@ TEST_F(TransferTest, AnEditAfterTheLastByteBeforeThePanelsVerdictIsNoSuccess)
     EXPECT_FALSE(win.bLastConfirmed);
 }
 
+// A stop that lands after the last piece, while the panel's verdict is
+// awaited: the panel may well hold the whole file, and the log must not say
+// that it holds no complete backup.
+TEST_F(TransferTest, AStopAfterTheLastPieceSaysThePanelMayHoldTheWholeBackup)
+{
+    PanelSimulator panel({"--final-reply-delay", "3"});
+    StartUpload(Backup(1000), panel);
+    ASSERT_TRUE(WaitUntil([&] { return !panel.Events("store-end").empty(); }, 30s)) << "the data did not end";
+    win.engine.RequestStop("The upload was stopped by the user.");
+    const auto stopped = steady_clock::now();
+    ASSERT_TRUE(WaitForTheEnd());
+    EXPECT_LT(steady_clock::now() - stopped, 2s) << "the stop waited for the panel's verdict";
+    const QString last = LogLines(win).last();
+    EXPECT_FALSE(last.contains("holds no complete backup")) << last.toStdString();
+    EXPECT_TRUE(last.contains("All 1000 bytes were handed to the network before that, so the panel may hold the "
+                              "whole backup, but it was not heard to confirm it."))
+        << last.toStdString();
+    EXPECT_FALSE(win.bLastConfirmed);
+}
+
 TEST_F(TransferTest, OneTransferAtATimeInTheProgram)
 {
     // Two engines in one process share the one transfer record: a second
