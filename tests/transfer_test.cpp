@@ -286,19 +286,25 @@ TEST_F(TransferTest, AStopAfterTheLastPieceSaysThePanelMayHoldTheWholeBackup)
 TEST_F(TransferTest, OneTransferAtATimeInTheProgram)
 {
     // Two engines in one process share the one transfer record: a second
-    // transfer let through would tear it from under the first.
+    // transfer let through would tear it from under the first. Both engines
+    // are the child's own, so that they end (and their threads with them)
+    // before it does.
     RunInChild("a second engine's Upload while a transfer runs (the two share one transfer record)", [&] {
         SetChunkPauseMsForTesting(100);
         PanelSimulator panel;
-        StartUpload(Backup(1000), panel);
+        UsePanel(panel.Address());
+        FakeWindow first;
+        first.strPathBox = Backup(1000);
+        first.engine.OnBnClickedUpload();
+        ASSERT_TRUE(WaitUntil([&] { return first.engine.IsStoreBegun(); }, 10s)) << LogLines(first).join("\n").toStdString();
         FakeWindow second;  // a second engine shares the process's transfer record
         const std::string other = files.Write("other.XML", BackupContent(600));
         ASSERT_TRUE(UploadAndWait(second, other, 10s));
         EXPECT_EQ(LogLines(second), QStringList {"Another restore is running in this program: wait until it has "
                                                  "finished, then upload again."});
         EXPECT_EQ(panel.Events("connect").size(), 1u) << "the second engine reached the panel";
-        ASSERT_TRUE(WaitForTheEnd());
-        EXPECT_EQ(LogLines(win).last(), "Successful Completion");
+        ASSERT_TRUE(WaitUntil([&] { return !first.engine.IsAttemptRunning(); }, 60s));
+        EXPECT_EQ(LogLines(first).last(), "Successful Completion");
         ASSERT_TRUE(UploadAndWait(second, other, 30s));
         EXPECT_EQ(LogLines(second).last(), "Successful Completion") << "the record was not let go with the transfer";
     });
