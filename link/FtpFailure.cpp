@@ -106,6 +106,9 @@ std::string DescribeFailure(const char* doing, const FailureFacts& facts)
     std::string meaning;
     if (facts.connectBackMissing && !facts.foreignPeer)
         meaning = kConnectBackFailed;
+    else if (facts.curlCode == CURLE_FTP_ACCEPT_FAILED && facts.reply >= 400 && facts.reply != 425
+             && facts.reply != 421)
+        meaning = "the panel refused the transfer";  // its failure reply came before its data connection
     else if (facts.reply == 421 || facts.reply == 425)
         meaning = ReplyMeaning(facts.reply, bAtLogin);
     else
