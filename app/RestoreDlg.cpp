@@ -11,6 +11,7 @@
 #include "PanelSettings.h"
 #include "PanelSettingsDlg.h"
 #include "SessionDetailsDlg.h"
+#include "StopSignals.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -35,7 +36,6 @@
 #include <QToolButton>
 #include <QWindow>
 #include <algorithm>
-#include <cstring>
 #include <memory>
 
 namespace {
@@ -569,8 +569,7 @@ void CRestoreDlg::StopAndClose(int signal)
         return;
     }
     m_bCloseAfterTransfer = true;
-    m_Engine.RequestStop(std::string(m_Engine.IsBackupRunning() ? "The backup" : "The upload")
-                         + " was stopped: the program was asked to end (" + strsignal(signal) + ").");
+    m_Engine.RequestStop(SignalStopReason(signal, m_Engine.IsBackupRunning()));
 }
 
 void CRestoreDlg::done(int result)

@@ -286,6 +286,8 @@ FailureFacts FtpControl::Facts(int curlCode, long reply) const
     FailureFacts facts;
     facts.curlCode = curlCode;
     facts.reply = reply;
+    if (easy != nullptr)
+        curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &facts.osError);
     facts.panel = PanelName();
     facts.foreignPeer = foreignPeer;
     facts.refusal = panelRefusal;

@@ -18,6 +18,7 @@ class CInternetFile;
 // What is known of a failed request, for its message.
 struct FailureFacts {
     int curlCode = 0;
+    long osError = 0;          // the system's errno behind a failed connect, 0 when none
     long reply = 0;            // the panel's last reply code, 0 when none
     std::string panel;         // "host port N"
     bool foreignPeer = false;  // a computer other than the panel took the data port

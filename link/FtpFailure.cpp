@@ -5,6 +5,7 @@
 #include "FtpLink.h"
 
 #include <cctype>
+#include <cerrno>
 #include <curl/curl.h>
 
 namespace {
@@ -13,11 +14,15 @@ namespace {
 const char* const kConnectBackFailed = "the panel could not connect back to this computer; a firewall here may block "
                                        "it (the panel needs active-mode FTP)";
 
-// What a failure reply of the panel means.
-std::string ReplyMeaning(long reply)
+// What a failure reply of the panel means. A 421 is "service not
+// available": at the login, a panel busy with another session; later, a
+// service that is shutting down.
+std::string ReplyMeaning(long reply, bool bAtLogin)
 {
     switch (reply) {
-    case 421: return "the panel is busy or allows no more sessions";
+    case 421:
+        return bAtLogin ? "the panel is busy or allows no more sessions"
+                        : "the panel ended the session (its FTP service may be shutting down or restarting)";
     case 425: return kConnectBackFailed;
     case 426: return "the panel broke the transfer off";
     case 451: return "the panel could not write the backup; its storage may be full";
@@ -28,14 +33,35 @@ std::string ReplyMeaning(long reply)
     }
 }
 
-// What curl's result means.
-std::string ResultMeaning(int curlCode, const std::string& panel, bool foreignPeer)
+// Why a connect failed, from the system's error: only a refusal means that
+// the panel's computer answered; the rest say that it could not be reached.
+std::string ConnectMeaning(const std::string& panel, long osError)
 {
-    switch (curlCode) {
-    case CURLE_LOGIN_DENIED: return "the panel refused the user name or password";
-    case CURLE_COULDNT_CONNECT:
+    const char* cause = nullptr;
+    switch (osError) {
+    case 0:
+    case ECONNREFUSED:
         return "nothing listens at " + panel + ": the connection was refused (check the address and port in Panel "
                "Settings, and that the panel's FTP service is on)";
+    case EHOSTUNREACH: cause = "there is no route to it (a panel that is off, or a firewall that rejects)"; break;
+    case ENETUNREACH: cause = "this computer has no network that leads to it"; break;
+    case EACCES:
+    case EPERM: cause = "a firewall on this computer refused the connection"; break;
+    default: cause = "the connection failed"; break;
+    }
+    return "the panel could not be reached at " + panel + ": " + cause + " (check the address in Panel Settings, the "
+           "cable, and that the panel is on and on this computer's network)";
+}
+
+// What curl's result means.
+std::string ResultMeaning(const FailureFacts& facts)
+{
+    const std::string& panel = facts.panel;
+    const bool foreignPeer = facts.foreignPeer;
+    const int curlCode = facts.curlCode;
+    switch (curlCode) {
+    case CURLE_LOGIN_DENIED: return "the panel refused the user name or password";
+    case CURLE_COULDNT_CONNECT: return ConnectMeaning(panel, facts.osError);
     case CURLE_COULDNT_RESOLVE_HOST: return "the address " + panel + " cannot be resolved";
     case CURLE_OPERATION_TIMEDOUT: return "the panel did not answer in time";
     case CURLE_WEIRD_SERVER_REPLY: return "the panel gave an unexpected answer";
@@ -71,21 +97,24 @@ std::string Quoted(const std::string& text)
 
 std::string DescribeFailure(const char* doing, const FailureFacts& facts)
 {
+    const bool bAtLogin = std::string(doing).rfind("Login", 0) == 0;
     // A reply the panel sent of its own accord says more than what curl saw;
     // a foreign computer on the data port is what we saw ourselves.
     if (!facts.refusal.empty() && !facts.foreignPeer)
-        return std::string(doing) + ": " + ReplyMeaning(std::stol(facts.refusal.substr(0, 3))) + " (panel reply "
-               + facts.refusal + ").";
-    // A 421 says itself why nothing came: the panel ends the session.
+        return std::string(doing) + ": " + ReplyMeaning(std::stol(facts.refusal.substr(0, 3)), bAtLogin)
+               + " (panel reply " + facts.refusal + ").";
+    // A 421 says itself why nothing came (curl takes it for a timeout of its own).
     std::string meaning;
     if (facts.reply == 421)
-        meaning = ReplyMeaning(facts.reply);
+        meaning = ReplyMeaning(facts.reply, bAtLogin);
     else if (facts.connectBackMissing && !facts.foreignPeer)
         meaning = kConnectBackFailed;
+    else if (facts.curlCode == CURLE_FTP_ACCEPT_FAILED && facts.reply >= 400 && facts.reply != 425)
+        meaning = "the panel refused the transfer";  // its failure reply came before its data connection
     else if (facts.reply == 425)
-        meaning = ReplyMeaning(facts.reply);
+        meaning = ReplyMeaning(facts.reply, bAtLogin);
     else
-        meaning = ResultMeaning(facts.curlCode, facts.panel, facts.foreignPeer);
+        meaning = ResultMeaning(facts);
     std::string message = std::string(doing) + ": " + meaning;
     // Only a reply that failed says anything: "125 transfer starting" does not.
     if (facts.reply >= 400)

@@ -502,7 +502,11 @@ std::vector<FtpListingEntry> CFtpConnection::ListFiles()
         answered = "NLST";
         result = List(true, body);
     }
-    if (result == CURLE_PARTIAL_FILE || result == CURLE_REMOTE_DISK_FULL) {
+    // curl also gives up waiting for the data connection when a failure
+    // reply comes first: then that reply is the panel's final word too.
+    const long lastReply = control.LastReply();
+    if (result == CURLE_PARTIAL_FILE || result == CURLE_REMOTE_DISK_FULL
+        || (result == CURLE_FTP_ACCEPT_FAILED && lastReply >= 400 && lastReply != 425)) {
         // curl read a final reply other than 226 or 250: the listing may be cut short.
         const std::string line = control.transcript->LastReply();
         const long reply = control.LastReply();

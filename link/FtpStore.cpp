@@ -222,9 +222,11 @@ void CInternetFile::Close()
     }
     // Any other final reply is quoted: curl read it and calls the store
     // partial (a 552 a full disk) without saying what the panel wrote.
+    // (curl takes a 421 for a timeout of its own.)
     const bool finalReplyRead = stop == FtpControl::Stop::Done
                                 && (control.result == CURLE_OK || control.result == CURLE_PARTIAL_FILE
-                                    || control.result == CURLE_REMOTE_DISK_FULL);
+                                    || control.result == CURLE_REMOTE_DISK_FULL
+                                    || (control.result == CURLE_OPERATION_TIMEDOUT && reply == 421));
     const std::string line = control.transcript->LastReply();
     if (finalReplyRead && reply > 0 && line.compare(0, 3, std::to_string(reply)) == 0) {
         if (reply >= 400) {

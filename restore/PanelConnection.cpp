@@ -32,7 +32,7 @@ void CRestoreEngine::ConnectToPanel()
             m_strLog += kLoginRefusedLine;
             m_View.UpdateData(false);
         }
-        FailBeforeStore(m_Login.strProblem);
+        FailBeforeStore(m_Login.strProblem, RestoreStage::Settings);
         return;
     }
     if (m_bBackup) {

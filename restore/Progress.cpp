@@ -167,6 +167,7 @@ void CRestoreEngine::FinishTransfer()
 void CRestoreEngine::OnTransferFinished()
 {
     RestoreOutcome outcome;
+    outcome.eStage = RestoreStage::Transfer;
     outcome.bStoreBegun = true;
     outcome.bStopped = m_bStopRequested;
     outcome.nFileSize = g_nFileSize;

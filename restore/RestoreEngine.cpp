@@ -107,9 +107,30 @@ void CRestoreEngine::StopAtOnce()
     m_eStage = Stage::Idle;
 }
 
-void CRestoreEngine::FailBeforeStore(const std::string& reason)
+RestoreStage CRestoreEngine::CurrentStage() const
+{
+    switch (m_eStage) {
+    case Stage::Idle:
+    case Stage::Checking:
+        break;
+    case Stage::ReadingPassword:
+    case Stage::LoggingIn:
+        return RestoreStage::Login;
+    case Stage::Listing:
+        return RestoreStage::Listing;
+    case Stage::OpeningFile:
+        return RestoreStage::OpeningFile;
+    case Stage::Transferring:
+    case Stage::Finishing:
+        return RestoreStage::Transfer;
+    }
+    return RestoreStage::Check;
+}
+
+void CRestoreEngine::FailBeforeStore(const std::string& reason, std::optional<RestoreStage> stage)
 {
     RestoreOutcome outcome;
+    outcome.eStage = stage.value_or(CurrentStage());
     outcome.strReason = reason;
     outcome.bStopped = m_bStopRequested;
     if (m_bBackup) {

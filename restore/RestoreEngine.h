@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -155,8 +156,10 @@ private:
     void OnTransferFinished();
     // Every attempt ends here: the source file and the lock go, the view hears.
     void EndAttempt(RestoreOutcome outcome);
-    // A failure before any store began (and any failure of a backup).
-    void FailBeforeStore(const std::string& reason);
+    // A failure before any store began (and any failure of a backup), at `stage`, or else at the stage
+    // the attempt is in.
+    void FailBeforeStore(const std::string& reason, std::optional<RestoreStage> stage = std::nullopt);
+    RestoreStage CurrentStage() const;
 
     // A backup, after the listing (Backup.cpp).
     void ChooseBackup(const std::vector<FtpListingEntry>& found);

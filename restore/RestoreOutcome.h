@@ -6,6 +6,19 @@
 #include <cstdint>
 #include <string>
 
+// The step of an attempt where it ended: for a failure, the step that
+// failed, so that a caller can tell a bad file from a refused login
+// without reading the log.
+enum class RestoreStage {
+    Lock,         // another attempt holds the panel (or this program's one transfer)
+    Check,        // the backup file's check
+    Settings,     // the panel settings cannot be read, or name no valid address
+    Login,        // the password, the connection and the login
+    Listing,      // the panel's listing of its *.XML files
+    OpeningFile,  // the store's start on the panel
+    Transfer,     // the store: the pieces, the panel's final reply, the size it holds
+};
+
 struct RestoreOutcome {
     // How a restore's read-back went: the stored file fetched from the panel
     // again on the store's session and compared byte for byte with what was sent.
@@ -31,6 +44,7 @@ struct RestoreOutcome {
     uint64_t nFileSize = 0;     // of the backup as it was checked
     uint64_t nBytesSent = 0;    // handed to the network
     int64_t nStoredSize = -1;   // what the panel said it holds; -1 when it did not say
+    RestoreStage eStage = RestoreStage::Check;
 
     // A backup taken from the panel.
     bool bBackup = false;

@@ -83,14 +83,14 @@ bool CRestoreEngine::BeginAttempt(bool bBackup)
     if (!TakeTransferRecord()) {
         if (bBackup) {
             FailBeforeStore("Another restore or backup is running in this program: wait until it has finished, then "
-                            "back up again.");
+                            "back up again.", RestoreStage::Lock);
             return false;
         }
         const std::string refusal = "Another restore is running in this program: wait until it has finished, then "
                                     "upload again.";
         m_strLog += refusal + "\r\n";
         m_View.UpdateData(false);
-        FailBeforeStore(refusal);
+        FailBeforeStore(refusal, RestoreStage::Lock);
         return false;
     }
     // The panel's address names the lock; settings that cannot be read stop
@@ -100,14 +100,14 @@ bool CRestoreEngine::BeginAttempt(bool bBackup)
         const std::string address = PanelAddressText(panel.strHost, panel.nPort);
         if (bBackup) {
             FailBeforeStore("Another Torlund is using the panel at " + address
-                            + ": wait until it has finished, then back up again.");
+                            + ": wait until it has finished, then back up again.", RestoreStage::Lock);
             return false;
         }
         const std::string refusal = "Another Torlund is sending a backup to the panel at " + address
                                     + ": wait until it has finished, then upload again.";
         m_strLog += refusal + "\r\n";
         m_View.UpdateData(false);
-        FailBeforeStore(refusal);
+        FailBeforeStore(refusal, RestoreStage::Lock);
         return false;
     }
     return true;

@@ -93,6 +93,10 @@ TEST_F(FaultTest, PanelAndNetworkFaults)
         {"data connection reset mid-transfer", {"--drop-data-after", "256"}, {}, "Writing to the panel failed"},
         {"session dropped mid-transfer", {"--drop-session-after", "256"}, {}, "Writing to the panel failed"},
         {"no final reply", {"--no-final-reply"}, {}, "the panel did not answer in time"},
+        // A 421 after the login is a service going away, not a busy panel.
+        {"421 as the store's final reply", {"--final-reply", "421 Service closing control connection."}, {},
+         "The panel did not confirm the backup: the panel ended the session (its FTP service may be shutting down "
+         "or restarting) (panel reply 421 Service closing control connection.)."},
         {"disk full: 452 and the data dropped", {"--no-room-after", "256"}, {},
          "Writing to the panel failed: the panel has no room for the backup (panel reply 452 Insufficient "
          "storage space.)."},
@@ -148,7 +152,7 @@ TEST_F(FaultTest, AReadBackThatCannotBeMadeKeepsTheVerdictOfThe226)
     };
     const std::vector<Row> rows = {
         {"RETR refused", {"--fail", "RETR=550 Not allowed."}, "the panel refused the request (panel reply 550)"},
-        {"421 to RETR", {"--fail", "RETR=421 Service not available."}, "the panel is busy or allows no more sessions"},
+        {"421 to RETR", {"--fail", "RETR=421 Service not available."}, "the panel ended the session (its FTP service may be shutting down or restarting)"},
         // The third PORT is the read-back's: the listing and the store had the others.
         {"its data connection never opens", {"--no-data-connection", "3"},
          "the panel could not connect back to this computer"},

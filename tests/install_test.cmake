@@ -1,6 +1,7 @@
 # Installs the build into a fresh prefix and checks that the program, its
 # manual page, desktop entry, metainfo and icons land where a desktop and man
-# look for them, under one id.
+# look for them, under one id; and the terminal tool beside it, with its own
+# manual page.
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD}" --prefix "${PREFIX}"
                 RESULT_VARIABLE result OUTPUT_QUIET)
@@ -8,7 +9,7 @@ if(NOT result EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${result}")
 endif()
 set(id com.halvik.Torlund)
-foreach(path bin/Torlund share/man/man1/Torlund.1
+foreach(path bin/Torlund share/man/man1/Torlund.1 bin/torlund-cli share/man/man1/torlund-cli.1
              share/applications/${id}.desktop
              share/metainfo/${id}.metainfo.xml
              share/icons/hicolor/scalable/apps/${id}.svg
@@ -60,5 +61,10 @@ execute_process(COMMAND "${PREFIX}/bin/Torlund" --version
                 OUTPUT_VARIABLE said RESULT_VARIABLE result)
 if(NOT result EQUAL 0 OR NOT said STREQUAL "Torlund ${VERSION}\n")
   message(FATAL_ERROR "the installed program says \"${said}\" (exit ${result}), not Torlund ${VERSION}")
+endif()
+execute_process(COMMAND env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "${PREFIX}/bin/torlund-cli" --version
+                OUTPUT_VARIABLE said RESULT_VARIABLE result)
+if(NOT result EQUAL 0 OR NOT said STREQUAL "torlund-cli ${VERSION}\n")
+  message(FATAL_ERROR "the installed torlund-cli says \"${said}\" (exit ${result}), not torlund-cli ${VERSION}")
 endif()
 file(REMOVE_RECURSE "${PREFIX}")

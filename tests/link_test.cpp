@@ -97,6 +97,49 @@ TEST(LoginGuardTest, AControlCharacterInTheUserNameOrPasswordIsRefusedBeforeAnyt
     EXPECT_EQ(panel.Events("connect").size(), 1u);
 }
 
+// Only a refused connection means that nothing listens: a network that
+// leads nowhere (no cable, the wrong network) is a panel that cannot be
+// reached. A network namespace of its own, its loopback down, has no route
+// even to 127.0.0.1.
+TEST(ConnectFaultTest, ANetworkThatLeadsNowhereIsNotCalledRefused)
+{
+    const int port = ClosedLoopbackPort();
+    int words[2];
+    ASSERT_EQ(pipe(words), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(words[0]);
+        if (unshare(CLONE_NEWNET) != 0 && unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0)
+            _exit(77);
+        CInternetSession session;
+        std::string message = "no failure";
+        try {
+            delete session.GetFtpConnection("127.0.0.1", "Corvex", "173073", static_cast<INTERNET_PORT>(port));
+        } catch (const CInternetException& e) {
+            message = e.what();
+        }
+        [[maybe_unused]] const ssize_t n = write(words[1], message.data(), message.size());
+        _exit(0);
+    }
+    close(words[1]);
+    std::string message;
+    char buffer[512];
+    for (ssize_t n; (n = read(words[0], buffer, sizeof buffer)) > 0;)
+        message.append(buffer, static_cast<size_t>(n));
+    close(words[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "no network namespace can be made here";
+    EXPECT_EQ(message.rfind("Login failed: the panel could not be reached at 127.0.0.1 port " + std::to_string(port)
+                                + ": this computer has no network that leads to it",
+                            0),
+              0u)
+        << message;
+}
+
 TEST(PeerCheckTest, OnlyTheControlConnectionsPeerMayConnect)
 {
     sockaddr_in v4 {};

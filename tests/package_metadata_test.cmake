@@ -30,12 +30,14 @@ endif()
 # The check lintian makes of a manual page.
 find_program(MAN man)
 if(MAN)
-  execute_process(COMMAND env LC_ALL=C.UTF-8 MANROFFSEQ= MANWIDTH=80
-                          "${MAN}" --warnings -E UTF-8 -l -Tutf8 -Z "${resources}/Torlund.1"
-                  RESULT_VARIABLE result OUTPUT_QUIET ERROR_VARIABLE out)
-  if(NOT result EQUAL 0 OR NOT out STREQUAL "")
-    message(FATAL_ERROR "man --warnings on Torlund.1:\n${out}")
-  endif()
+  foreach(page "${resources}/Torlund.1" "${SOURCE}/cli/torlund-cli.1")
+    execute_process(COMMAND env LC_ALL=C.UTF-8 MANROFFSEQ= MANWIDTH=80
+                            "${MAN}" --warnings -E UTF-8 -l -Tutf8 -Z "${page}"
+                    RESULT_VARIABLE result OUTPUT_QUIET ERROR_VARIABLE out)
+    if(NOT result EQUAL 0 OR NOT out STREQUAL "")
+      message(FATAL_ERROR "man --warnings on ${page}:\n${out}")
+    endif()
+  endforeach()
   # Every reason in the README's troubleshooting table is in the page's FAILURES.
   execute_process(COMMAND env LC_ALL=C.UTF-8 MANWIDTH=1000 MANPAGER=cat "${MAN}" -l "${resources}/Torlund.1"
                   OUTPUT_VARIABLE page ERROR_QUIET)
@@ -79,9 +81,11 @@ file(READ "${resources}/${id}.metainfo.xml" metainfo)
 string(REGEX MATCH "<release version=\"([^\"]*)\"" _ "${metainfo}")
 set(metainfo_version "${CMAKE_MATCH_1}")
 file(STRINGS "${resources}/Torlund.1" th REGEX "^\\.TH ")
+file(STRINGS "${SOURCE}/cli/torlund-cli.1" cli_th REGEX "^\\.TH ")
 foreach(check "debian/changelog|${top}|torlund (${VERSION})"
               "newest release in the metainfo|${metainfo_version}|${VERSION}"
-              "manual page|${th}|\"Torlund ${VERSION}\"")
+              "manual page|${th}|\"Torlund ${VERSION}\""
+              "torlund-cli's manual page|${cli_th}|\"Torlund ${VERSION}\"")
   string(REPLACE "|" ";" check "${check}")
   list(GET check 0 what)
   list(GET check 1 text)

@@ -263,22 +263,48 @@ TEST_F(TransferTest, AnEditAfterTheLastByteBeforeThePanelsVerdictIsNoSuccess)
     EXPECT_FALSE(win.bLastConfirmed);
 }
 
+// A stop that lands after the last piece, while the panel's verdict is
+// awaited: the panel may well hold the whole file, and the log must not say
+// that it holds no complete backup.
+TEST_F(TransferTest, AStopAfterTheLastPieceSaysThePanelMayHoldTheWholeBackup)
+{
+    PanelSimulator panel({"--final-reply-delay", "3"});
+    StartUpload(Backup(1000), panel);
+    ASSERT_TRUE(WaitUntil([&] { return !panel.Events("store-end").empty(); }, 30s)) << "the data did not end";
+    win.engine.RequestStop("The upload was stopped by the user.");
+    const auto stopped = steady_clock::now();
+    ASSERT_TRUE(WaitForTheEnd());
+    EXPECT_LT(steady_clock::now() - stopped, 2s) << "the stop waited for the panel's verdict";
+    const QString last = LogLines(win).last();
+    EXPECT_FALSE(last.contains("holds no complete backup")) << last.toStdString();
+    EXPECT_TRUE(last.contains("All 1000 bytes were handed to the network before that, so the panel may hold the "
+                              "whole backup, but it was not heard to confirm it."))
+        << last.toStdString();
+    EXPECT_FALSE(win.bLastConfirmed);
+}
+
 TEST_F(TransferTest, OneTransferAtATimeInTheProgram)
 {
     // Two engines in one process share the one transfer record: a second
-    // transfer let through would tear it from under the first.
+    // transfer let through would tear it from under the first. Both engines
+    // are the child's own, so that they end (and their threads with them)
+    // before it does.
     RunInChild("a second engine's Upload while a transfer runs (the two share one transfer record)", [&] {
         SetChunkPauseMsForTesting(100);
         PanelSimulator panel;
-        StartUpload(Backup(1000), panel);
+        UsePanel(panel.Address());
+        FakeWindow first;
+        first.strPathBox = Backup(1000);
+        first.engine.OnBnClickedUpload();
+        ASSERT_TRUE(WaitUntil([&] { return first.engine.IsStoreBegun(); }, 10s)) << LogLines(first).join("\n").toStdString();
         FakeWindow second;  // a second engine shares the process's transfer record
         const std::string other = files.Write("other.XML", BackupContent(600));
         ASSERT_TRUE(UploadAndWait(second, other, 10s));
         EXPECT_EQ(LogLines(second), QStringList {"Another restore is running in this program: wait until it has "
                                                  "finished, then upload again."});
         EXPECT_EQ(panel.Events("connect").size(), 1u) << "the second engine reached the panel";
-        ASSERT_TRUE(WaitForTheEnd());
-        EXPECT_EQ(LogLines(win).last(), "Successful Completion");
+        ASSERT_TRUE(WaitUntil([&] { return !first.engine.IsAttemptRunning(); }, 60s));
+        EXPECT_EQ(LogLines(first).last(), "Successful Completion");
         ASSERT_TRUE(UploadAndWait(second, other, 30s));
         EXPECT_EQ(LogLines(second).last(), "Successful Completion") << "the record was not let go with the transfer";
     });

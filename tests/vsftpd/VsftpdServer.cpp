@@ -550,8 +550,10 @@ bool VsftpdServer::WaitUntilListening(int port, std::chrono::milliseconds timeou
             return false;
         }
         // A listening socket on the port that belongs to our process: asking
-        // with a connection instead would put a session into the logs.
-        std::istringstream table(ReadAll("/proc/net/tcp"));
+        // with a connection instead would put a session into the logs. The
+        // server is in this thread's network (a PrivateNetwork's, perhaps),
+        // which need not be the process's.
+        std::istringstream table(ReadAll("/proc/thread-self/net/tcp"));
         std::string line;
         std::getline(table, line);
         std::string inode;

@@ -9,7 +9,9 @@
 // temporary folder changes, and the mounts vanish with the process. It runs
 // in a PID namespace of its own too (unshare(1), with tini as its init), so
 // that its sessions end with it. It dies with the thread that started it
-// (PR_SET_PDEATHSIG): start it from the test's own thread.
+// (PR_SET_PDEATHSIG): start it from the test's own thread. It shares that
+// thread's network: made while a PrivateNetwork lives, it listens on that
+// network's loopback, behind its filter.
 //
 //     VsftpdServer server;                        // or VsftpdServer(options)
 //     if (!server.SkipReason().empty()) GTEST_SKIP() << server.SkipReason();

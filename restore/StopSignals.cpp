@@ -2,6 +2,7 @@
 
 #include <QSocketNotifier>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -49,4 +50,10 @@ CStopSignals::~CStopSignals()
     ::close(s_pipe[0]);
     ::close(s_pipe[1]);
     s_pipe[0] = s_pipe[1] = -1;
+}
+
+std::string SignalStopReason(int signal, bool bBackup)
+{
+    return std::string(bBackup ? "The backup" : "The upload") + " was stopped: the program was asked to end ("
+           + strsignal(signal) + ").";
 }

@@ -2,9 +2,11 @@
 // SIGTERM, SIGINT and SIGHUP (a logout, a kill, Ctrl-C in the terminal) end
 // the program the way the user's stop does: a running transfer is broken
 // off first, so that the panel never takes half a backup for a whole one.
+// Qt Core only: the window and the terminal tool both stop this way.
 
 #include <QObject>
 #include <functional>
+#include <string>
 
 class QSocketNotifier;
 
@@ -21,3 +23,6 @@ private:
     std::function<void(int)> m_stop;
     QSocketNotifier* m_pNotifier = nullptr;
 };
+
+// The reason an attempt stopped by `signal` ends with.
+std::string SignalStopReason(int signal, bool bBackup = false);

@@ -1,0 +1,7 @@
+#pragma once
+// The commands of torlund-cli, each given the arguments after its name;
+// each returns the program's exit status (Report.h).
+
+#include <QStringList>
+
+int RunRestoreCommand(const QStringList& arguments);

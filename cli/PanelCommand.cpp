@@ -1,0 +1,169 @@
+#include "PanelCommand.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <csignal>
+#include <unistd.h>
+
+const char* const kToolName = "torlund-cli";
+
+namespace {
+
+const QCommandLineOption kPanel(QStringLiteral("panel"),
+                                QStringLiteral("The panel's address for this run, in place of the settings' "
+                                               "(a host name or IPv4 address, [IPv6] in brackets; the port "
+                                               "defaults to 21)."),
+                                QStringLiteral("HOST[:PORT]"));
+const QCommandLineOption kUser(QStringLiteral("user"),
+                               QStringLiteral("The user name for this run, in place of the settings'."),
+                               QStringLiteral("NAME"));
+const QCommandLineOption kPasswordStdin(QStringLiteral("password-stdin"),
+                                        QStringLiteral("Read the password from the first line of standard input "
+                                                       "(on a terminal: typed without echo), in place of the "
+                                                       "keyring's. The password is never an argument."));
+const QCommandLineOption kQuiet({QStringLiteral("q"), QStringLiteral("quiet")},
+                                QStringLiteral("No status and no progress on standard error; the log's lines "
+                                               "and a failure's reason stay."));
+const QCommandLineOption kJson(QStringLiteral("json"),
+                               QStringLiteral("At the end, one JSON object on standard output (a line of its "
+                                              "own); the log's lines go to standard error instead."));
+const QCommandLineOption kTranscript(QStringLiteral("transcript"),
+                                     QStringLiteral("Save every command and reply of the session with the panel "
+                                                    "(the password masked) to FILE, as Details... in the window "
+                                                    "does."),
+                                     QStringLiteral("FILE"));
+const QCommandLineOption kHelp({QStringLiteral("h"), QStringLiteral("help")},
+                               QStringLiteral("Displays this help and exits."));
+
+}  // namespace
+
+CPanelCommand::CPanelCommand(const char* name, const char* usage, const char* description,
+                             const QList<QCommandLineOption>& own)
+    : m_strName(QString::fromLatin1(name)), m_strUsage(QString::fromLatin1(usage)),
+      m_strDescription(QString::fromUtf8(description))
+{
+    m_Parser.setApplicationDescription(m_strDescription);
+    m_Parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
+    m_Parser.addOptions({kPanel, kUser, kPasswordStdin});
+    m_Parser.addOptions(own);
+    m_Parser.addOptions({kQuiet, kJson, kTranscript, kHelp});
+}
+
+int CPanelCommand::Refuse(const QString& what) const
+{
+    const QString line = QStringLiteral("%1: %2 (see '%1 %3 --help')").arg(QLatin1String(kToolName), what, m_strName);
+    WriteAll(STDERR_FILENO, line.toStdString() + "\n");
+    return kExitUsage;
+}
+
+std::string CPanelCommand::HelpText() const
+{
+    // Qt's own usage line would put the options before the command.
+    QString text = m_Parser.helpText();
+    text = text.mid(text.indexOf(u'\n') + 1);
+    return QStringLiteral("Usage: %1 %2 %3\n").arg(QLatin1String(kToolName), m_strName, m_strUsage).toStdString()
+           + text.toStdString()
+           + "\nThe log's lines go to standard output as the window shows them, the progress to standard\n"
+             "error. The exit status is 0 only when the panel confirmed the whole backup; torlund-cli(1)\n"
+             "lists the others, with examples for many panels.\n";
+}
+
+std::optional<int> CPanelCommand::Parse(const QStringList& arguments)
+{
+    if (!m_Parser.parse(QStringList {QStringLiteral("%1 %2").arg(QLatin1String(kToolName), m_strName)} + arguments)) {
+        const QStringList unknown = m_Parser.unknownOptionNames();
+        if (!unknown.isEmpty()) {
+            const QString name = unknown.first();
+            if (name.startsWith(QLatin1String("password")) || name == QLatin1String("p"))
+                return Refuse(QStringLiteral("the password is never an argument, since every user of this "
+                                             "computer could read it (ps): give it on standard input with "
+                                             "--password-stdin"));
+            return Refuse(QStringLiteral("unknown option '%1%2'").arg(name.size() == 1 ? "-" : "--", name));
+        }
+        return Refuse(m_Parser.errorText());
+    }
+    if (m_Parser.isSet(kHelp)) {
+        WriteAll(STDOUT_FILENO, HelpText());
+        return 0;
+    }
+    m_Options = PanelOptions();
+    if (m_Parser.isSet(kPanel)) {
+        const QString address = m_Parser.value(kPanel);
+        std::string host;
+        INTERNET_PORT port = 0;
+        QString error;
+        if (!ParsePanelAddress(address, host, port, error))
+            return Refuse(QStringLiteral("--panel '%1': %2").arg(address, error));
+        m_Options.login.address = address;
+    }
+    if (m_Parser.isSet(kUser)) {
+        if (m_Parser.value(kUser).isEmpty())
+            return Refuse(QStringLiteral("--user needs a name"));
+        m_Options.login.user = m_Parser.value(kUser);
+    }
+    m_Options.bPasswordFromStdin = m_Parser.isSet(kPasswordStdin);
+    m_Options.bQuiet = m_Parser.isSet(kQuiet);
+    m_Options.bJson = m_Parser.isSet(kJson);
+    if (m_Parser.isSet(kTranscript)) {
+        m_Options.strTranscript = m_Parser.value(kTranscript);
+        const QFileInfo where(m_Options.strTranscript);
+        if (m_Options.strTranscript.isEmpty() || where.isDir())
+            return Refuse(QStringLiteral("--transcript needs a file name"));
+        if (!where.absoluteDir().exists())
+            return Refuse(QStringLiteral("--transcript '%1': the folder %2 does not exist")
+                              .arg(m_Options.strTranscript, where.absolutePath()));
+    }
+    return std::nullopt;
+}
+
+bool CPanelCommand::ReadPassword()
+{
+    if (!m_Options.bPasswordFromStdin)
+        return true;
+    const std::optional<std::string> password = ReadSecretLine("Password for the panel: ");
+    if (!password || password->empty()) {
+        Refuse(QStringLiteral("--password-stdin: standard input gave no password line"));
+        return false;
+    }
+    m_Options.login.password = *password;
+    return true;
+}
+
+int CPanelCommand::Finish(CConsole& console, RunReport& run, const RestoreOutcome& outcome,
+                          const std::string& transcript)
+{
+    console.EndStatus();
+    if (outcome.bConfirmed)
+        console.Note(outcome.strConfirmation);
+    else if (!run.bDeclined)
+        console.Error(outcome.strReason + (outcome.strDetail.empty() ? "" : " " + outcome.strDetail));
+
+    if (!m_Options.strTranscript.isEmpty() && !run.bDeclined) {
+        // Written whole or not at all, as Details... saves it.
+        QSaveFile file(m_Options.strTranscript);
+        const std::string text = transcript.empty() ? "The attempt did not reach the panel.\n" : transcript;
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Text)
+            || file.write(text.data(), static_cast<qint64>(text.size())) < 0 || !file.commit())
+            console.Error("the transcript could not be saved to " + m_Options.strTranscript.toStdString() + ": "
+                          + file.errorString().toStdString());
+    }
+
+    run.nExitStatus = run.nSignal != 0 ? 128 + run.nSignal : run.bDeclined ? kExitDeclined : ExitStatusOf(outcome);
+    if (m_Options.bJson)
+        WriteAll(STDOUT_FILENO, JsonReport(run, outcome));
+    if (run.nSignal != 0) {
+        // As a program that the signal ended: a shell running a loop of
+        // restores stops the loop too, where a plain exit status would let
+        // it go on to the next panel.
+        std::signal(run.nSignal, SIG_DFL);
+        ::raise(run.nSignal);
+    }
+    return run.nExitStatus;
+}
+
+std::string PanelOf(const PanelLoginOverride& login)
+{
+    const PanelLogin panel = LoadPanelAddressAndUser(login);
+    return panel.strProblem.empty() ? PanelAddressText(panel.strHost, panel.nPort) : std::string();
+}

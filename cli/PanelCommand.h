@@ -1,0 +1,68 @@
+#pragma once
+// What the commands that talk to a panel share: the options for the panel
+// and the output, their refusals, and the end of a run (the closing line,
+// the transcript, the JSON object and the exit status).
+
+#include "Console.h"
+#include "PanelSettings.h"
+#include "Report.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <string>
+
+// The tool's own name, in its messages.
+extern const char* const kToolName;
+
+// The options of every command that talks to a panel.
+struct PanelOptions {
+    PanelLoginOverride login;     // --panel, --user, and the password read by --password-stdin
+    bool bPasswordFromStdin = false;
+    bool bQuiet = false;
+    bool bJson = false;
+    QString strTranscript;        // --transcript FILE; empty for none
+};
+
+class CPanelCommand {
+public:
+    // `name` ("restore"), the usage line's rest ("[options] FILE"), the
+    // help's text, and the command's own options besides the shared ones.
+    CPanelCommand(const char* name, const char* usage, const char* description,
+                  const QList<QCommandLineOption>& own = {});
+
+    QCommandLineParser& Parser() { return m_Parser; }
+    // Parses `arguments` (those after the command's name). Returns an exit
+    // status when the command line is answered here: the help (0), or a
+    // refusal (kExitUsage, with a line on standard error).
+    std::optional<int> Parse(const QStringList& arguments);
+    const PanelOptions& Options() const { return m_Options; }
+
+    // "torlund-cli: what (see 'torlund-cli restore --help')" on standard
+    // error; returns kExitUsage.
+    int Refuse(const QString& what) const;
+    // Reads the password of --password-stdin; false (with a refusal said)
+    // when standard input gives none.
+    bool ReadPassword();
+
+    // The end of a run that got past its command line: the closing line,
+    // the transcript, the JSON object. Returns the exit status; after a stop
+    // signal it ends the program by that signal instead, so that the shell
+    // and a loop around the tool see the signal.
+    int Finish(CConsole& console, RunReport& run, const RestoreOutcome& outcome, const std::string& transcript);
+
+private:
+    std::string HelpText() const;
+
+    QString m_strName;
+    QString m_strUsage;
+    QString m_strDescription;
+    QCommandLineParser m_Parser;
+    PanelOptions m_Options;
+};
+
+// The panel as the engine will connect to it, "host:port"; empty when the
+// settings cannot be read.
+std::string PanelOf(const PanelLoginOverride& login);

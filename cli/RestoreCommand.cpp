@@ -1,0 +1,71 @@
+// torlund-cli restore: the window's Upload, from a terminal.
+
+#include "Commands.h"
+
+#include "PanelCommand.h"
+#include "TerminalView.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+const char* const kDescription =
+    "Sends FILE, a KR-730 or KN-730 panel's XML backup, back to the panel over FTP as Torlund's\n"
+    "window does: the same check of the file, login, listing, store at the panel's pace (128 bytes,\n"
+    "then a one-second pause) and the panel's confirmation of the stored file and its size. Reset\n"
+    "the panel to factory defaults first. The panel's address and user name come from the window's\n"
+    "settings, the password from the system keyring (or the panel's factory password), unless the\n"
+    "options below say otherwise.";
+
+const char* const kQuestion = "Did you remember to set Factory Defaults?";
+
+const QCommandLineOption kYes({QStringLiteral("y"), QStringLiteral("yes")},
+                              QStringLiteral("The panel was reset to factory defaults: do not ask. Needed when "
+                                             "standard input is not a terminal."));
+
+}  // namespace
+
+int RunRestoreCommand(const QStringList& arguments)
+{
+    CPanelCommand command("restore", "[options] FILE", kDescription, {kYes});
+    command.Parser().addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The backup file to send."));
+    if (const std::optional<int> answered = command.Parse(arguments))
+        return *answered;
+    const QStringList files = command.Parser().positionalArguments();
+    if (files.isEmpty())
+        return command.Refuse(QStringLiteral("a backup file to send is needed"));
+    if (files.size() > 1)
+        return command.Refuse(QStringLiteral("one backup file at a time: '%1' is one too many").arg(files.at(1)));
+    const bool bYes = command.Parser().isSet(kYes);
+    // Never a yes that nobody gave: a script must say --yes itself.
+    if (!bYes && !InputIsTerminal())
+        return command.Refuse(QStringLiteral("standard input is not a terminal, so \"%1\" cannot be asked; once "
+                                             "the panel is reset to factory defaults, give --yes")
+                                  .arg(QLatin1String(kQuestion)));
+    if (!command.ReadPassword())
+        return kExitUsage;
+
+    const PanelOptions& options = command.Options();
+    CConsole console(options.bJson, options.bQuiet);
+    RunReport run;
+    run.strCommand = "restore";
+    // Absolute, as the window's file picker gives it, for the log and the JSON object.
+    run.strFile = QFile::encodeName(QDir::cleanPath(QFileInfo(files.first()).absoluteFilePath())).toStdString();
+    run.strPanel = PanelOf(options.login);
+    if (!bYes && !AskYesNo(kQuestion)) {
+        run.bDeclined = true;
+        console.Error("nothing was sent: reset the panel to factory defaults, then run again");
+        return command.Finish(console, run, RestoreOutcome(), std::string());
+    }
+    RestoreOutcome outcome;
+    std::string transcript;
+    {
+        CTerminalView view(console, options.login);
+        outcome = view.Restore(run.strFile);
+        transcript = view.SessionTranscript();
+        run.nSignal = view.StopSignal();
+    }
+    return command.Finish(console, run, outcome, transcript);
+}

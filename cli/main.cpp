@@ -1,0 +1,85 @@
+// torlund-cli: the restore engine from a terminal, with no display: Qt Core
+// only, the same engine library as the window, and a view of its own.
+
+#include "Commands.h"
+#include "Console.h"
+#include "PanelCommand.h"
+#include "Report.h"
+#include "TransferRecord.h"
+
+#include <QCoreApplication>
+#include <csignal>
+#include <unistd.h>
+
+namespace {
+
+const char* const kHelp =
+    "Usage: torlund-cli COMMAND [options] ...\n"
+    "Torlund, the Halvik restore utility, from a terminal: sends a KR-730 or KN-730 panel's XML\n"
+    "backup file back to the panel over FTP, as Torlund's window does, with no display needed.\n"
+    "\n"
+    "Commands:\n"
+    "  restore [options] FILE  Send the backup FILE to the panel, after its reset to factory\n"
+    "                          defaults.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help     Displays this help and exits.\n"
+    "  -v, --version  Displays the version and exits.\n"
+    "\n"
+    "'torlund-cli COMMAND --help' describes a command's options; torlund-cli(1) has the exit\n"
+    "statuses and examples, for many panels too.\n";
+
+int RefuseCommandLine(const std::string& what)
+{
+    WriteAll(STDERR_FILENO, std::string(kToolName) + ": " + what + " (see 'torlund-cli --help')\n");
+    return kExitUsage;
+}
+
+// For the test suite only: the pause after each piece (1000 ms, the panel's
+// pace) shortened, so that the tests of this executable run in seconds; the
+// one timing seam the tests have (SetChunkPauseMsForTesting). It is read
+// only while TORLUND_LOOPBACK_ONLY=1 holds the link to loopback, so that no
+// real panel is ever sent to faster than it can take; it is not documented
+// for users.
+void UseTestPiecePause()
+{
+    if (qEnvironmentVariable("TORLUND_LOOPBACK_ONLY") != QLatin1String("1"))
+        return;
+    bool bNumber = false;
+    const unsigned pause = qEnvironmentVariable("TORLUND_TEST_PIECE_PAUSE_MS").toUInt(&bNumber);
+    if (bNumber)
+        SetChunkPauseMsForTesting(pause);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    // The window's names: the same settings file, keyring entry and locks.
+    QCoreApplication::setOrganizationName(QStringLiteral("Halvik"));
+    QCoreApplication::setApplicationName(QStringLiteral("Torlund"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TORLUND_VERSION));
+    // A reader that goes away (a pager closed, `| head`) must not end a
+    // restore half-way: writing to it fails instead, and the restore goes on.
+    std::signal(SIGPIPE, SIG_IGN);
+    UseTestPiecePause();
+
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() < 2)
+        return RefuseCommandLine("a command is needed: restore");
+    const QString command = arguments.at(1);
+    if (command == QLatin1String("restore"))
+        return RunRestoreCommand(arguments.mid(2));
+    if (command == QLatin1String("-h") || command == QLatin1String("--help") || command == QLatin1String("help")) {
+        WriteAll(STDOUT_FILENO, kHelp);
+        return 0;
+    }
+    if (command == QLatin1String("-v") || command == QLatin1String("--version")) {
+        WriteAll(STDOUT_FILENO, std::string("torlund-cli ") + TORLUND_VERSION + "\n");
+        return 0;
+    }
+    if (command.startsWith(u'-'))
+        return RefuseCommandLine("unknown option '" + command.toStdString() + "'; a command comes first");
+    return RefuseCommandLine("unknown command '" + command.toStdString() + "'");
+}

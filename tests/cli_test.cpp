@@ -1,0 +1,936 @@
+// torlund-cli, the real executable, against the panel simulator on loopback:
+// started as a process of its own with no display variable at all, its
+// standard input a pipe, nothing, or a terminal (a pseudo-terminal), its
+// output read as it comes. The pause after each piece is shortened through
+// the tool's one test seam (TORLUND_TEST_PIECE_PAUSE_MS), but for the case
+// that proves the real pace.
+
+#include "PanelSettings.h"
+#include "TestSupport.h"
+#include "VsftpdServer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sstream>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+#ifndef TORLUND_CLI
+#error "TORLUND_CLI must name the torlund-cli executable"
+#endif
+
+extern char** environ;
+
+using namespace std::chrono;
+using namespace std::chrono_literals;
+
+namespace {
+
+// How the tool's standard input is given.
+enum class Input {
+    Nothing,   // /dev/null
+    Pipe,      // a pipe: what the test writes, then its end
+    Terminal,  // a pseudo-terminal that is standard input, output and error at once
+};
+
+struct ToolSetup {
+    Input input = Input::Nothing;
+    std::string strInput = {};   // for a pipe: written, then closed
+    unsigned nPauseMs = 10;      // the pause after each piece; 0: the product's own
+    QStringList environment = {};  // NAME=value, added
+};
+
+// torlund-cli as a process of its own, killed if the test leaves it running.
+class Tool {
+public:
+    explicit Tool(const QStringList& arguments, const ToolSetup& setup = {});
+    ~Tool();
+    Tool(const Tool&) = delete;
+    Tool& operator=(const Tool&) = delete;
+
+    // Reads what the tool has written, for up to `wait`.
+    void Pump(milliseconds wait);
+    // Pumps until `done` or the time is up; returns done().
+    bool PumpUntil(const std::function<bool()>& done, milliseconds timeout);
+    // Waits for the tool to end, reading its output meanwhile.
+    bool Wait(milliseconds timeout);
+    void Signal(int signal) const { ::kill(m_pid, signal); }
+    // Types on the terminal (or writes to the pipe).
+    void Type(const std::string& text) const;
+
+    bool Ended() const { return m_bEnded; }
+    // The exit status, -1 unless the tool exited; the signal that ended it, or 0.
+    int ExitCode() const { return m_bEnded && WIFEXITED(m_status) ? WEXITSTATUS(m_status) : -1; }
+    int TermSignal() const { return m_bEnded && WIFSIGNALED(m_status) ? WTERMSIG(m_status) : 0; }
+    // Standard output and error; on a terminal both are in Out().
+    const std::string& Out() const { return m_out; }
+    const std::string& Err() const { return m_err; }
+
+private:
+    pid_t m_pid = -1;
+    int m_outFd = -1;
+    int m_errFd = -1;
+    int m_inFd = -1;
+    int m_status = 0;
+    bool m_bEnded = false;
+    std::string m_out;
+    std::string m_err;
+};
+
+Tool::Tool(const QStringList& arguments, const ToolSetup& setup)
+{
+    std::vector<std::string> args {TORLUND_CLI};
+    for (const QString& a : arguments)
+        args.push_back(a.toStdString());
+    // The environment of the tests (a home, settings and runtime folder of
+    // their own, the link held to loopback), without any display or platform.
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        const std::string name = entry.substr(0, entry.find('='));
+        if (name != "DISPLAY" && name != "WAYLAND_DISPLAY" && name != "QT_QPA_PLATFORM"
+            && name != "TORLUND_TEST_PIECE_PAUSE_MS")
+            env.push_back(entry);
+    }
+    if (setup.nPauseMs != 0)
+        env.push_back("TORLUND_TEST_PIECE_PAUSE_MS=" + std::to_string(setup.nPauseMs));
+    for (const QString& e : setup.environment)
+        env.push_back(e.toStdString());
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    int out[2] = {-1, -1};
+    int err[2] = {-1, -1};
+    int in[2] = {-1, -1};
+    std::string terminal;
+    if (setup.input == Input::Terminal) {
+        m_outFd = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (m_outFd < 0 || ::grantpt(m_outFd) != 0 || ::unlockpt(m_outFd) != 0)
+            throw std::runtime_error("no pseudo-terminal");
+        terminal = ::ptsname(m_outFd);
+        winsize size {};
+        size.ws_col = 100;
+        size.ws_row = 30;
+        ::ioctl(m_outFd, TIOCSWINSZ, &size);
+        m_inFd = ::dup(m_outFd);
+    } else {
+        if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
+            throw std::runtime_error("no pipes");
+        if (setup.input == Input::Pipe && ::pipe2(in, O_CLOEXEC) != 0)
+            throw std::runtime_error("no pipe");
+    }
+    const pid_t parent = ::getpid();
+    m_pid = ::fork();
+    if (m_pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // a crashed test leaves no tool behind
+        if (::getppid() != parent)
+            ::_exit(127);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        if (setup.input == Input::Terminal) {
+            ::setsid();  // the terminal becomes the tool's controlling terminal, as in a login
+            const int tty = ::open(terminal.c_str(), O_RDWR);
+            if (tty < 0)
+                ::_exit(126);
+            for (int fd = 0; fd < 3; ++fd)
+                ::dup2(tty, fd);
+        } else {
+            ::dup2(out[1], STDOUT_FILENO);
+            ::dup2(err[1], STDERR_FILENO);
+            if (setup.input == Input::Pipe)
+                ::dup2(in[0], STDIN_FILENO);
+            else
+                ::dup2(::open("/dev/null", O_RDONLY), STDIN_FILENO);
+        }
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    if (setup.input != Input::Terminal) {
+        ::close(out[1]);
+        ::close(err[1]);
+        m_outFd = out[0];
+        m_errFd = err[0];
+        if (setup.input == Input::Pipe) {
+            ::close(in[0]);
+            m_inFd = in[1];
+            Type(setup.strInput);
+            ::close(m_inFd);
+            m_inFd = -1;
+        }
+    }
+    if (m_pid < 0)
+        throw std::runtime_error("torlund-cli did not start");
+}
+
+Tool::~Tool()
+{
+    if (!m_bEnded && m_pid > 0) {
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, nullptr, 0);
+    }
+    for (const int fd : {m_outFd, m_errFd, m_inFd})
+        if (fd >= 0)
+            ::close(fd);
+}
+
+void Tool::Type(const std::string& text) const
+{
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(m_inFd, text.data() + done, text.size() - done);
+        if (n <= 0)
+            return;
+        done += static_cast<size_t>(n);
+    }
+}
+
+void Tool::Pump(milliseconds wait)
+{
+    pollfd fds[2] = {{m_outFd, POLLIN, 0}, {m_errFd, POLLIN, 0}};
+    if (::poll(fds, 2, static_cast<int>(wait.count())) <= 0)
+        return;
+    for (int i = 0; i < 2; ++i) {
+        if (fds[i].fd < 0 || (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0)
+            continue;
+        char buffer[4096];
+        const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+        if (n > 0)
+            (i == 0 ? m_out : m_err).append(buffer, static_cast<size_t>(n));
+        else if (n == 0 || errno != EINTR) {
+            // The end of the output (a terminal says EIO once its last user has gone).
+            ::close(fds[i].fd);
+            (i == 0 ? m_outFd : m_errFd) = -1;
+        }
+    }
+}
+
+bool Tool::PumpUntil(const std::function<bool()>& done, milliseconds timeout)
+{
+    const auto deadline = steady_clock::now() + timeout;
+    while (!done() && steady_clock::now() < deadline)
+        Pump(20ms);
+    return done();
+}
+
+bool Tool::Wait(milliseconds timeout)
+{
+    const auto deadline = steady_clock::now() + timeout;
+    while (!m_bEnded && steady_clock::now() < deadline) {
+        Pump(20ms);
+        m_bEnded = ::waitpid(m_pid, &m_status, WNOHANG) == m_pid;
+    }
+    if (!m_bEnded)
+        return false;
+    // What it wrote before it ended.
+    for (int i = 0; i < 100 && (m_outFd >= 0 || m_errFd >= 0); ++i)
+        Pump(20ms);
+    return true;
+}
+
+struct ToolRun {
+    int nExitCode = -1;
+    int nSignal = 0;
+    std::string strOut;
+    std::string strErr;
+};
+
+ToolRun RunTool(const QStringList& arguments, const ToolSetup& setup = {}, milliseconds timeout = 60s)
+{
+    Tool tool(arguments, setup);
+    const bool bEnded = tool.Wait(timeout);
+    EXPECT_TRUE(bEnded) << "torlund-cli did not end within " << timeout.count() << " ms:\n" << tool.Out() << tool.Err();
+    return {tool.ExitCode(), tool.TermSignal(), tool.Out(), tool.Err()};
+}
+
+// The lines of an output, without their line ends.
+QStringList Lines(const std::string& text)
+{
+    QString all = QString::fromStdString(text);
+    if (all.endsWith('\n'))
+        all.chop(1);
+    return all.isEmpty() ? QStringList() : all.split('\n');
+}
+
+// The window's log for a confirmed restore of `path` of `size` bytes.
+QStringList ConfirmedLog(const std::string& path, size_t size)
+{
+    const QString file = QString::fromStdString(path);
+    const QString n = QString::number(size);
+    return {file + " Opened", "Logging in to Panel", "Connection established.", "Sending file " + file + " to Panel",
+            "Output " + n + " of " + n, "Successful Completion"};
+}
+
+std::vector<int> ExpectedPieces(size_t size)
+{
+    std::vector<int> pieces(size / 128, 128);
+    if (size % 128)
+        pieces.push_back(static_cast<int>(size % 128));
+    return pieces;
+}
+
+QJsonObject JsonOf(const std::string& out)
+{
+    QJsonParseError error {};
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(out), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << "not one JSON object: " << out;
+    EXPECT_TRUE(document.isObject()) << out;
+    return document.object();
+}
+
+}  // namespace
+
+class CliTest : public testing::Test {
+protected:
+    std::string Backup(size_t size, int kind = 1, const char* name = "backup.XML") const
+    {
+        return files.Write(name, BackupContent(size, kind));
+    }
+    static QStringList Restore(const PanelSimulator& panel, const std::string& path, const QStringList& more = {})
+    {
+        return QStringList {"restore", "--yes", "--panel", panel.Address()} + more + QStringList {QString::fromStdString(path)};
+    }
+
+    TempDir files;
+};
+
+// The window's restore from a terminal: the log's lines on standard output
+// exactly as the window shows them, the progress on standard error, the
+// panel holding the file byte for byte in pieces of 128 bytes.
+TEST_F(CliTest, RestoresByteForByteWithTheWindowsLogLines)
+{
+    PanelSimulator panel;
+    const std::string path = Backup(2560);
+    const ToolRun run = RunTool(Restore(panel, path), {Input::Nothing, "", 100});
+    EXPECT_EQ(run.nExitCode, 0) << run.strErr;
+    EXPECT_EQ(panel.StoredFile("KR-730Backup.xml"), BackupContent(2560));
+    EXPECT_EQ(panel.Pieces(), ExpectedPieces(2560));
+    EXPECT_EQ(panel.CompletedStores(), 1);
+    EXPECT_EQ(Lines(run.strOut), ConfirmedLog(path, 2560));
+    EXPECT_TRUE(panel.Commands().contains("SIZE KR-730Backup.xml")) << panel.Commands().join(" | ").toStdString();
+
+    // Off a terminal: plain lines, never a carriage return; a line each
+    // tenth of the way at most, the last at 100 %.
+    EXPECT_EQ(run.strErr.find('\r'), std::string::npos);
+    const QStringList err = Lines(run.strErr);
+    EXPECT_TRUE(err.contains("Connecting to 127.0.0.1 port " + QString::number(panel.Port()) + "...")) << run.strErr;
+    EXPECT_EQ(err.last(), "The panel confirmed and holds exactly this backup: 2560 bytes read back and compared.");
+    const QRegularExpression progress(R"(^ *(\d+) %  (\d+) of 2560 bytes sent, about \d+ s left$)");
+    std::vector<int> tenths;
+    for (const QString& line : err) {
+        const QRegularExpressionMatch m = progress.match(line);
+        if (m.hasMatch())
+            tenths.push_back(m.captured(1).toInt() / 10);
+    }
+    ASSERT_GE(tenths.size(), 2u) << "20 pieces at 100 ms are 2 s, four ticks of 500 ms:\n" << run.strErr;
+    EXPECT_TRUE(std::adjacent_find(tenths.begin(), tenths.end(), std::greater_equal<int>()) == tenths.end())
+        << "more than one line for a tenth:\n" << run.strErr;
+    EXPECT_EQ(tenths.back(), 10);
+}
+
+// Each class of failure has its exit status, the window's log lines on
+// standard output and its reason on standard error.
+TEST_F(CliTest, EachFailureHasItsExitStatusAndItsLine)
+{
+    const std::string settingsFile = qEnvironmentVariable("XDG_CONFIG_HOME").toStdString() + "/Halvik/Torlund.conf";
+    struct Case {
+        const char* name;
+        QStringList simulator;
+        std::function<std::string()> file;
+        int nExitCode;
+        const char* lastLogLine;  // contained in the last line on standard output
+        const char* reason;       // contained in the one line on standard error that names it
+        bool bClosedPort = false;
+        std::function<void()> before = nullptr;  // around the run; none when empty
+        std::function<void()> after = nullptr;
+    };
+    const auto backup = [this] { return Backup(1000); };
+    const std::vector<Case> cases = {
+        {"a missing file", {}, [this] { return files.Path() + "/gone.XML"; }, 3,
+         "Couldn't open source file: ", "gone.XML was not found."},
+        {"not a backup", {}, [this] { return files.Write("notes.xml", "<?xml version=\"1.0\"?>\n<notes/>\n"); },
+         3, "notes.xml is not a valid backup file", "notes.xml is not a valid backup file"},
+        {"the login refused", {"--refuse-login"}, backup, 4, "Panel does not recognize application",
+         "Login failed: the panel refused the user name or password (panel reply 530)"},
+        {"nothing listening", {}, backup, 4, "Panel does not recognize application", "Login failed: nothing listens at 127.0.0.1 port ", true},
+        {"unreadable settings", {}, backup, 4, "Panel does not recognize application", "The settings file", false,
+         [&] { QDir().mkpath(QString::fromStdString(settingsFile)); },
+         [&] { QDir().rmdir(QString::fromStdString(settingsFile)); }},
+        {"no backup listed", {"--no-xml"}, backup, 5, "Server could not accomodate the FTP file", "The panel lists no *.XML file."},
+        {"the other model's backup", {}, [this] { return Backup(1000, 2); }, 5,
+         "Server could not accomodate the FTP file", "Opening the remote file failed"},
+        {"the data connection reset", {"--drop-data-after", "300"}, backup, 6, "Upload failed: Writing to the panel failed",
+         "Writing to the panel failed"},
+        {"a final reply of 452", {"--final-reply", "452 Insufficient storage space."}, backup, 6,
+         "(panel reply 452 Insufficient storage space.)", "(panel reply 452 Insufficient storage space.)"},
+        {"a size short by one", {"--size-reply", "wrong"}, backup, 6, "the panel holds 999 of 1000 bytes",
+         "the panel holds 999 of 1000 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PanelSimulator panel(c.simulator);
+        const QString address = c.bClosedPort ? QStringLiteral("127.0.0.1:%1").arg(ClosedLoopbackPort()) : panel.Address();
+        if (c.before)
+            c.before();
+        const ToolRun run = RunTool({"restore", "--yes", "--panel", address, QString::fromStdString(c.file())});
+        if (c.after)
+            c.after();
+        EXPECT_EQ(run.nExitCode, c.nExitCode) << run.strOut << run.strErr;
+        ASSERT_FALSE(Lines(run.strOut).isEmpty()) << run.strErr;
+        EXPECT_TRUE(Lines(run.strOut).last().contains(c.lastLogLine)) << run.strOut;
+        EXPECT_FALSE(Lines(run.strOut).contains("Successful Completion"));
+        const QStringList named = Lines(run.strErr).filter(c.reason);
+        ASSERT_EQ(named.size(), 1) << run.strErr;
+        EXPECT_TRUE(named.first().startsWith("torlund-cli: ")) << run.strErr;
+        if (c.nExitCode != 6) {
+            EXPECT_EQ(panel.CompletedStores(), 0);  // the wrong size is of a store the panel took
+        }
+    }
+}
+
+// A command line that cannot be followed is refused in one line with status
+// 2, before anything reaches the panel.
+TEST_F(CliTest, AWrongCommandLineIsRefusedInOneLine)
+{
+    PanelSimulator panel;
+    const QString file = QString::fromStdString(Backup(300));
+    struct Case {
+        QStringList arguments;
+        const char* named;  // in the line on standard error
+        Input input = Input::Nothing;
+        std::string strInput = {};
+    };
+    const QString at = panel.Address();
+    const std::vector<Case> cases = {
+        {{}, "a command is needed: restore"},
+        {{"frobnicate"}, "unknown command 'frobnicate'"},
+        {{"--yes", "restore", file}, "unknown option '--yes'; a command comes first"},
+        {{"restore", "--yes", "--panel", at}, "a backup file to send is needed"},
+        {{"restore", "--yes", "--panel", at, file, "b.XML"}, "'b.XML' is one too many"},
+        {{"restore", "--yes", "--bogus", file}, "unknown option '--bogus'"},
+        {{"restore", "--yes", "-z", file}, "unknown option '-z'"},
+        {{"restore", "--yes", "--panel", at, "--password", "173073", file}, "--password-stdin"},
+        {{"restore", "--yes", "--panel", at, "--password=173073", file}, "--password-stdin"},
+        {{"restore", "--yes", "--panel", "bad host!", file}, "--panel 'bad host!'"},
+        {{"restore", "--yes", file, "--panel"}, "Missing value after '--panel'"},
+        {{"restore", "--yes", "--panel", at, "--user", "", file}, "--user needs a name"},
+        {{"restore", "--yes", "--panel", at, "--transcript", files.Path().c_str(), file}, "--transcript needs a file name"},
+        {{"restore", "--yes", "--panel", at, "--transcript", "/no/such/folder/t.txt", file}, "the folder /no/such/folder does not exist"},
+        {{"restore", "--yes", "--panel", at, "--password-stdin", file}, "standard input gave no password line", Input::Pipe, ""},
+        {{"restore", "--yes", "--panel", at, "--password-stdin", file}, "standard input gave no password line", Input::Pipe, "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const ToolRun run = RunTool(c.arguments, {c.input, c.strInput});
+        EXPECT_EQ(run.nExitCode, 2);
+        EXPECT_EQ(run.strOut, "");
+        EXPECT_EQ(Lines(run.strErr).size(), 1) << run.strErr;
+        EXPECT_EQ(run.strErr.rfind("torlund-cli: ", 0), 0u) << run.strErr;
+        EXPECT_NE(run.strErr.find(c.named), std::string::npos) << run.strErr;
+        EXPECT_NE(run.strErr.find("--help')"), std::string::npos) << run.strErr;
+    }
+    EXPECT_TRUE(panel.Events("connect").empty()) << "a refused command line reached the panel";
+}
+
+// The question is a person's answer: off a terminal it is never taken as
+// yes, even from a "y" on a pipe; --yes is the script's own word.
+TEST_F(CliTest, TheQuestionIsNeverTakenAsYesOffATerminal)
+{
+    PanelSimulator panel;
+    const std::string path = Backup(300);
+    for (const ToolSetup& setup : {ToolSetup {Input::Nothing}, ToolSetup {Input::Pipe, "y\n"}, ToolSetup {Input::Pipe, "yes\n"}}) {
+        SCOPED_TRACE(setup.strInput);
+        const ToolRun run = RunTool({"restore", "--panel", panel.Address(), QString::fromStdString(path)}, setup);
+        EXPECT_EQ(run.nExitCode, 2);
+        EXPECT_EQ(run.strOut, "");
+        EXPECT_EQ(run.strErr,
+                  "torlund-cli: standard input is not a terminal, so \"Did you remember to set Factory Defaults?\" "
+                  "cannot be asked; once the panel is reset to factory defaults, give --yes (see 'torlund-cli "
+                  "restore --help')\n");
+    }
+    EXPECT_TRUE(panel.Events("connect").empty()) << "the panel was reached without a yes";
+}
+
+// On a terminal the question is asked there, and only y or yes goes on.
+TEST_F(CliTest, OnATerminalOnlyYOrYesGoesOn)
+{
+    const std::string path = Backup(300);
+    const std::string question = "Did you remember to set Factory Defaults? [y/N] ";
+    const std::pair<std::string, bool> answers[] = {
+        {"y\n", true}, {"yes\n", true}, {"YES\n", true}, {"Y\n", true},
+        {"\n", false}, {"n\n", false}, {"no\n", false}, {"yep\n", false}, {"ja\n", false},
+        {"\x04", false},  // Ctrl-D: the end of input
+    };
+    for (const auto& [answer, bYes] : answers) {
+        SCOPED_TRACE(answer);
+        PanelSimulator panel;
+        Tool tool({"restore", "--panel", panel.Address(), QString::fromStdString(path)}, {Input::Terminal});
+        ASSERT_TRUE(tool.PumpUntil([&] { return tool.Out().find(question) != std::string::npos; }, 10s)) << tool.Out();
+        EXPECT_TRUE(panel.Events("connect").empty()) << "the panel was reached before the answer";
+        tool.Type(answer);
+        ASSERT_TRUE(tool.Wait(30s)) << tool.Out();
+        if (bYes) {
+            EXPECT_EQ(tool.ExitCode(), 0) << tool.Out();
+            EXPECT_EQ(panel.StoredFile("KR-730Backup.xml"), BackupContent(300));
+            EXPECT_NE(tool.Out().find("Successful Completion\r\n"), std::string::npos) << tool.Out();
+        } else {
+            EXPECT_EQ(tool.ExitCode(), 8) << tool.Out();
+            EXPECT_NE(tool.Out().find("torlund-cli: nothing was sent: reset the panel to factory defaults, then run again"),
+                      std::string::npos)
+                << tool.Out();
+            EXPECT_TRUE(panel.Events("connect").empty()) << "the panel was reached after a no";
+        }
+    }
+}
+
+// On a terminal the progress is one line redrawn in place: a bar with the
+// percent, the bytes and the time left, that never becomes a line of its own.
+TEST_F(CliTest, OnATerminalTheBarIsRedrawnInPlace)
+{
+    PanelSimulator panel;
+    const std::string path = Backup(2560);
+    Tool tool(Restore(panel, path), {Input::Terminal, "", 100});
+    ASSERT_TRUE(tool.Wait(30s));
+    EXPECT_EQ(tool.ExitCode(), 0) << tool.Out();
+    const std::string& out = tool.Out();
+    const QRegularExpression bar(R"(\r\[([#-]{24})\] +(\d+) %  (\d+) of 2560 bytes sent, about \d+ s left)");
+    std::vector<int> percents;
+    for (auto m = bar.globalMatch(QString::fromStdString(out)); m.hasNext();) {
+        const QRegularExpressionMatch draw = m.next();
+        const int nPercent = draw.captured(2).toInt();
+        percents.push_back(nPercent);
+        EXPECT_EQ(draw.captured(1).count('#'), nPercent * 24 / 100) << draw.captured(0).toStdString();
+    }
+    ASSERT_GE(percents.size(), 3u) << "20 pieces at 100 ms are four ticks of 500 ms:\n" << out;
+    EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+    EXPECT_EQ(percents.back(), 100);
+    EXPECT_EQ(out.find("left\r\n"), std::string::npos) << "the bar became a line of its own";
+    // The log's lines come out whole, each on a line of its own, the bar
+    // taken away before them.
+    for (const QString& line : ConfirmedLog(path, 2560)) {
+        const size_t at = out.find(line.toStdString() + "\r\n");
+        ASSERT_NE(at, std::string::npos) << line.toStdString() << " in:\n" << out;
+        EXPECT_TRUE(at == 0 || out[at - 1] == '\r' || out[at - 1] == '\n') << line.toStdString() << " in:\n" << out;
+    }
+}
+
+// SIGINT, SIGTERM and SIGHUP mid-transfer stop as the window's stop does: the
+// store is broken off with the reset, so the panel takes no complete store;
+// then the tool ends by the signal, as a shell and a loop around it expect.
+TEST_F(CliTest, AStopSignalBreaksTheStoreOffWithTheReset)
+{
+    struct Case {
+        int nSignal;
+        const char* name;  // in the reason, as strsignal says it
+        bool bJson;
+    };
+    for (const Case& c : {Case {SIGINT, "Interrupt", false}, Case {SIGTERM, "Terminated", true}, Case {SIGHUP, "Hangup", true}}) {
+        SCOPED_TRACE(c.name);
+        PanelSimulator panel;
+        const std::string path = Backup(3000);
+        Tool tool(Restore(panel, path, c.bJson ? QStringList {"--json"} : QStringList {}), {Input::Nothing, "", 100});
+        ASSERT_TRUE(tool.PumpUntil([&] { return panel.Pieces().size() >= 2; }, 10s)) << tool.Out() << tool.Err();
+        // The log's lines are out as they are appended, not at the end.
+        const std::string& log = c.bJson ? tool.Err() : tool.Out();
+        EXPECT_NE(log.find("Sending file " + path + " to Panel\n"), std::string::npos) << log;
+        tool.Signal(c.nSignal);
+        ASSERT_TRUE(tool.Wait(10s)) << "the tool did not end after the signal";
+        EXPECT_EQ(tool.TermSignal(), c.nSignal) << "exit status " << tool.ExitCode();
+        const QStringList lines = Lines(c.bJson ? tool.Err() : tool.Out()).filter("Upload failed: ");
+        ASSERT_EQ(lines.size(), 1) << tool.Out() << tool.Err();
+        EXPECT_TRUE(lines.first().startsWith(QString("Upload failed: The upload was stopped: the program was asked to end (")
+                                             + c.name + ")."))
+            << lines.first().toStdString();
+        EXPECT_TRUE(lines.first().contains("so the panel holds no complete backup.")) << lines.first().toStdString();
+        ASSERT_TRUE(WaitUntil([&] { return !panel.StoreEnds().isEmpty(); }, 5s));
+        EXPECT_EQ(panel.StoreEnds(), QStringList {"reset"});
+        EXPECT_EQ(panel.CompletedStores(), 0) << "the panel took the broken-off store as complete";
+        EXPECT_LT(panel.StoredFile("KR-730Backup.xml").size(), 3000u);
+        if (c.bJson) {
+            const QJsonObject report = JsonOf(tool.Out());
+            EXPECT_EQ(report["outcome"].toString(), "stopped");
+            EXPECT_EQ(report["signal"].toString(), QString("SIG") + sigabbrev_np(c.nSignal));
+            EXPECT_EQ(report["exit_status"].toInt(), 128 + c.nSignal);
+            EXPECT_EQ(report["stage"].toString(), "transfer");
+            EXPECT_TRUE(report["store_begun"].toBool());
+        }
+    }
+}
+
+// A stop before the store has begun sends nothing more: above all no STOR,
+// so the panel's backup stays as it was.
+TEST_F(CliTest, AStopSignalBeforeTheStoreSendsNoStor)
+{
+    PanelSimulator panel({"--slow", "PASS=3"});
+    Tool tool(Restore(panel, Backup(300)));
+    ASSERT_TRUE(tool.PumpUntil([&] { return !panel.Commands().filter(QRegularExpression("^PASS")).isEmpty(); }, 10s));
+    const auto stopped = steady_clock::now();
+    tool.Signal(SIGTERM);
+    ASSERT_TRUE(tool.Wait(10s));
+    EXPECT_LT(steady_clock::now() - stopped, 1500ms) << "the stop took its time";
+    EXPECT_EQ(tool.TermSignal(), SIGTERM);
+    EXPECT_EQ(Lines(tool.Out()).last(), "Upload failed: The upload was stopped: the program was asked to end "
+                                        "(Terminated). Nothing was stored on the panel, which is as it was.");
+    std::this_thread::sleep_for(3500ms);  // whatever the slow panel does next, it has done
+    EXPECT_TRUE(panel.Commands().filter("STOR").isEmpty()) << panel.Commands().join(" | ").toStdString();
+    EXPECT_TRUE(panel.Pieces().empty());
+}
+
+// --json: standard output is one JSON object, whatever the end; the log's
+// lines go to standard error.
+TEST_F(CliTest, JsonSaysHowItEnded)
+{
+    struct Case {
+        const char* name;
+        QStringList simulator;
+        int nExitCode;
+        const char* outcome;
+        const char* stage;
+        const char* reason;  // contained
+        qint64 nBytesSent;   // -1: more than none
+        qint64 nSizeHeld;    // -1: null
+        bool bStoreBegun;
+    };
+    const std::vector<Case> cases = {
+        {"confirmed", {}, 0, "confirmed", "transfer", "", 1000, 1000, true},
+        {"confirmed, no SIZE", {"--size-reply", "unsupported"}, 0, "confirmed", "transfer", "", 1000, -1, true},
+        {"login refused", {"--refuse-login"}, 4, "failed", "login", "(panel reply 530)", 0, -1, false},
+        {"nothing listed", {"--no-xml"}, 5, "failed", "listing", "The panel lists no *.XML file.", 0, -1, false},
+        // How much went out before the break was seen varies: -1 asks only for some.
+        {"broken off", {"--drop-data-after", "300"}, 6, "failed", "transfer", "Writing to the panel failed", -1, -1, true},
+    };
+    const std::string path = Backup(1000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PanelSimulator panel(c.simulator);
+        const ToolRun run = RunTool(Restore(panel, path, {"--json"}));
+        EXPECT_EQ(run.nExitCode, c.nExitCode);
+        EXPECT_EQ(Lines(run.strOut).size(), 1) << "one line of JSON: " << run.strOut;
+        const QJsonObject report = JsonOf(run.strOut);
+        EXPECT_EQ(report["command"].toString(), "restore");
+        EXPECT_EQ(report["outcome"].toString(), c.outcome);
+        EXPECT_EQ(report["exit_status"].toInt(), c.nExitCode);
+        EXPECT_EQ(report["stage"].toString(), c.stage);
+        EXPECT_TRUE(report["reason"].toString().contains(c.reason)) << report["reason"].toString().toStdString();
+        EXPECT_EQ(report["reason"].toString().isEmpty(), c.nExitCode == 0);
+        EXPECT_EQ(report["panel"].toString(), panel.Address());
+        EXPECT_EQ(report["file"].toString(), QString::fromStdString(path));
+        EXPECT_EQ(report["file_size"].toInteger(), 1000);
+        if (c.nBytesSent < 0) {
+            EXPECT_GT(report["bytes_sent"].toInteger(), 0);
+        } else {
+            EXPECT_EQ(report["bytes_sent"].toInteger(), c.nBytesSent);
+        }
+        if (c.nSizeHeld < 0) {
+            EXPECT_TRUE(report["size_held"].isNull()) << run.strOut;
+        } else {
+            EXPECT_EQ(report["size_held"].toInteger(), c.nSizeHeld);
+        }
+        EXPECT_EQ(report["store_begun"].toBool(), c.bStoreBegun);
+        EXPECT_TRUE(report["signal"].isNull());
+        if (c.nExitCode == 0) {
+            EXPECT_EQ(Lines(run.strErr).filter(QRegularExpression("^Successful Completion$")).size(), 1) << run.strErr;
+            EXPECT_FALSE(report["confirmation"].toString().isEmpty());
+        }
+    }
+}
+
+// The password is read from standard input, one line, and never shown: not
+// on the terminal as it is typed, not in any output, not in the transcript.
+TEST_F(CliTest, APasswordFromStandardInputIsUsedAndNeverShown)
+{
+    const std::string secret = "Geheim-7731";
+    PanelSimulator panel({"--password", QString::fromStdString(secret)});
+    const std::string path = Backup(300);
+    const QString transcript = QString::fromStdString(files.Path() + "/session.txt");
+
+    const ToolRun factory = RunTool(Restore(panel, path));
+    EXPECT_EQ(factory.nExitCode, 4) << "the factory password was taken";
+    EXPECT_NE(factory.strErr.find("(panel reply 530)"), std::string::npos) << factory.strErr;
+
+    const ToolRun piped = RunTool(Restore(panel, path, {"--password-stdin", "--transcript", transcript}),
+                              {Input::Pipe, secret + "\nthe rest is not read\n"});
+    EXPECT_EQ(piped.nExitCode, 0) << piped.strErr;
+    EXPECT_EQ(panel.StoredFile("KR-730Backup.xml"), BackupContent(300));
+    QFile saved(transcript);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const std::string session = saved.readAll().toStdString();
+    EXPECT_NE(session.find("PASS ****"), std::string::npos) << session;
+    EXPECT_NE(session.find("STOR KR-730Backup.xml"), std::string::npos) << session;
+    for (const std::string& text : {piped.strOut, piped.strErr, session})
+        EXPECT_EQ(text.find(secret), std::string::npos) << "the password was shown:\n" << text;
+
+    // Typed on a terminal: asked for, not echoed; then the question.
+    Tool typed({"restore", "--password-stdin", "--panel", panel.Address(), QString::fromStdString(path)}, {Input::Terminal});
+    ASSERT_TRUE(typed.PumpUntil([&] { return typed.Out().find("Password for the panel: ") != std::string::npos; }, 10s));
+    typed.Type(secret + "\n");
+    ASSERT_TRUE(typed.PumpUntil([&] { return typed.Out().find("[y/N] ") != std::string::npos; }, 10s)) << typed.Out();
+    typed.Type("y\n");
+    ASSERT_TRUE(typed.Wait(30s));
+    EXPECT_EQ(typed.ExitCode(), 0) << typed.Out();
+    EXPECT_EQ(typed.Out().find(secret), std::string::npos) << "the password was echoed:\n" << typed.Out();
+}
+
+// The panel comes from the window's settings file; --panel and --user stand
+// in for them for the run, each on its own.
+TEST_F(CliTest, TheSettingsFileAndTheOptionsThatStandInForIt)
+{
+    PanelSimulator panel({"--user", "Technik"});
+    const QString elsewhere = QStringLiteral("127.0.0.1:%1").arg(ClosedLoopbackPort());
+    const QString file = QString::fromStdString(Backup(300));
+    struct Case {
+        const char* name;
+        QString settingsAddress;
+        QString settingsUser;
+        QStringList options;
+    };
+    const std::vector<Case> cases = {
+        {"the settings", panel.Address(), "Technik", {}},
+        {"both options", elsewhere, "Corvex", {"--panel", panel.Address(), "--user", "Technik"}},
+        {"--panel only", elsewhere, "Technik", {"--panel", panel.Address()}},
+        {"--user only", panel.Address(), "Corvex", {"--user", "Technik"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UsePanel(c.settingsAddress, c.settingsUser);
+        const ToolRun run = RunTool(QStringList {"restore", "--yes", "--json"} + c.options + QStringList {file});
+        EXPECT_EQ(run.nExitCode, 0) << run.strErr;
+        EXPECT_EQ(JsonOf(run.strOut)["panel"].toString(), panel.Address());
+        EXPECT_TRUE(panel.Commands().contains("USER Technik"));
+        EXPECT_FALSE(panel.Commands().contains("USER Corvex"));
+    }
+    QFile::remove(QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath("Halvik/Torlund.conf"));
+}
+
+// Two runs to two panels go side by side; a second run to a panel that a
+// first is sending to is refused, naming the panel, and sends nothing.
+TEST_F(CliTest, TwoPanelsAtOnceAndOnePanelOnce)
+{
+    const std::string first = Backup(2000, 1, "first.XML");
+    const std::string second = Backup(2000, 2, "second.XML");
+    {
+        PanelSimulator kr;
+        PanelSimulator kn({"--model", "KN-730"});
+        Tool a(Restore(kr, first), {Input::Nothing, "", 200});
+        Tool b(Restore(kn, second), {Input::Nothing, "", 200});
+        ASSERT_TRUE(a.Wait(30s));
+        ASSERT_TRUE(b.Wait(30s));
+        EXPECT_EQ(a.ExitCode(), 0) << a.Err();
+        EXPECT_EQ(b.ExitCode(), 0) << b.Err();
+        EXPECT_EQ(kr.StoredFile("KR-730Backup.xml"), BackupContent(2000, 1));
+        EXPECT_EQ(kn.StoredFile("KN-730Backup.xml"), BackupContent(2000, 2));
+        // Side by side, not one after the other: each panel took pieces
+        // while the other did. 16 pieces at 200 ms each are 3.2 s.
+        const std::vector<QJsonObject> piecesA = kr.Events("piece");
+        const std::vector<QJsonObject> piecesB = kn.Events("piece");
+        ASSERT_EQ(piecesA.size(), 16u);
+        ASSERT_EQ(piecesB.size(), 16u);
+        EXPECT_LT(piecesA.front()["t"].toDouble(), piecesB.back()["t"].toDouble());
+        EXPECT_LT(piecesB.front()["t"].toDouble(), piecesA.back()["t"].toDouble());
+    }
+    {
+        PanelSimulator panel;
+        Tool a(Restore(panel, first), {Input::Nothing, "", 100});
+        ASSERT_TRUE(a.PumpUntil([&] { return !panel.Pieces().empty(); }, 10s)) << a.Err();
+        const ToolRun refused = RunTool(Restore(panel, first));
+        EXPECT_EQ(refused.nExitCode, 7) << refused.strErr;
+        const std::string line = "Another Torlund is sending a backup to the panel at " + panel.Address().toStdString()
+                                 + ": wait until it has finished, then upload again.";
+        EXPECT_EQ(Lines(refused.strOut), QStringList {QString::fromStdString(line)});
+        EXPECT_NE(refused.strErr.find("torlund-cli: " + line), std::string::npos) << refused.strErr;
+        EXPECT_TRUE(a.Wait(30s));
+        EXPECT_EQ(a.ExitCode(), 0) << a.Err();
+        EXPECT_EQ(panel.Events("connect").size(), 1u) << "the refused run reached the panel";
+        EXPECT_EQ(panel.Commands().filter("STOR").size(), 1);
+        EXPECT_EQ(panel.CompletedStores(), 1);
+        EXPECT_EQ(panel.StoredFile("KR-730Backup.xml"), BackupContent(2000, 1));
+        // Once the first has ended, the panel is free again.
+        EXPECT_EQ(RunTool(Restore(panel, first)).nExitCode, 0);
+    }
+}
+
+// Many panels the way the README shows: xargs -P reads "address backup"
+// pairs and runs one tool per panel, each run's JSON object kept.
+TEST_F(CliTest, ManyPanelsWithXargsAsTheReadmeShows)
+{
+    PanelSimulator a;
+    PanelSimulator b({"--model", "KN-730"});
+    PanelSimulator c;
+    const std::string kr = Backup(600, 1, "kr.XML");
+    const std::string kn = Backup(600, 2, "kn.XML");
+    const std::string list = files.Write("panels.txt", a.Address().toStdString() + " " + kr + "\n" + b.Address().toStdString()
+                                                           + " " + kn + "\n" + c.Address().toStdString() + " " + kr + "\n");
+    const std::string results = files.Path() + "/results";
+    QDir().mkpath(QString::fromStdString(results));
+    const std::string folder = QFileInfo(TORLUND_CLI).absolutePath().toStdString();
+    // The README's lines as they stand, with the tool found on PATH as where it is installed.
+    const std::string script = "cd '" + files.Path() + "' && export PATH='" + folder + "':$PATH "
+        "TORLUND_TEST_PIECE_PAUSE_MS=10 &&\n"
+        "xargs -P 8 -L 1 sh -c 'torlund-cli restore --yes --quiet --json \\\n"
+        "    --panel \"$0\" \"$1\" >\"results/$0.json\" 2>\"results/$0.log\"' <panels.txt\n";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        execl("/bin/sh", "sh", "-c", script.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    bool bEnded = false;
+    ASSERT_TRUE(WaitUntil([&] { return bEnded = bEnded || waitpid(pid, &status, WNOHANG) == pid; }, 60s));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "xargs said " << status;
+    for (const PanelSimulator* panel : {&a, &b, &c}) {
+        QFile json(QString::fromStdString(results) + "/" + panel->Address() + ".json");
+        ASSERT_TRUE(json.open(QIODevice::ReadOnly)) << json.fileName().toStdString();
+        const QJsonObject report = JsonOf(json.readAll().toStdString());
+        EXPECT_EQ(report["outcome"].toString(), "confirmed");
+        EXPECT_EQ(report["panel"].toString(), panel->Address());
+    }
+    EXPECT_EQ(a.StoredFile("KR-730Backup.xml"), BackupContent(600, 1));
+    EXPECT_EQ(b.StoredFile("KN-730Backup.xml"), BackupContent(600, 2));
+    EXPECT_EQ(c.StoredFile("KR-730Backup.xml"), BackupContent(600, 1));
+}
+
+// A real FTP server, Debian's vsftpd, takes the restore byte for byte; a
+// Ctrl-C half-way leaves it no confirmed store.
+TEST_F(CliTest, RestoresToVsftpdAndACtrlCLeavesItNoConfirmedStore)
+{
+    VsftpdOptions options;
+    options.bConnectFromPort20 = false;  // port 20 is one for the machine, and tests run side by side
+    VsftpdServer server(options);
+    if (!server.SkipReason().empty())
+        GTEST_SKIP() << server.SkipReason();
+    const QString address = QString::fromStdString(server.Address());
+    const std::string path = Backup(3000);
+    const ToolRun run = RunTool({"restore", "--yes", "--panel", address, QString::fromStdString(path)});
+    EXPECT_EQ(run.nExitCode, 0) << run.strErr;
+    EXPECT_EQ(Lines(run.strOut), ConfirmedLog(path, 3000));
+    EXPECT_EQ(server.StoredFile("KR-730Backup.xml"), BackupContent(3000));
+    ASSERT_TRUE(server.WaitForTransfers(1, 5s));
+    EXPECT_EQ(server.Transfers().back().cCompletion, 'c');
+
+    Tool stopped({"restore", "--yes", "--panel", address, QString::fromStdString(Backup(6000))}, {Input::Nothing, "", 100});
+    ASSERT_TRUE(stopped.PumpUntil([&] { return stopped.Err().find(" %  ") != std::string::npos; }, 10s)) << stopped.Err();
+    stopped.Signal(SIGINT);
+    ASSERT_TRUE(stopped.Wait(10s));
+    EXPECT_EQ(stopped.TermSignal(), SIGINT);
+    EXPECT_FALSE(Lines(stopped.Out()).contains("Successful Completion"));
+    ASSERT_TRUE(server.WaitForTransfers(2, 5s));
+    EXPECT_EQ(server.Transfers().back().cCompletion, 'i') << "the server took a broken-off store as complete";
+}
+
+// The product's pace with no test seam: a second after each piece.
+TEST_F(CliTest, RealPaceIsASecondAfterEachPiece)
+{
+    PanelSimulator panel;
+    const ToolRun run = RunTool(Restore(panel, Backup(300)), {Input::Nothing, "", 0}, 30s);
+    EXPECT_EQ(run.nExitCode, 0) << run.strErr;
+    const std::vector<QJsonObject> pieces = panel.Events("piece");
+    ASSERT_EQ(pieces.size(), 3u);
+    for (size_t i = 1; i < pieces.size(); ++i) {
+        EXPECT_GE(pieces[i]["t"].toDouble() - pieces[i - 1]["t"].toDouble(), 0.99);
+        EXPECT_LE(pieces[i]["t"].toDouble() - pieces[i - 1]["t"].toDouble(), 1.08);
+    }
+    EXPECT_EQ(panel.StoredFile("KR-730Backup.xml"), BackupContent(300));
+}
+
+// --quiet leaves the log's lines and a failure's reason, nothing else.
+TEST_F(CliTest, QuietLeavesTheLogAndAFailuresReason)
+{
+    const std::string path = Backup(1000);
+    PanelSimulator panel;
+    const ToolRun confirmed = RunTool(Restore(panel, path, {"--quiet"}));
+    EXPECT_EQ(confirmed.nExitCode, 0);
+    EXPECT_EQ(Lines(confirmed.strOut), ConfirmedLog(path, 1000));
+    EXPECT_EQ(confirmed.strErr, "");
+    PanelSimulator refusing({"--refuse-login"});
+    const ToolRun failed = RunTool(Restore(refusing, path, {"-q"}));
+    EXPECT_EQ(failed.nExitCode, 4);
+    EXPECT_EQ(Lines(failed.strErr).size(), 1) << failed.strErr;
+    EXPECT_EQ(failed.strErr.rfind("torlund-cli: Login failed: the panel refused", 0), 0u) << failed.strErr;
+}
+
+// The help, the version and a command's help, without a display.
+TEST_F(CliTest, HelpAndVersion)
+{
+    const ToolRun version = RunTool({"--version"});
+    EXPECT_EQ(version.nExitCode, 0);
+    EXPECT_EQ(version.strOut, "torlund-cli 1.0.0.1\n");
+    for (const QStringList& arguments : {QStringList {"--help"}, QStringList {"-h"}, QStringList {"help"}}) {
+        const ToolRun help = RunTool(arguments);
+        EXPECT_EQ(help.nExitCode, 0);
+        EXPECT_EQ(help.strErr, "");
+        EXPECT_EQ(help.strOut.rfind("Usage: torlund-cli COMMAND", 0), 0u) << help.strOut;
+        EXPECT_NE(help.strOut.find("restore [options] FILE"), std::string::npos) << help.strOut;
+        EXPECT_NE(help.strOut.find("torlund-cli(1)"), std::string::npos) << help.strOut;
+    }
+    const ToolRun restore = RunTool({"restore", "--help"});
+    EXPECT_EQ(restore.nExitCode, 0);
+    EXPECT_EQ(restore.strOut.rfind("Usage: torlund-cli restore [options] FILE\n", 0), 0u) << restore.strOut;
+    for (const char* option : {"--panel <HOST[:PORT]>", "--user <NAME>", "--password-stdin", "-y, --yes", "-q, --quiet",
+                               "--json", "--transcript <FILE>", "-h, --help", "torlund-cli(1)"})
+        EXPECT_NE(restore.strOut.find(option), std::string::npos) << option << " missing from:\n" << restore.strOut;
+}
+
+// With a real keyring (tests/with-keyring): the password the window stored
+// there is the one the tool logs in with.
+TEST(CliKeyringTest, ThePasswordComesFromTheKeyring)
+{
+    const QString secret = "kr-Keyring-4410";
+    if (SavePanelPassword(secret) != PasswordStore::Keyring)
+        GTEST_SKIP() << "no Secret Service is reachable";
+    PanelSimulator panel({"--password", secret});
+    TempDir files;
+    const std::string path = files.Write("b.XML", BackupContent(300));
+    const ToolRun run = RunTool({"restore", "--yes", "--panel", panel.Address(), QString::fromStdString(path)});
+    ForgetPanelPassword();
+    EXPECT_EQ(run.nExitCode, 0) << run.strErr;
+    EXPECT_EQ(panel.StoredFile("KR-730Backup.xml"), BackupContent(300));
+    EXPECT_EQ((run.strOut + run.strErr).find(secret.toStdString()), std::string::npos);
+}
+
+int main(int argc, char** argv)
+{
+    // Under tests/with-keyring the session bus is the keyring's; elsewhere
+    // there is none, as the other tests have it.
+    const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    bool bKeyring = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--with-keyring") == 0) {
+            bKeyring = true;
+            std::copy(argv + i + 1, argv + argc, argv + i);
+            --argc;
+            break;
+        }
+    }
+    TestEnvironment environment;
+    if (bKeyring)
+        qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
+    testing::InitGoogleTest(&argc, argv);
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName("Torlund");
+    return RUN_ALL_TESTS();
+}
