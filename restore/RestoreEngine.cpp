@@ -117,11 +117,13 @@ RestoreStage CRestoreEngine::CurrentStage() const
     case Stage::LoggingIn:
         return RestoreStage::Login;
     case Stage::Listing:
+    case Stage::ChoosingBackup:
         return RestoreStage::Listing;
     case Stage::OpeningFile:
         return RestoreStage::OpeningFile;
     case Stage::Transferring:
     case Stage::Finishing:
+    case Stage::Receiving:
         return RestoreStage::Transfer;
     }
     return RestoreStage::Check;
