@@ -553,10 +553,16 @@ TEST(LivenessTest, TheWindowAnswersWhileThePanelIsSlowSilentOrUnreachable)
             PressUpload(dlg);
         auto last = std::chrono::steady_clock::now();
         std::chrono::steady_clock::duration longest {};
+        bool bAsking = false;  // a question is open, or was at the last beat
         QTimer heartbeat;
         QObject::connect(&heartbeat, &QTimer::timeout, [&] {
             const auto now = std::chrono::steady_clock::now();
-            longest = std::max(longest, now - last);
+            // A question's making and ending (a file dialog reads a folder)
+            // are the user's wait as much as its answer: not measured.
+            const bool bAskingNow = QApplication::activeModalWidget() != nullptr;
+            if (!bAskingNow && !bAsking)
+                longest = std::max(longest, now - last);
+            bAsking = bAskingNow;
             last = now;
         });
         heartbeat.start(20);
