@@ -5,3 +5,4 @@
 #include <QStringList>
 
 int RunRestoreCommand(const QStringList& arguments);
+int RunBackupCommand(const QStringList& arguments);

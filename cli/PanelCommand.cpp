@@ -65,8 +65,10 @@ std::string CPanelCommand::HelpText() const
     return QStringLiteral("Usage: %1 %2 %3\n").arg(QLatin1String(kToolName), m_strName, m_strUsage).toStdString()
            + text.toStdString()
            + "\nThe log's lines go to standard output as the window shows them, the progress to standard\n"
-             "error. The exit status is 0 only when the panel confirmed the whole backup; torlund-cli(1)\n"
-             "lists the others, with examples for many panels.\n";
+             "error. The exit status is 0 only when "
+           + (m_strName == QLatin1String("backup") ? "the panel's backup is saved, whole and checked"
+                                                   : "the panel confirmed the whole backup")
+           + ";\ntorlund-cli(1) lists the others, with examples for many panels.\n";
 }
 
 std::optional<int> CPanelCommand::Parse(const QStringList& arguments)
@@ -136,6 +138,8 @@ int CPanelCommand::Finish(CConsole& console, RunReport& run, const RestoreOutcom
     console.EndStatus();
     if (outcome.bConfirmed)
         console.Note(outcome.strConfirmation);
+    else if (!run.strRefusal.empty())
+        console.Error(run.strRefusal + "; nothing was fetched or saved");
     else if (!run.bDeclined)
         console.Error(outcome.strReason + (outcome.strDetail.empty() ? "" : " " + outcome.strDetail));
 
@@ -149,7 +153,13 @@ int CPanelCommand::Finish(CConsole& console, RunReport& run, const RestoreOutcom
                           + file.errorString().toStdString());
     }
 
-    run.nExitStatus = run.nSignal != 0 ? 128 + run.nSignal : run.bDeclined ? kExitDeclined : ExitStatusOf(outcome);
+    // A backup's question left unanswered (the end of the input, another
+    // answer than 1 or 2) is declined, as the restore's question is.
+    const bool bUnanswered = outcome.bBackup && outcome.bStopped;
+    run.nExitStatus = run.nSignal != 0             ? 128 + run.nSignal
+                      : !run.strRefusal.empty()    ? kExitUsage
+                      : run.bDeclined || bUnanswered ? kExitDeclined
+                                                   : ExitStatusOf(outcome);
     if (m_Options.bJson)
         WriteAll(STDOUT_FILENO, JsonReport(run, outcome));
     if (run.nSignal != 0) {

@@ -26,12 +26,31 @@ QString Text(const std::string& text)
     return QString::fromStdString(text);
 }
 
+// What came of the read-back: null when the store was not confirmed whole,
+// so there was nothing to read back.
+QJsonValue ReadBackName(const RunReport& run, const RestoreOutcome& outcome)
+{
+    switch (outcome.eReadBack) {
+    case RestoreOutcome::Equal: return QStringLiteral("equal");
+    case RestoreOutcome::Different: return QStringLiteral("different");
+    case RestoreOutcome::NotPossible: return QStringLiteral("not-compared");
+    case RestoreOutcome::NotDone: break;
+    }
+    return run.bReadBackOn ? QJsonValue() : QJsonValue(QStringLiteral("off"));
+}
+
+QJsonValue Number(int64_t n)
+{
+    return n >= 0 ? QJsonValue(static_cast<qint64>(n)) : QJsonValue();
+}
+
 }  // namespace
 
 int ExitStatusOf(const RestoreOutcome& outcome)
 {
     if (outcome.bConfirmed)
         return kExitConfirmed;
+
     switch (outcome.eStage) {
     case RestoreStage::Lock: return kExitPanelBusy;
     case RestoreStage::Check: return kExitBackupFile;
@@ -46,23 +65,35 @@ int ExitStatusOf(const RestoreOutcome& outcome)
 
 std::string JsonReport(const RunReport& run, const RestoreOutcome& outcome)
 {
+    // A backup's question left unanswered (or refused) is not a stop.
+    const bool bUnanswered = outcome.bBackup && outcome.bStopped && run.nSignal == 0;
     QJsonObject report;
     report["command"] = Text(run.strCommand);
-    report["outcome"] = run.bDeclined           ? "declined"
-                        : outcome.bConfirmed    ? "confirmed"
-                        : run.nSignal != 0 || outcome.bStopped ? "stopped"
-                                                : "failed";
+    report["outcome"] = run.bDeclined                                  ? "declined"
+                        : outcome.bConfirmed                           ? "confirmed"
+                        : !run.strRefusal.empty()                      ? "refused"
+                        : bUnanswered                                  ? "declined"
+                        : run.nSignal != 0 || outcome.bStopped         ? "stopped"
+                                                                       : "failed";
     report["exit_status"] = run.nExitStatus;
     report["stage"] = run.bDeclined ? QJsonValue() : QJsonValue(StageName(outcome.eStage));
-    report["reason"] = Text(outcome.strReason);
+    report["reason"] = Text(run.strRefusal.empty() ? outcome.strReason : run.strRefusal);
     report["detail"] = Text(outcome.strDetail);
     report["confirmation"] = Text(outcome.strConfirmation);
     report["panel"] = run.strPanel.empty() ? QJsonValue() : QJsonValue(Text(run.strPanel));
-    report["file"] = QString::fromLocal8Bit(run.strFile.c_str());
-    report["file_size"] = static_cast<qint64>(outcome.nFileSize);
-    report["bytes_sent"] = static_cast<qint64>(outcome.nBytesSent);
-    report["size_held"] = outcome.nStoredSize >= 0 ? QJsonValue(static_cast<qint64>(outcome.nStoredSize)) : QJsonValue();
-    report["store_begun"] = outcome.bStoreBegun;
+    if (outcome.bBackup) {
+        report["file"] = run.strFile.empty() ? QJsonValue() : QJsonValue(QString::fromLocal8Bit(run.strFile.c_str()));
+        report["bytes_received"] = static_cast<qint64>(outcome.nBytesReceived);
+    } else {
+        report["file"] = QString::fromLocal8Bit(run.strFile.c_str());
+        report["file_size"] = static_cast<qint64>(outcome.nFileSize);
+        report["bytes_sent"] = static_cast<qint64>(outcome.nBytesSent);
+        report["size_held"] = Number(outcome.nStoredSize);
+        report["store_begun"] = outcome.bStoreBegun;
+        report["read_back"] = run.bDeclined ? QJsonValue() : ReadBackName(run, outcome);
+        report["first_difference"] = Number(outcome.nFirstDifference);
+        report["read_back_length"] = Number(outcome.nReadBackLength);
+    }
     report["signal"] = run.nSignal != 0 ? QJsonValue(QStringLiteral("SIG") + QString::fromLatin1(sigabbrev_np(run.nSignal)))
                                         : QJsonValue();
     return QJsonDocument(report).toJson(QJsonDocument::Compact).toStdString() + "\n";

@@ -14,10 +14,16 @@ namespace {
 const char* const kDescription =
     "Sends FILE, a KR-730 or KN-730 panel's XML backup, back to the panel over FTP as Torlund's\n"
     "window does: the same check of the file, login, listing, store at the panel's pace (128 bytes,\n"
-    "then a one-second pause) and the panel's confirmation of the stored file and its size. Reset\n"
+    "then a one-second pause), the panel's confirmation of the stored file and its size, and the\n"
+    "stored file read back and compared byte for byte with the backup. Reset\n"
     "the panel to factory defaults first. The panel's address and user name come from the window's\n"
     "settings, the password from the system keyring (or the panel's factory password), unless the\n"
     "options below say otherwise.";
+
+const QCommandLineOption kNoReadBack(QStringLiteral("no-read-back"),
+                                     QStringLiteral("Do not read the stored file back from the panel to compare "
+                                                    "it with the backup (the window's setting \"Read the backup "
+                                                    "back after a restore\" is on unless turned off there)."));
 
 const char* const kQuestion = "Did you remember to set Factory Defaults?";
 
@@ -29,7 +35,7 @@ const QCommandLineOption kYes({QStringLiteral("y"), QStringLiteral("yes")},
 
 int RunRestoreCommand(const QStringList& arguments)
 {
-    CPanelCommand command("restore", "[options] FILE", kDescription, {kYes});
+    CPanelCommand command("restore", "[options] FILE", kDescription, {kYes, kNoReadBack});
     command.Parser().addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The backup file to send."));
     if (const std::optional<int> answered = command.Parse(arguments))
         return *answered;
@@ -47,13 +53,16 @@ int RunRestoreCommand(const QStringList& arguments)
     if (!command.ReadPassword())
         return kExitUsage;
 
-    const PanelOptions& options = command.Options();
+    PanelOptions options = command.Options();
+    if (command.Parser().isSet(kNoReadBack))
+        options.login.readBack = false;
     CConsole console(options.bJson, options.bQuiet);
     RunReport run;
     run.strCommand = "restore";
     // Absolute, as the window's file picker gives it, for the log and the JSON object.
     run.strFile = QFile::encodeName(QDir::cleanPath(QFileInfo(files.first()).absoluteFilePath())).toStdString();
     run.strPanel = PanelOf(options.login);
+    run.bReadBackOn = options.login.readBack.value_or(ReadBackSetting());
     if (!bYes && !AskYesNo(kQuestion)) {
         run.bDeclined = true;
         console.Error("nothing was sent: reset the panel to factory defaults, then run again");

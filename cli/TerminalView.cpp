@@ -3,7 +3,15 @@
 #include "StopSignals.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QSocketNotifier>
 #include <QTimer>
+#include <cerrno>
+#include <strings.h>
+#include <unistd.h>
 
 CTerminalView::CTerminalView(CConsole& console, const PanelLoginOverride& login)
     : m_Engine(*this), m_Console(console)
@@ -15,6 +23,14 @@ const RestoreOutcome& CTerminalView::Restore(const std::string& file)
 {
     m_strFilePath = file;
     Run([this] { m_Engine.OnBnClickedUpload(); });
+    return m_Engine.LastOutcome();
+}
+
+const RestoreOutcome& CTerminalView::Backup(const BackupChoice& choice)
+{
+    m_BackupChoice = choice;
+    m_strRefusal.clear();
+    Run([this] { m_Engine.OnBackUpPanel(); });
     return m_Engine.LastOutcome();
 }
 
@@ -36,6 +52,8 @@ void CTerminalView::OnStopSignal(int signal)
 {
     if (m_nSignal == 0)
         m_nSignal = signal;
+    if (m_pAsking != nullptr)
+        m_pAsking->quit();  // the question goes unanswered; the stop ends the attempt
     if (m_Engine.IsAttemptRunning())
         m_Engine.RequestStop(SignalStopReason(signal));  // the attempt's end ends the loop
     else
@@ -84,4 +102,85 @@ void CTerminalView::ShowTransferInfo(const std::string& text)
 void CTerminalView::AttemptEnded(const RestoreOutcome& /*outcome*/)
 {
     QCoreApplication::exit();
+}
+
+int CTerminalView::AskBackupModel()
+{
+    if (m_BackupChoice.nModel != 0)
+        return m_BackupChoice.nModel;
+    if (!InputIsTerminal()) {
+        m_strRefusal = "the panel holds a backup of each model, and standard input is not a terminal to ask "
+                       "which is to be taken: give --model KR-730 or --model KN-730";
+        return 0;
+    }
+    const std::optional<std::string> answer =
+        AskOnTerminal("Which backup is to be taken, 1 (KR-730) or 2 (KN-730)? [1/2] ");
+    if (!answer)
+        return 0;
+    std::string word;
+    for (const char c : *answer)
+        if (c != ' ' && c != '\t')
+            word += c;
+    if (word == "1" || strcasecmp(word.c_str(), "KR-730") == 0)
+        return 1;
+    if (word == "2" || strcasecmp(word.c_str(), "KN-730") == 0)
+        return 2;
+    return 0;
+}
+
+std::string CTerminalView::AskBackupDestination(const std::string& suggestedName)
+{
+    if (m_BackupChoice.strOutput == "-")
+        return m_BackupChoice.strOutput;
+    const QString suggested = QFile::decodeName(suggestedName.c_str());
+    QString path = m_BackupChoice.strOutput.empty() ? suggested : QFile::decodeName(m_BackupChoice.strOutput.c_str());
+    if (QFileInfo(path).isDir())
+        path = QDir(path).filePath(suggested);
+    path = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const std::string destination = QFile::encodeName(path).toStdString();
+    if (QFileInfo::exists(path) && !m_BackupChoice.bForce) {
+        // The window asks before it replaces a file; here the command line
+        // has said it beforehand or not at all.
+        m_strRefusal = destination + " is already there: give --force to replace it, or --output with another name";
+        return std::string();
+    }
+    return destination;
+}
+
+std::optional<std::string> CTerminalView::AskOnTerminal(const std::string& question)
+{
+    m_Console.EndStatus();
+    WriteAll(STDERR_FILENO, question);
+    // The terminal hands over a whole line at a time: each read takes what
+    // has come, and never waits.
+    std::string line;
+    bool bEnded = false;
+    QEventLoop asking;
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &asking, [&] {
+        char buffer[256];
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            return;
+        if (n <= 0) {
+            bEnded = true;
+        } else {
+            line.append(buffer, static_cast<size_t>(n));
+            bEnded = line.find('\n') != std::string::npos;
+        }
+        if (bEnded)
+            asking.quit();
+    });
+    m_pAsking = &asking;
+    if (m_nSignal == 0)
+        asking.exec();
+    m_pAsking = nullptr;
+    if (line.empty() || line.find('\n') == std::string::npos) {
+        WriteAll(STDERR_FILENO, "\n");  // the prompt's line ends here
+        return std::nullopt;
+    }
+    line.erase(line.find('\n'));
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return line;
 }

@@ -10,7 +10,17 @@
 #include "RestoreView.h"
 
 #include <functional>
+#include <optional>
 #include <string>
+
+class QEventLoop;
+
+// What a backup's run was told on its command line.
+struct BackupChoice {
+    int nModel = 0;          // 1 the KR-730's, 2 the KN-730's; 0: ask on the terminal if the panel holds both
+    std::string strOutput;   // a file, a folder for the suggested name, "-" for standard output; empty: the suggested name here
+    bool bForce = false;     // a file already there may be replaced
+};
 
 class CTerminalView : public CRestoreView {
 public:
@@ -25,11 +35,18 @@ public:
     // terminal has no place in the event loop, which the stop signals need.
     // SIGINT, SIGTERM and SIGHUP meanwhile stop it as the window's stop does.
     const RestoreOutcome& Restore(const std::string& file);
+    // Takes the panel's backup as `choice` says, and returns once the attempt
+    // has ended, as Restore does.
+    const RestoreOutcome& Backup(const BackupChoice& choice);
 
     // Every command and reply of the attempt's session, the password masked.
     std::string SessionTranscript() const { return m_Engine.SessionTranscript(); }
     // The signal that stopped the attempt (or came after its end); 0 for none.
     int StopSignal() const { return m_nSignal; }
+    // Why a backup's question was not answered from the terminal or the
+    // command line (no terminal to ask which model, a file there without
+    // --force); empty when nothing was refused.
+    const std::string& Refusal() const { return m_strRefusal; }
 
 private:
     // Runs the event loop from `start` (an engine command) to the attempt's end.
@@ -47,9 +64,12 @@ private:
     void AttemptStarted() override {}
     void TransferStarted() override { m_bTransferring = true; }
     void AttemptEnded(const RestoreOutcome& outcome) override;
-    // A restore asks neither.
-    int AskBackupModel() override { return 0; }
-    std::string AskBackupDestination(const std::string&) override { return std::string(); }
+    int AskBackupModel() override;
+    std::string AskBackupDestination(const std::string& suggestedName) override;
+    // Puts `question` on the terminal and reads a line of answer while the
+    // event loop runs on, so that a stop signal still stops the attempt;
+    // nothing when the input ended or a stop came first.
+    std::optional<std::string> AskOnTerminal(const std::string& question);
 
     CRestoreEngine m_Engine;  // first of the members: it may use none of the view's
     CConsole& m_Console;
@@ -59,4 +79,7 @@ private:
     bool m_bProgressTick = false;  // the next text is the progress timer's words for the bar
     bool m_bTransferring = false;
     int m_nSignal = 0;
+    BackupChoice m_BackupChoice;
+    std::string m_strRefusal;
+    QEventLoop* m_pAsking = nullptr;  // while a question waits for its answer
 };

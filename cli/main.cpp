@@ -15,10 +15,12 @@ namespace {
 
 const char* const kHelp =
     "Usage: torlund-cli COMMAND [options] ...\n"
-    "Torlund, the Halvik restore utility, from a terminal: sends a KR-730 or KN-730 panel's XML\n"
-    "backup file back to the panel over FTP, as Torlund's window does, with no display needed.\n"
+    "Torlund, the Halvik restore utility, from a terminal: takes a KR-730 or KN-730 panel's XML\n"
+    "backup file from the panel, and sends it back to the panel over FTP after a factory reset, as\n"
+    "Torlund's window does, with no display needed.\n"
     "\n"
     "Commands:\n"
+    "  backup [options]        Take the panel's backup and save it, before its reset.\n"
     "  restore [options] FILE  Send the backup FILE to the panel, after its reset to factory\n"
     "                          defaults.\n"
     "\n"
@@ -67,10 +69,12 @@ int main(int argc, char** argv)
 
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() < 2)
-        return RefuseCommandLine("a command is needed: restore");
+        return RefuseCommandLine("a command is needed: backup or restore");
     const QString command = arguments.at(1);
     if (command == QLatin1String("restore"))
         return RunRestoreCommand(arguments.mid(2));
+    if (command == QLatin1String("backup"))
+        return RunBackupCommand(arguments.mid(2));
     if (command == QLatin1String("-h") || command == QLatin1String("--help") || command == QLatin1String("help")) {
         WriteAll(STDOUT_FILENO, kHelp);
         return 0;

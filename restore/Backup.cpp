@@ -124,6 +124,7 @@ void CRestoreEngine::CancelBackup(const std::string& reason)
     RestoreOutcome outcome;
     outcome.bBackup = true;
     outcome.bStopped = true;
+    outcome.eStage = CurrentStage();  // the question after the listing, not the file check
     outcome.strReason = "The backup was cancelled: " + reason + ".";
     outcome.strDetail = "Nothing was fetched or saved.";
     m_strLog += "Backup cancelled: " + reason + ". " + outcome.strDetail + "\r\n";

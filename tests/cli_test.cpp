@@ -10,6 +10,7 @@
 #include "VsftpdServer.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -293,6 +294,12 @@ std::vector<int> ExpectedPieces(size_t size)
     return pieces;
 }
 
+std::string ReadWhole(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+}
+
 QJsonObject JsonOf(const std::string& out)
 {
     QJsonParseError error {};
@@ -426,7 +433,7 @@ TEST_F(CliTest, AWrongCommandLineIsRefusedInOneLine)
     };
     const QString at = panel.Address();
     const std::vector<Case> cases = {
-        {{}, "a command is needed: restore"},
+        {{}, "a command is needed: backup or restore"},
         {{"frobnicate"}, "unknown command 'frobnicate'"},
         {{"--yes", "restore", file}, "unknown option '--yes'; a command comes first"},
         {{"restore", "--yes", "--panel", at}, "a backup file to send is needed"},
@@ -885,14 +892,258 @@ TEST_F(CliTest, HelpAndVersion)
         EXPECT_EQ(help.strErr, "");
         EXPECT_EQ(help.strOut.rfind("Usage: torlund-cli COMMAND", 0), 0u) << help.strOut;
         EXPECT_NE(help.strOut.find("restore [options] FILE"), std::string::npos) << help.strOut;
+        EXPECT_NE(help.strOut.find("backup [options]"), std::string::npos) << help.strOut;
         EXPECT_NE(help.strOut.find("torlund-cli(1)"), std::string::npos) << help.strOut;
     }
     const ToolRun restore = RunTool({"restore", "--help"});
     EXPECT_EQ(restore.nExitCode, 0);
     EXPECT_EQ(restore.strOut.rfind("Usage: torlund-cli restore [options] FILE\n", 0), 0u) << restore.strOut;
     for (const char* option : {"--panel <HOST[:PORT]>", "--user <NAME>", "--password-stdin", "-y, --yes", "-q, --quiet",
-                               "--json", "--transcript <FILE>", "-h, --help", "torlund-cli(1)"})
+                               "--json", "--transcript <FILE>", "--no-read-back", "-h, --help", "torlund-cli(1)"})
         EXPECT_NE(restore.strOut.find(option), std::string::npos) << option << " missing from:\n" << restore.strOut;
+    const ToolRun backup = RunTool({"backup", "--help"});
+    EXPECT_EQ(backup.nExitCode, 0);
+    EXPECT_EQ(backup.strOut.rfind("Usage: torlund-cli backup [options]\n", 0), 0u) << backup.strOut;
+    for (const char* option : {"--panel <HOST[:PORT]>", "-o, --output <FILE>", "-f, --force", "--model <MODEL>", "--json"})
+        EXPECT_NE(backup.strOut.find(option), std::string::npos) << option << " missing from:\n" << backup.strOut;
+}
+
+// --json after a restore says how the read-back went: equal, different
+// (with the first differing byte: no exit status 0), not compared (the
+// panel's verdict stands), or off; --no-read-back fetches nothing.
+TEST_F(CliTest, JsonSaysHowTheReadBackWent)
+{
+    struct Case {
+        const char* name;
+        QStringList simulator;
+        QStringList options;
+        int nExitCode;
+        const char* readBack;    // nullptr: null
+        qint64 nFirstDifference; // -1: null
+        bool bRetrieved;
+    };
+    const std::vector<Case> cases = {
+        {"equal", {}, {}, 0, "equal", -1, true},
+        {"a byte flipped", {"--flip-stored-byte", "200"}, {}, 6, "different", 200, true},
+        {"RETR refused", {"--fail", "RETR=550 Not allowed."}, {}, 0, "not-compared", -1, true},
+        {"off", {"--flip-stored-byte", "200"}, {"--no-read-back"}, 0, "off", -1, false},
+        {"not reached: the store failed", {"--final-reply", "452 Insufficient storage space."}, {}, 6, nullptr, -1, false},
+    };
+    const std::string path = Backup(1000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PanelSimulator panel(c.simulator);
+        const ToolRun run = RunTool(Restore(panel, path, QStringList {"--json"} + c.options));
+        EXPECT_EQ(run.nExitCode, c.nExitCode) << run.strErr;
+        const QJsonObject report = JsonOf(run.strOut);
+        if (c.readBack == nullptr) {
+            EXPECT_TRUE(report["read_back"].isNull()) << run.strOut;
+        } else {
+            EXPECT_EQ(report["read_back"].toString(), c.readBack) << run.strOut;
+        }
+        if (c.nFirstDifference < 0) {
+            EXPECT_TRUE(report["first_difference"].isNull()) << run.strOut;
+        } else {
+            EXPECT_EQ(report["first_difference"].toInteger(), c.nFirstDifference) << run.strOut;
+            EXPECT_EQ(report["outcome"].toString(), "failed");
+            EXPECT_EQ(Lines(run.strErr).filter("Successful Completion").size(), 0) << run.strErr;
+        }
+        if (c.readBack != nullptr && std::string(c.readBack) == "equal") {
+            EXPECT_EQ(report["read_back_length"].toInteger(), 1000) << run.strOut;
+        }
+        EXPECT_EQ(panel.Commands().filter(QRegularExpression("^RETR ")).size(), c.bRetrieved ? 1 : 0)
+            << panel.Commands().join(" | ").toStdString();
+    }
+}
+
+// torlund-cli backup: the panel's backup saved whole, under the suggested
+// name in a folder, under a name of the user's, or to standard output with
+// the log's lines on standard error.
+TEST_F(CliTest, BackupSavesThePanelsFileWhereItIsTold)
+{
+    PanelSimulator panel({"--model", "KN-730"});
+    const std::string held = panel.StoredFile("KN-730Backup.xml");
+    ASSERT_FALSE(held.empty());
+    const QString size = QString::number(held.size());
+    const QStringList backup {"backup", "--panel", panel.Address()};
+
+    // A folder: the suggested name, with the model, the address and the date.
+    const ToolRun intoFolder = RunTool(backup + QStringList {"--output", QString::fromStdString(files.Path())});
+    EXPECT_EQ(intoFolder.nExitCode, 0) << intoFolder.strErr;
+    const QStringList saved = QDir(QString::fromStdString(files.Path())).entryList(QDir::Files);
+    ASSERT_EQ(saved.size(), 1) << saved.join(", ").toStdString();
+    EXPECT_EQ(saved.first(), QStringLiteral("KN-730Backup-127.0.0.1_%1-%2.XML")
+                                 .arg(panel.Port()).arg(QDate::currentDate().toString("yyyy-MM-dd")));
+    const QString savedPath = QString::fromStdString(files.Path()) + "/" + saved.first();
+    EXPECT_EQ(ReadWhole(savedPath), held);
+    EXPECT_EQ(Lines(intoFolder.strOut).last(), "Backup saved: " + savedPath + " (" + size + " bytes)") << intoFolder.strOut;
+    EXPECT_FALSE(Lines(intoFolder.strOut).contains("Successful Completion"));
+
+    // A name of the user's, with --json: the object names it.
+    const QString named = QString::fromStdString(files.Path()) + "/site 4.XML";
+    const ToolRun asNamed = RunTool(backup + QStringList {"--output", named, "--json"});
+    EXPECT_EQ(asNamed.nExitCode, 0) << asNamed.strErr;
+    EXPECT_EQ(ReadWhole(named), held);
+    const QJsonObject report = JsonOf(asNamed.strOut);
+    EXPECT_EQ(report["command"].toString(), "backup");
+    EXPECT_EQ(report["outcome"].toString(), "confirmed");
+    EXPECT_EQ(report["file"].toString(), named);
+    EXPECT_EQ(report["bytes_received"].toInteger(), static_cast<qint64>(held.size()));
+    EXPECT_EQ(report["panel"].toString(), panel.Address());
+    EXPECT_FALSE(report.contains("bytes_sent")) << "a restore's member in a backup's object";
+
+    // Standard output: the bytes and nothing else.
+    const ToolRun toOutput = RunTool(backup + QStringList {"--output", "-"});
+    EXPECT_EQ(toOutput.nExitCode, 0) << toOutput.strErr;
+    EXPECT_EQ(toOutput.strOut, held);
+    EXPECT_TRUE(Lines(toOutput.strErr).contains("Backup written to standard output (" + size + " bytes)")) << toOutput.strErr;
+
+    EXPECT_EQ(panel.CompletedStores(), 0) << "a backup wrote to the panel";
+    EXPECT_TRUE(panel.Commands().filter(QRegularExpression("^(STOR|DELE|RNFR|APPE) ")).isEmpty());
+}
+
+// A backup never replaces a file unasked, never leaves a file of its own
+// where it failed, and each way it ends has its exit status.
+TEST_F(CliTest, BackupFailuresAndRefusalsHaveTheirStatus)
+{
+    const QString there = QString::fromStdString(files.Write("there.XML", "the technician's own file"));
+    const std::string folder = files.Path() + "/out";
+    QDir().mkpath(QString::fromStdString(folder));
+    const auto suggestedThere = [&](const PanelSimulator& panel) {
+        const QString name = QStringLiteral("%1/KR-730Backup-127.0.0.1_%2-%3.XML")
+                                 .arg(QString::fromStdString(folder)).arg(panel.Port())
+                                 .arg(QDate::currentDate().toString("yyyy-MM-dd"));
+        std::ofstream(name.toStdString()) << "yesterday's";
+    };
+    struct Case {
+        const char* name;
+        QStringList simulator;
+        QStringList options;
+        int nExitCode;
+        const char* reason;   // in the last line on standard error
+        bool bReached;        // the panel was connected to
+        std::function<void(const PanelSimulator&)> before = nullptr;
+    };
+    const std::vector<Case> cases = {
+        {"a file there", {}, {"--output", there}, 2, "is already there: give --force", false},
+        {"a folder that is not there", {}, {"--output", "/no/such/folder/b.XML"}, 2, "the folder /no/such/folder does not exist", false},
+        {"no such model", {}, {"--model", "KX-1"}, 2, "--model 'KX-1'", false},
+        {"a file argument", {}, {"b.XML"}, 2, "--output FILE, not 'b.XML'", false},
+        {"--json with standard output", {}, {"--output", "-", "--json"}, 2, "cannot both have standard output", false},
+        {"the suggested name there", {}, {"--output", QString::fromStdString(folder)}, 2,
+         "is already there: give --force to replace it, or --output with another name; nothing was fetched", true,
+         suggestedThere},
+        {"the login refused", {"--refuse-login"}, {"--output", QString::fromStdString(folder)}, 4, "(panel reply 530)", true},
+        {"no backup listed", {"--no-xml"}, {"--output", QString::fromStdString(folder)}, 5,
+         "The panel lists no *.XML file. Nothing was saved.", true},
+        {"RETR refused", {"--fail", "RETR=550 Permission denied."}, {"--output", QString::fromStdString(folder)}, 6,
+         "(panel reply 550). Nothing was saved.", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PanelSimulator panel(c.simulator);
+        if (c.before)
+            c.before(panel);
+        const QStringList before = QDir(QString::fromStdString(folder)).entryList(QDir::Files | QDir::Hidden);
+        const ToolRun run = RunTool(QStringList {"backup", "--panel", panel.Address()} + c.options);
+        EXPECT_EQ(run.nExitCode, c.nExitCode) << run.strOut << run.strErr;
+        ASSERT_FALSE(Lines(run.strErr).isEmpty());
+        EXPECT_TRUE(Lines(run.strErr).last().startsWith("torlund-cli: ")) << run.strErr;
+        EXPECT_TRUE(Lines(run.strErr).last().contains(c.reason)) << run.strErr;
+        EXPECT_EQ(!panel.Events("connect").empty(), c.bReached);
+        EXPECT_TRUE(panel.Commands().filter(QRegularExpression("^RETR ")).isEmpty() || c.nExitCode == 6)
+            << "fetched though refused: " << panel.Commands().join(" | ").toStdString();
+        EXPECT_EQ(ReadWhole(there), "the technician's own file");
+        EXPECT_EQ(QDir(QString::fromStdString(folder)).entryList(QDir::Files | QDir::Hidden), before)
+            << "a file was left or replaced";
+        QDir(QString::fromStdString(folder)).removeRecursively();
+        QDir().mkpath(QString::fromStdString(folder));
+    }
+
+    // --force replaces it.
+    PanelSimulator panel;
+    const ToolRun forced = RunTool({"backup", "--panel", panel.Address(), "--output", there, "--force"});
+    EXPECT_EQ(forced.nExitCode, 0) << forced.strErr;
+    EXPECT_EQ(ReadWhole(there), panel.StoredFile("KR-730Backup.xml"));
+}
+
+// A panel that holds both models' backups: --model says which; off a
+// terminal without it the run is refused before anything is fetched; on a
+// terminal it is asked, and any answer but 1 or 2 takes none.
+TEST_F(CliTest, BackupOfAPanelWithBothModelsBackups)
+{
+    const std::string kr = BackupContent(700, 1);
+    const std::string kn = BackupContent(900, 2);
+    const auto bothOn = [&](const PanelSimulator& panel) {
+        std::ofstream(panel.Directory().toStdString() + "/KR-730Backup.xml", std::ios::binary | std::ios::trunc) << kr;
+        std::ofstream(panel.Directory().toStdString() + "/KN-730Backup.xml", std::ios::binary | std::ios::trunc) << kn;
+    };
+    const QString saved = QString::fromStdString(files.Path() + "/b.XML");
+    struct Case {
+        const char* name;
+        QStringList options;
+        Input input;
+        const char* typed;     // on the terminal, once asked; nullptr: not asked; "": a Ctrl-C instead
+        int nExitCode;         // -1: ended by SIGINT
+        const std::string* content;  // saved; nullptr: nothing
+    };
+    const std::vector<Case> cases = {
+        {"--model KN-730", {"--model", "KN-730"}, Input::Nothing, nullptr, 0, &kn},
+        {"--model kr-730", {"--model", "kr-730"}, Input::Nothing, nullptr, 0, &kr},
+        {"no terminal to ask", {}, Input::Nothing, nullptr, 2, nullptr},
+        {"asked: 2", {}, Input::Terminal, "2\n", 0, &kn},
+        {"asked: KR-730", {}, Input::Terminal, "KR-730\n", 0, &kr},
+        {"asked: another answer", {}, Input::Terminal, "3\n", 8, nullptr},
+        {"asked: Ctrl-C", {}, Input::Terminal, "", -1, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PanelSimulator panel;
+        bothOn(panel);
+        QFile::remove(saved);
+        Tool tool(QStringList {"backup", "--panel", panel.Address(), "--output", saved} + c.options, {c.input});
+        if (c.typed != nullptr) {
+            ASSERT_TRUE(tool.PumpUntil([&] { return tool.Out().find("[1/2] ") != std::string::npos; }, 20s)) << tool.Out();
+            EXPECT_NE(tool.Out().find("The panel holds both KR-730Backup.xml and KN-730Backup.xml."), std::string::npos)
+                << tool.Out();
+            if (*c.typed == '\0')
+                tool.Signal(SIGINT);
+            else
+                tool.Type(c.typed);
+        }
+        ASSERT_TRUE(tool.Wait(30s)) << tool.Out() << tool.Err();
+        EXPECT_EQ(tool.ExitCode(), c.nExitCode) << tool.Out() << tool.Err();
+        EXPECT_EQ(tool.TermSignal(), c.nExitCode < 0 ? SIGINT : 0);
+        if (c.content != nullptr) {
+            EXPECT_EQ(ReadWhole(saved), *c.content);
+        } else {
+            EXPECT_FALSE(QFile::exists(saved));
+            EXPECT_TRUE(panel.Commands().filter(QRegularExpression("^RETR ")).isEmpty());
+        }
+        if (c.nExitCode == 2) {
+            EXPECT_TRUE(Lines(tool.Err()).last().contains("give --model KR-730 or --model KN-730")) << tool.Err();
+        }
+    }
+}
+
+// A stop signal while the backup comes in: the fetch ends at once, nothing
+// is saved, and the tool ends by the signal.
+TEST_F(CliTest, AStopSignalDuringABackupSavesNothing)
+{
+    PanelSimulator panel({"--hold-retrieve-after", "100"});
+    const QString saved = QString::fromStdString(files.Path() + "/b.XML");
+    Tool tool({"backup", "--panel", panel.Address(), "--output", saved});
+    ASSERT_TRUE(tool.PumpUntil([&] { return !panel.Commands().filter(QRegularExpression("^RETR ")).isEmpty(); }, 20s))
+        << tool.Err();
+    tool.Pump(300ms);  // the first 100 bytes are in; the rest never comes
+    const auto stopped = steady_clock::now();
+    tool.Signal(SIGTERM);
+    ASSERT_TRUE(tool.Wait(10s));
+    EXPECT_LT(steady_clock::now() - stopped, 3s);
+    EXPECT_EQ(tool.TermSignal(), SIGTERM) << tool.Out() << tool.Err();
+    EXPECT_FALSE(QFile::exists(saved));
+    EXPECT_TRUE(QDir(QString::fromStdString(files.Path())).entryList({"b.XML*", ".b.XML*"}, QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(Lines(tool.Out()).last().startsWith("Backup failed: ")) << tool.Out();
 }
 
 // With a real keyring (tests/with-keyring): the password the window stored

@@ -1,0 +1,100 @@
+// torlund-cli backup: the window's Back Up Panel, from a terminal.
+
+#include "Commands.h"
+
+#include "PanelCommand.h"
+#include "TerminalView.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <unistd.h>
+
+namespace {
+
+const char* const kDescription =
+    "Takes the panel's own backup (KR-730Backup.xml or KN-730Backup.xml in its FTP folder) before\n"
+    "a factory reset, as Torlund's window does with Back Up Panel: the same login and listing,\n"
+    "the file fetched at full speed, checked as a backup (its XML declaration and model tag, its\n"
+    "length against the panel's listing), and only then saved, in one step, so that no half file\n"
+    "ever stands under its name. Without --output it is saved in the current folder under a name\n"
+    "with the model, the panel's address and the date, such as\n"
+    "KR-730Backup-192.168.1.73-2026-12-18.XML.";
+
+const QCommandLineOption kOutput({QStringLiteral("o"), QStringLiteral("output")},
+                                 QStringLiteral("Save the backup as FILE (in FOLDER under the suggested name, when "
+                                                "FILE is a folder); '-' writes it to standard output, and the "
+                                                "log's lines go to standard error."),
+                                 QStringLiteral("FILE"));
+const QCommandLineOption kForce({QStringLiteral("f"), QStringLiteral("force")},
+                                QStringLiteral("Replace a file that is already there."));
+const QCommandLineOption kModel(QStringLiteral("model"),
+                                QStringLiteral("KR-730 or KN-730: the backup to take when the panel holds both "
+                                               "(asked on a terminal otherwise)."),
+                                QStringLiteral("MODEL"));
+
+}  // namespace
+
+int RunBackupCommand(const QStringList& arguments)
+{
+    CPanelCommand command("backup", "[options]", kDescription, {kOutput, kForce, kModel});
+    if (const std::optional<int> answered = command.Parse(arguments))
+        return *answered;
+    if (!command.Parser().positionalArguments().isEmpty())
+        return command.Refuse(QStringLiteral("the backup is saved with --output FILE, not '%1'")
+                                  .arg(command.Parser().positionalArguments().first()));
+    BackupChoice choice;
+    choice.bForce = command.Parser().isSet(kForce);
+    if (command.Parser().isSet(kModel)) {
+        const QString model = command.Parser().value(kModel);
+        if (model.compare(QLatin1String("KR-730"), Qt::CaseInsensitive) == 0)
+            choice.nModel = 1;
+        else if (model.compare(QLatin1String("KN-730"), Qt::CaseInsensitive) == 0)
+            choice.nModel = 2;
+        else
+            return command.Refuse(QStringLiteral("--model '%1': the model is KR-730 or KN-730").arg(model));
+    }
+    const PanelOptions& options = command.Options();
+    const bool bToStandardOutput = command.Parser().value(kOutput) == QLatin1String("-");
+    if (bToStandardOutput) {
+        if (options.bJson)
+            return command.Refuse(QStringLiteral("--json and --output - cannot both have standard output"));
+        // An XML file is no use on a screen, and would bury the log.
+        if (::isatty(STDOUT_FILENO) == 1)
+            return command.Refuse(QStringLiteral("--output -: standard output is a terminal; redirect it to a "
+                                                 "file, or give --output FILE"));
+        choice.strOutput = "-";
+    } else if (command.Parser().isSet(kOutput)) {
+        const QString output = command.Parser().value(kOutput);
+        const QFileInfo where(output);
+        if (output.isEmpty())
+            return command.Refuse(QStringLiteral("--output needs a file name"));
+        // Said before the panel is reached: the question is the command line's.
+        if (!where.isDir() && !where.absoluteDir().exists())
+            return command.Refuse(QStringLiteral("--output '%1': the folder %2 does not exist")
+                                      .arg(output, where.absolutePath()));
+        if (where.exists() && !where.isDir() && !choice.bForce)
+            return command.Refuse(QStringLiteral("--output '%1' is already there: give --force to replace it")
+                                      .arg(output));
+        choice.strOutput = QFile::encodeName(output).toStdString();
+    }
+    if (!command.ReadPassword())
+        return kExitUsage;
+
+    // With the backup on standard output, the log's lines give way to it.
+    CConsole console(options.bJson || bToStandardOutput, options.bQuiet);
+    RunReport run;
+    run.strCommand = "backup";
+    run.strPanel = PanelOf(options.login);
+    RestoreOutcome outcome;
+    std::string transcript;
+    {
+        CTerminalView view(console, options.login);
+        outcome = view.Backup(choice);
+        transcript = view.SessionTranscript();
+        run.nSignal = view.StopSignal();
+        run.strRefusal = view.Refusal();
+    }
+    run.strFile = outcome.strSavedPath;
+    return command.Finish(console, run, outcome, transcript);
+}
