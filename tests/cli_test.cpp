@@ -823,7 +823,7 @@ TEST_F(CliTest, ManyPanelsWithXargsAsTheReadmeShows)
 
 // A real FTP server, Debian's vsftpd, takes the restore byte for byte; a
 // Ctrl-C half-way leaves it no confirmed store.
-TEST_F(CliTest, RestoresToVsftpdAndACtrlCLeavesItNoConfirmedStore)
+TEST_F(CliTest, RestoresToVsftpdBacksUpFromItAndACtrlCLeavesItNoConfirmedStore)
 {
     VsftpdOptions options;
     options.bConnectFromPort20 = false;  // port 20 is one for the machine, and tests run side by side
@@ -839,13 +839,19 @@ TEST_F(CliTest, RestoresToVsftpdAndACtrlCLeavesItNoConfirmedStore)
     ASSERT_TRUE(server.WaitForTransfers(1, 5s));
     EXPECT_EQ(server.Transfers().back().cCompletion, 'c');
 
+    // What it holds now is the backup that a backup takes.
+    const ToolRun backup = RunTool({"backup", "--panel", address, "--output", "-"});
+    EXPECT_EQ(backup.nExitCode, 0) << backup.strErr;
+    EXPECT_EQ(backup.strOut, BackupContent(3000));
+    ASSERT_TRUE(server.WaitForTransfers(3, 5s));  // the restore's read-back, then the backup
+
     Tool stopped({"restore", "--yes", "--panel", address, QString::fromStdString(Backup(6000))}, {Input::Nothing, "", 100});
     ASSERT_TRUE(stopped.PumpUntil([&] { return stopped.Err().find(" %  ") != std::string::npos; }, 10s)) << stopped.Err();
     stopped.Signal(SIGINT);
     ASSERT_TRUE(stopped.Wait(10s));
     EXPECT_EQ(stopped.TermSignal(), SIGINT);
     EXPECT_FALSE(Lines(stopped.Out()).contains("Successful Completion"));
-    ASSERT_TRUE(server.WaitForTransfers(2, 5s));
+    ASSERT_TRUE(server.WaitForTransfers(4, 5s));
     EXPECT_EQ(server.Transfers().back().cCompletion, 'i') << "the server took a broken-off store as complete";
 }
 
