@@ -10,6 +10,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+const char* const kDataConnectionNeverCame =
+    "the panel could not connect back to this computer in time: it announced the data (a 1xx reply), but its "
+    "data connection had not come when this computer's FTP library stopped waiting for it, so nothing was "
+    "received; try again";
+
 namespace {
 
 // How long one poll sleeps at most; a wake-up or curl's own timers end it sooner.
@@ -33,6 +38,7 @@ int OnSocketOption(void* self, curl_socket_t socket, curlsocktype purpose)
             return CURL_SOCKOPT_ERROR;
         }
         control->dataSocket = socket;
+        control->dataAccepted = true;
         // Every end of a store's data but the orderly one is a reset, so
         // that the panel never takes a broken-off store (nor a crash or a
         // kill of this program) for a complete file. The orderly end lifts it.

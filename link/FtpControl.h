@@ -28,6 +28,10 @@ struct FailureFacts {
     bool connectBackMissing = false;
 };
 
+// Why curl's "done" for a read or a listing whose data connection never
+// came is no answer of the panel's.
+extern const char* const kDataConnectionNeverCame;
+
 // A one-line message for a failed request: "<doing>: <what went wrong>."
 std::string DescribeFailure(const char* doing, const FailureFacts& facts);
 
@@ -102,6 +106,11 @@ struct FtpControl {
     CURLcode result = CURLE_OK;   // of the last request that curl finished
     std::string panelIp;          // peer of the control connection, once logged in
     bool foreignPeer = false;     // a computer other than the panel took the data port
+    // The panel's data connection of the request came. curl (7.88) may end
+    // an active-mode read as complete when the panel's 1xx reply is in the
+    // moment the command goes out and its connection is not yet: no data
+    // ever came then, and an empty file or listing is not what the panel holds.
+    bool dataAccepted = false;
     std::string panelRefusal;     // a failure reply the panel sent during a store
     std::string lastCommand;      // the verb of the last command sent ("STOR"), for the reason of a silence
     Clock::time_point preliminaryReplyAt {};  // when the last 1xx reply came: the panel began a transfer

@@ -43,6 +43,7 @@ void CInternetFile::StartRead(const std::string& url)
     }
     CURL* curl = control.easy;
     control.foreignPeer = false;
+    control.dataAccepted = false;
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_UPLOAD, 0L);
     curl_easy_setopt(curl, CURLOPT_NOBODY, 0L);
@@ -120,6 +121,8 @@ void CInternetFile::EndRead(int how)
     const auto stop = static_cast<FtpControl::Stop>(how);
     // curl ends a read with CURLE_OK only after the data connection ended
     // in order and the panel's final reply was 226 or 250.
+    if (stop == FtpControl::Stop::Done && control.result == CURLE_OK && !control.dataAccepted)
+        Fail(CURLE_FTP_ACCEPT_FAILED, control.LastReply(), kReading, kDataConnectionNeverCame);
     if (stop == FtpControl::Stop::Done && control.result == CURLE_OK) {
         m_bReadEnded = true;
         m_bFinished = true;

@@ -445,6 +445,7 @@ int CFtpConnection::List(bool namesOnly, std::string& body)
     FtpControl& control = *m_pControl;
     CURL* curl = control.easy;
     control.foreignPeer = false;
+    control.dataAccepted = false;
     Listing listing;
     curl_easy_setopt(curl, CURLOPT_URL, Url("").c_str());
     curl_easy_setopt(curl, CURLOPT_NOBODY, 0L);
@@ -472,6 +473,11 @@ int CFtpConnection::List(bool namesOnly, std::string& body)
         Fail(CURLE_OPERATION_TIMEDOUT, "Listing failed");
     if (stop != FtpControl::Stop::Done)
         Fail(CURLE_ABORTED_BY_CALLBACK, "Listing failed");
+    if (control.result == CURLE_OK && !control.dataAccepted) {
+        const std::string message = std::string("Listing failed: ") + kDataConnectionNeverCame + ".";
+        control.transcript->Failure(message);
+        throw CInternetException(message, CURLE_FTP_ACCEPT_FAILED, control.LastReply());
+    }
     if (listing.tooLong)
         throw CInternetException("Listing failed: the panel sent a listing of more than "
                                      + std::to_string(kListingCapBytes >> 20) + " MiB, which no panel has.",

@@ -105,6 +105,7 @@ void CInternetFile::Start(const std::string& url)
     }
     CURL* curl = control.easy;
     control.foreignPeer = false;
+    control.dataAccepted = false;
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_NOBODY, 0L);
     curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);  // STOR in image type
