@@ -55,7 +55,7 @@ void CTerminalView::OnStopSignal(int signal)
     if (m_pAsking != nullptr)
         m_pAsking->quit();  // the question goes unanswered; the stop ends the attempt
     if (m_Engine.IsAttemptRunning())
-        m_Engine.RequestStop(SignalStopReason(signal));  // the attempt's end ends the loop
+        m_Engine.RequestStop(SignalStopReason(signal, m_Engine.IsBackupRunning()));  // the attempt's end ends the loop
     else
         QCoreApplication::exit();
 }
