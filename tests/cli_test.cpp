@@ -1134,6 +1134,8 @@ TEST_F(CliTest, BackupOfAPanelWithBothModelsBackups)
         if (c.nExitCode == 2) {
             EXPECT_TRUE(Lines(tool.Err()).last().contains("give --model KR-730 or --model KN-730")) << tool.Err();
         }
+        // The status is erased at the end, never left as a line of its own.
+        EXPECT_EQ(tool.Out().find("Stopping...\r\n"), std::string::npos) << tool.Out();
     }
 }
 
