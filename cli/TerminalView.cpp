@@ -52,10 +52,16 @@ void CTerminalView::OnStopSignal(int signal)
 {
     if (m_nSignal == 0)
         m_nSignal = signal;
-    if (m_pAsking != nullptr)
-        m_pAsking->quit();  // the question goes unanswered; the stop ends the attempt
+    if (m_pAsking != nullptr) {
+        // The question goes unanswered; the stop ends the attempt. Its line
+        // ends first, so that "Stopping..." is drawn on a line of its own and
+        // is erased with it, not left behind by the prompt's end.
+        WriteAll(STDERR_FILENO, "\n");
+        m_pAsking->quit();
+        m_pAsking = nullptr;
+    }
     if (m_Engine.IsAttemptRunning())
-        m_Engine.RequestStop(SignalStopReason(signal));  // the attempt's end ends the loop
+        m_Engine.RequestStop(SignalStopReason(signal, m_Engine.IsBackupRunning()));  // the attempt's end ends the loop
     else
         QCoreApplication::exit();
 }
@@ -174,9 +180,11 @@ std::optional<std::string> CTerminalView::AskOnTerminal(const std::string& quest
     m_pAsking = &asking;
     if (m_nSignal == 0)
         asking.exec();
+    const bool bLineEnded = m_pAsking == nullptr;  // by a stop
     m_pAsking = nullptr;
     if (line.empty() || line.find('\n') == std::string::npos) {
-        WriteAll(STDERR_FILENO, "\n");  // the prompt's line ends here
+        if (!bLineEnded)
+            WriteAll(STDERR_FILENO, "\n");  // the prompt's line ends here
         return std::nullopt;
     }
     line.erase(line.find('\n'));

@@ -230,6 +230,7 @@ void CRestoreEngine::OnBackupReceived(const std::string& data, const std::string
         }
         RestoreOutcome outcome;
         outcome.bBackup = true;
+        outcome.eStage = CurrentStage();  // the fetch's end, as a failed save to a file says
         outcome.nBytesReceived = data.size();
         outcome.strReason = problem;
         outcome.strDetail = "What went to standard output is not a whole backup.";
@@ -241,6 +242,7 @@ void CRestoreEngine::OnBackupReceived(const std::string& data, const std::string
     RestoreOutcome outcome;
     outcome.bBackup = true;
     outcome.bConfirmed = true;
+    outcome.eStage = CurrentStage();
     outcome.strSavedPath = m_strBackupDestination;
     outcome.nBytesReceived = data.size();
     const std::string size = std::to_string(data.size()) + " bytes";

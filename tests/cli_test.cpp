@@ -57,6 +57,7 @@ struct ToolSetup {
     std::string strInput = {};   // for a pipe: written, then closed
     unsigned nPauseMs = 10;      // the pause after each piece; 0: the product's own
     QStringList environment = {};  // NAME=value, added
+    std::string strStdout = {};  // a file to be standard output in place of the pipe (off a terminal)
 };
 
 // torlund-cli as a process of its own, killed if the test leaves it running.
@@ -162,6 +163,8 @@ Tool::Tool(const QStringList& arguments, const ToolSetup& setup)
                 ::dup2(tty, fd);
         } else {
             ::dup2(out[1], STDOUT_FILENO);
+            if (!setup.strStdout.empty())
+                ::dup2(::open(setup.strStdout.c_str(), O_WRONLY), STDOUT_FILENO);
             ::dup2(err[1], STDERR_FILENO);
             if (setup.input == Input::Pipe)
                 ::dup2(in[0], STDIN_FILENO);
@@ -993,6 +996,7 @@ TEST_F(CliTest, BackupSavesThePanelsFileWhereItIsTold)
     const QJsonObject report = JsonOf(asNamed.strOut);
     EXPECT_EQ(report["command"].toString(), "backup");
     EXPECT_EQ(report["outcome"].toString(), "confirmed");
+    EXPECT_EQ(report["stage"].toString(), "transfer");
     EXPECT_EQ(report["file"].toString(), named);
     EXPECT_EQ(report["bytes_received"].toInteger(), static_cast<qint64>(held.size()));
     EXPECT_EQ(report["panel"].toString(), panel.Address());
@@ -1029,6 +1033,7 @@ TEST_F(CliTest, BackupFailuresAndRefusalsHaveTheirStatus)
         const char* reason;   // in the last line on standard error
         bool bReached;        // the panel was connected to
         std::function<void(const PanelSimulator&)> before = nullptr;
+        const char* stdoutFile = nullptr;  // standard output, in place of a pipe
     };
     const std::vector<Case> cases = {
         {"a file there", {}, {"--output", there}, 2, "is already there: give --force", false},
@@ -1044,6 +1049,9 @@ TEST_F(CliTest, BackupFailuresAndRefusalsHaveTheirStatus)
          "The panel lists no *.XML file. Nothing was saved.", true},
         {"RETR refused", {"--fail", "RETR=550 Permission denied."}, {"--output", QString::fromStdString(folder)}, 6,
          "(panel reply 550). Nothing was saved.", true},
+        // The fetch went well; what was saved is not whole: not a bad backup file (3).
+        {"standard output full", {}, {"--output", "-"}, 6,
+         "Writing the backup to standard output failed: No space left on device.", true, nullptr, "/dev/full"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1051,7 +1059,10 @@ TEST_F(CliTest, BackupFailuresAndRefusalsHaveTheirStatus)
         if (c.before)
             c.before(panel);
         const QStringList before = QDir(QString::fromStdString(folder)).entryList(QDir::Files | QDir::Hidden);
-        const ToolRun run = RunTool(QStringList {"backup", "--panel", panel.Address()} + c.options);
+        ToolSetup setup;
+        if (c.stdoutFile != nullptr)
+            setup.strStdout = c.stdoutFile;
+        const ToolRun run = RunTool(QStringList {"backup", "--panel", panel.Address()} + c.options, setup);
         EXPECT_EQ(run.nExitCode, c.nExitCode) << run.strOut << run.strErr;
         ASSERT_FALSE(Lines(run.strErr).isEmpty());
         EXPECT_TRUE(Lines(run.strErr).last().startsWith("torlund-cli: ")) << run.strErr;
@@ -1129,6 +1140,8 @@ TEST_F(CliTest, BackupOfAPanelWithBothModelsBackups)
         if (c.nExitCode == 2) {
             EXPECT_TRUE(Lines(tool.Err()).last().contains("give --model KR-730 or --model KN-730")) << tool.Err();
         }
+        // The status is erased at the end, never left as a line of its own.
+        EXPECT_EQ(tool.Out().find("Stopping...\r\n"), std::string::npos) << tool.Out();
     }
 }
 
@@ -1149,7 +1162,8 @@ TEST_F(CliTest, AStopSignalDuringABackupSavesNothing)
     EXPECT_EQ(tool.TermSignal(), SIGTERM) << tool.Out() << tool.Err();
     EXPECT_FALSE(QFile::exists(saved));
     EXPECT_TRUE(QDir(QString::fromStdString(files.Path())).entryList({"b.XML*", ".b.XML*"}, QDir::Files | QDir::Hidden).isEmpty());
-    EXPECT_TRUE(Lines(tool.Out()).last().startsWith("Backup failed: ")) << tool.Out();
+    EXPECT_TRUE(Lines(tool.Out()).last().startsWith("Backup failed: The backup was stopped: the program was asked to end"))
+        << tool.Out();
 }
 
 // With a real keyring (tests/with-keyring): the password the window stored
