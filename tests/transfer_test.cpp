@@ -110,6 +110,9 @@ TEST_F(TransferTest, SendsTheFileInPacedPiecesByteForByte)
     };
     // 1024 and 2048 end on a read that returns nothing; 1280 on a read of 256;
     // 1000 and 60 never read after the check.
+    // The simulator tells the pieces apart by its reads: a gap that it keeps
+    // up with on a loaded machine under a sanitizer too.
+    SetChunkPauseMsForTesting(40);
     for (const Case c : {Case {1000, 1000}, Case {1024, 0}, Case {1280, 256}, Case {2048, 0}, Case {60, 60}}) {
         SCOPED_TRACE(c.size);
         PanelSimulator panel;
