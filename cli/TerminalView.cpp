@@ -136,6 +136,16 @@ int CTerminalView::AskBackupModel()
 
 std::string CTerminalView::AskBackupDestination(const std::string& suggestedName)
 {
+    // The engine asks which only when the panel holds both; with one, the
+    // suggested name says whose it is.
+    if (m_BackupChoice.nModel != 0) {
+        const std::string wanted = m_BackupChoice.nModel == 2 ? "KN-730" : "KR-730";
+        if (suggestedName.rfind(wanted, 0) != 0) {
+            m_strRefusal = "the panel holds no " + wanted + " backup, only the other model's, and --model asks for the "
+                           + wanted + "'s";
+            return std::string();
+        }
+    }
     if (m_BackupChoice.strOutput == "-")
         return m_BackupChoice.strOutput;
     const QString suggested = QFile::decodeName(suggestedName.c_str());

@@ -66,6 +66,7 @@ private:
     void AttemptEnded(const RestoreOutcome& outcome) override;
     int AskBackupModel() override;
     std::string AskBackupDestination(const std::string& suggestedName) override;
+    std::string UnansweredReason() const override { return m_strRefusal; }
     // Puts `question` on the terminal and reads a line of answer while the
     // event loop runs on, so that a stop signal still stops the attempt;
     // nothing when the input ended or a stop came first.

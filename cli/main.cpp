@@ -8,7 +8,9 @@
 #include "TransferRecord.h"
 
 #include <QCoreApplication>
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -53,10 +55,27 @@ void UseTestPiecePause()
         SetChunkPauseMsForTesting(pause);
 }
 
+// A standard stream that was closed (`>&-`) would be the number of the next
+// file opened, and the log's lines would go into whatever that is (Qt's own
+// event descriptor, the backup being saved): each becomes /dev/null, read
+// only, so that a write there fails as on a closed stream.
+void KeepClosedStandardStreamsClosed()
+{
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd)
+        if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+            const int opened = ::open("/dev/null", O_RDONLY);
+            if (opened >= 0 && opened != fd) {
+                ::dup2(opened, fd);
+                ::close(opened);
+            }
+        }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    KeepClosedStandardStreamsClosed();
     QCoreApplication app(argc, argv);
     // The window's names: the same settings file, keyring entry and locks.
     QCoreApplication::setOrganizationName(QStringLiteral("Halvik"));

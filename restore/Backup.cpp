@@ -87,7 +87,7 @@ void CRestoreEngine::ChooseBackup(const std::vector<FtpListingEntry>& found)
         if (!StillChoosing(attempt))
             return;  // stopped while asked: the stop has ended it
         if (model != 1 && model != 2) {
-            CancelBackup("no model was chosen");
+            CancelBackup(m_View.UnansweredReason().empty() ? "no model was chosen" : m_View.UnansweredReason());
             return;
         }
     }
@@ -103,7 +103,8 @@ void CRestoreEngine::ChooseBackup(const std::vector<FtpListingEntry>& found)
     if (!StillChoosing(attempt))
         return;
     if (destination.empty()) {
-        CancelBackup("no file was chosen to save it in");
+        CancelBackup(m_View.UnansweredReason().empty() ? "no file was chosen to save it in"
+                                                       : m_View.UnansweredReason());
         return;
     }
     m_strBackupDestination = destination;

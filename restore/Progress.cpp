@@ -192,14 +192,17 @@ void CRestoreEngine::OnTransferFinished()
             outcome.strConfirmation = "The panel confirmed and holds exactly this backup: " + all
                                       + " read back and compared.";
             break;
-        case RestoreOutcome::NotPossible:
+        case RestoreOutcome::NotPossible: {
+            // A stop during the read-back is the user's word, not the panel's failing.
+            const std::string notRead = m_bStopRequested ? "its read-back was stopped" : "it could not be read back";
             outcome.strConfirmation =
                 m_nStoredSize >= 0
-                    ? "The panel confirmed and holds all " + all
-                          + ", but it could not be read back, so the content was not compared."
+                    ? "The panel confirmed and holds all " + all + ", but " + notRead
+                          + ", so the content was not compared."
                     : "The panel confirmed all " + all + "; it does not tell the size it holds, so that was not "
-                      "checked, and it could not be read back, so the content was not compared.";
+                      "checked, and " + notRead + ", so the content was not compared.";
             break;
+        }
         default:
             outcome.strConfirmation =
                 m_nStoredSize >= 0

@@ -41,6 +41,10 @@ public:
     // it in, "-" for standard output, or an empty text to cancel (nothing is
     // fetched then). A file already there is replaced: ask first.
     virtual std::string AskBackupDestination(const std::string& suggestedName) = 0;
+    // Why the last of those two questions went unanswered when the view
+    // could not put it (no terminal to ask on, a file there that it may not
+    // replace); empty when the user cancelled it.
+    virtual std::string UnansweredReason() const { return std::string(); }
 
 protected:
     ~CRestoreView() = default;

@@ -58,6 +58,7 @@ struct ToolSetup {
     unsigned nPauseMs = 10;      // the pause after each piece; 0: the product's own
     QStringList environment = {};  // NAME=value, added
     std::string strStdout = {};  // a file to be standard output in place of the pipe (off a terminal)
+    bool bStdoutClosed = false;  // no standard output at all, as after `>&-`
 };
 
 // torlund-cli as a process of its own, killed if the test leaves it running.
@@ -170,6 +171,8 @@ Tool::Tool(const QStringList& arguments, const ToolSetup& setup)
                 ::dup2(in[0], STDIN_FILENO);
             else
                 ::dup2(::open("/dev/null", O_RDONLY), STDIN_FILENO);
+            if (setup.bStdoutClosed)
+                ::close(STDOUT_FILENO);  // last: an open above would take its number
         }
         ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
@@ -1034,6 +1037,7 @@ TEST_F(CliTest, BackupFailuresAndRefusalsHaveTheirStatus)
         bool bReached;        // the panel was connected to
         std::function<void(const PanelSimulator&)> before = nullptr;
         const char* stdoutFile = nullptr;  // standard output, in place of a pipe
+        const char* lastLogLine = nullptr; // how the log ends, where it says more than "Backup failed: " and the reason
     };
     const std::vector<Case> cases = {
         {"a file there", {}, {"--output", there}, 2, "is already there: give --force", false},
@@ -1043,7 +1047,11 @@ TEST_F(CliTest, BackupFailuresAndRefusalsHaveTheirStatus)
         {"--json with standard output", {}, {"--output", "-", "--json"}, 2, "cannot both have standard output", false},
         {"the suggested name there", {}, {"--output", QString::fromStdString(folder)}, 2,
          "is already there: give --force to replace it, or --output with another name; nothing was fetched", true,
-         suggestedThere},
+         suggestedThere, nullptr,
+         "is already there: give --force to replace it, or --output with another name. Nothing was fetched or saved."},
+        {"--model for the model the panel has not", {}, {"--model", "KN-730", "--output", QString::fromStdString(folder)},
+         2, "the panel holds no KN-730 backup, only the other model's", true, nullptr, nullptr,
+         "Backup cancelled: the panel holds no KN-730 backup, only the other model's"},
         {"the login refused", {"--refuse-login"}, {"--output", QString::fromStdString(folder)}, 4, "(panel reply 530)", true},
         {"no backup listed", {"--no-xml"}, {"--output", QString::fromStdString(folder)}, 5,
          "The panel lists no *.XML file. Nothing was saved.", true},
@@ -1067,6 +1075,10 @@ TEST_F(CliTest, BackupFailuresAndRefusalsHaveTheirStatus)
         ASSERT_FALSE(Lines(run.strErr).isEmpty());
         EXPECT_TRUE(Lines(run.strErr).last().startsWith("torlund-cli: ")) << run.strErr;
         EXPECT_TRUE(Lines(run.strErr).last().contains(c.reason)) << run.strErr;
+        if (c.lastLogLine != nullptr) {
+            ASSERT_FALSE(Lines(run.strOut).isEmpty());
+            EXPECT_TRUE(Lines(run.strOut).last().contains(c.lastLogLine)) << run.strOut;
+        }
         EXPECT_EQ(!panel.Events("connect").empty(), c.bReached);
         EXPECT_TRUE(panel.Commands().filter(QRegularExpression("^RETR ")).isEmpty() || c.nExitCode == 6)
             << "fetched though refused: " << panel.Commands().join(" | ").toStdString();
@@ -1139,6 +1151,7 @@ TEST_F(CliTest, BackupOfAPanelWithBothModelsBackups)
         }
         if (c.nExitCode == 2) {
             EXPECT_TRUE(Lines(tool.Err()).last().contains("give --model KR-730 or --model KN-730")) << tool.Err();
+            EXPECT_TRUE(Lines(tool.Out()).last().contains("give --model KR-730 or --model KN-730")) << tool.Out();
         }
         // The status is erased at the end, never left as a line of its own.
         EXPECT_EQ(tool.Out().find("Stopping...\r\n"), std::string::npos) << tool.Out();
@@ -1164,6 +1177,45 @@ TEST_F(CliTest, AStopSignalDuringABackupSavesNothing)
     EXPECT_TRUE(QDir(QString::fromStdString(files.Path())).entryList({"b.XML*", ".b.XML*"}, QDir::Files | QDir::Hidden).isEmpty());
     EXPECT_TRUE(Lines(tool.Out()).last().startsWith("Backup failed: The backup was stopped: the program was asked to end"))
         << tool.Out();
+}
+
+// With standard output closed (`>&-`) the log's lines go nowhere: never
+// into the backup being saved, nor into a descriptor of the tool's own.
+TEST_F(CliTest, AClosedStandardOutputTakesNothingElsesPlace)
+{
+    PanelSimulator panel;
+    const std::string held = panel.StoredFile("KR-730Backup.xml");
+    const QString saved = QString::fromStdString(files.Path() + "/b.XML");
+    ToolSetup closed;
+    closed.bStdoutClosed = true;
+    const ToolRun toFile = RunTool({"backup", "--panel", panel.Address(), "--output", saved}, closed);
+    EXPECT_EQ(toFile.nExitCode, 0) << toFile.strErr;
+    EXPECT_EQ(ReadWhole(saved), held);
+    const ToolRun toOutput = RunTool({"backup", "--panel", panel.Address(), "--output", "-"}, closed);
+    EXPECT_EQ(toOutput.nExitCode, 6) << toOutput.strErr;
+    EXPECT_NE(toOutput.strErr.find("Writing the backup to standard output failed: Bad file descriptor."), std::string::npos)
+        << toOutput.strErr;
+    const ToolRun restore = RunTool(Restore(panel, Backup(700)), closed);
+    EXPECT_EQ(restore.nExitCode, 0) << restore.strErr;
+}
+
+// A stop during the read-back leaves the panel's confirmation, and says
+// that the read-back was stopped, not that it could not be made.
+TEST_F(CliTest, AStopDuringTheReadBackIsSaidToBeAStop)
+{
+    PanelSimulator panel({"--hold-retrieve-after", "500"});
+    Tool tool(Restore(panel, Backup(1000), {"--json"}));
+    ASSERT_TRUE(tool.PumpUntil([&] { return tool.Err().find("Reading the backup back") != std::string::npos; }, 20s))
+        << tool.Err();
+    tool.Pump(200ms);
+    tool.Signal(SIGINT);
+    ASSERT_TRUE(tool.Wait(10s));
+    EXPECT_EQ(tool.TermSignal(), SIGINT);
+    const QJsonObject report = JsonOf(tool.Out());
+    EXPECT_EQ(report["read_back"].toString(), "not-compared");
+    EXPECT_EQ(report["confirmation"].toString(),
+              "The panel confirmed and holds all 1000 bytes, but its read-back was stopped, so the content was not "
+              "compared.");
 }
 
 // With a real keyring (tests/with-keyring): the password the window stored

@@ -535,7 +535,8 @@ TEST_F(TransferTest, AStopDuringTheReadBackEndsItAtOnceWithTheReset)
     // The panel confirmed the store and its size before: that stands.
     EXPECT_EQ(LogLines(win).last(), "Successful Completion");
     EXPECT_EQ(win.engine.LastOutcome().eReadBack, RestoreOutcome::NotPossible);
-    EXPECT_EQ(win.strBesideBar, "The panel confirmed and holds all 1000 bytes, but it could not be read back, so the "
+    // The user's stop, not a panel that cannot be read back.
+    EXPECT_EQ(win.strBesideBar, "The panel confirmed and holds all 1000 bytes, but its read-back was stopped, so the "
                                 "content was not compared.");
     ASSERT_TRUE(WaitUntil([&] { return !panel.Fields("retrieve-end", "how").isEmpty(); }, 5s));
     EXPECT_EQ(panel.Fields("retrieve-end", "how"), QStringList {"reset"});
