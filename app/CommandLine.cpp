@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QStringList>
 #include <QTranslator>
+#include <QUrl>
 #include <cstdio>
 #include <unistd.h>
 #include <vector>
@@ -173,7 +174,16 @@ void OnMessageWhileOpeningTheDisplay(QtMsgType type, const QMessageLogContext& c
 
 QString BackupFileArgument(const QString& argument)
 {
-    return QDir::cleanPath(QFileInfo(argument).absoluteFilePath());
+    // A launcher or a drag from a browser may hand over a file:// URL.
+    QString path = argument;
+    if (argument.startsWith(QLatin1String("file://"), Qt::CaseInsensitive)) {
+        QUrl url(argument);
+        if (url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+            url.setHost(QString());
+        if (url.isLocalFile() && url.host().isEmpty())
+            path = url.toLocalFile();
+    }
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
 CDisplayFailureGuard::CDisplayFailureGuard()

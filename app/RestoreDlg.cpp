@@ -506,6 +506,8 @@ bool CRestoreDlg::ConfirmStop(bool bAndClose)
 {
     if (!m_Engine.IsStoreBegun())
         return true;  // nothing is stored yet: the panel stays as it is
+    if (m_Engine.IsReadingBack())
+        return true;  // the panel confirmed the whole backup: a stop leaves only its compare undone
     QMessageBox ask(QMessageBox::Warning, QCoreApplication::applicationName(),
                     bAndClose ? tr("A backup is being sent to the panel. Stop the transfer and close?\n\n"
                                    "If you stop now, the panel will hold an incomplete backup.")

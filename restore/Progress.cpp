@@ -108,6 +108,7 @@ void CRestoreEngine::OnTimer(int /*nIDEvent*/)
 void CRestoreEngine::StartFinisher()
 {
     m_eStage = Stage::Finishing;
+    m_bReadingBack = false;
     const bool bPosted = m_LinkWorker.Post([this] {
         FinishTransfer();
         OnEventLoop([this] { OnTransferFinished(); });
@@ -155,8 +156,10 @@ void CRestoreEngine::FinishTransfer()
         const bool bSizeAsSent = m_nStoredSize < 0 || static_cast<uint64_t>(m_nStoredSize) == g_nFileSize;
         if (m_bStoreConfirmed && bSizeAsSent && m_bReadBack) {
             OnEventLoop([this] {
-                if (m_eStage == Stage::Finishing && !m_bStopRequested)
+                if (m_eStage == Stage::Finishing && !m_bStopRequested) {
+                    m_bReadingBack = true;
                     m_View.ShowTransferInfo("Reading the backup back from the panel to compare it...");
+                }
             });
             ReadBackStoredFile();
         }

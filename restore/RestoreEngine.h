@@ -66,6 +66,9 @@ public:
     bool IsBackupRunning() const { return IsAttemptRunning() && m_bBackup; }
     // A store is open on the panel: stopping now breaks it off.
     bool IsStoreBegun() const { return m_eStage == Stage::Transferring || m_eStage == Stage::Finishing; }
+    // The panel has confirmed the whole store and its size, and it is being
+    // read back: a stop now only leaves the content uncompared.
+    bool IsReadingBack() const { return m_eStage == Stage::Finishing && m_bReadingBack; }
     bool IsProgressTimerRunning() const { return m_ProgressTimer.isActive(); }
     // The user (or the system) chose to stop: nothing more goes to the panel,
     // a store already begun is broken off, and the attempt ends as failed for
@@ -192,6 +195,7 @@ private:
     RestoreOutcome m_Outcome;
     // Written on the link worker by the finisher, read after its result came back.
     bool m_bStoreConfirmed = false;
+    bool m_bReadingBack = false;     // on the event loop's thread only: the read-back has been announced
     bool m_bSourceChangedAfterSend = false;
     int64_t m_nStoredSize = -1;      // what the panel said it holds, -1 unknown
     std::string m_strFinishFault;

@@ -206,7 +206,7 @@ TEST(CommandLineTest, ADisplayThatCannotBeOpenedIsSaidInOneLine)
     EXPECT_EQ(offscreen.strErr, "");
 }
 
-// As the file picker gives it: absolute and without "." or "..".
+// As the file picker gives it: absolute and without "." or "..", a file:// URL as its path.
 TEST(CommandLineTest, AFileArgumentIsMadeAbsolute)
 {
     const QString here = QDir::currentPath();
@@ -216,6 +216,8 @@ TEST(CommandLineTest, AFileArgumentIsMadeAbsolute)
         {"/srv/panels//site 1/b.xml", "/srv/panels/site 1/b.xml"},
         {"/srv/./b.xml", "/srv/b.xml"},
         {"Sicherung für Zentrale.xml", here + "/Sicherung für Zentrale.xml"},
+        {"file:///srv/panels/site%201/b.xml", "/srv/panels/site 1/b.xml"},
+        {"file://localhost/srv/b.XML", "/srv/b.XML"},
     };
     for (const auto& [argument, absolute] : cases)
         EXPECT_EQ(BackupFileArgument(argument), absolute) << argument.toStdString();

@@ -226,6 +226,47 @@ TEST_F(WindowTransferTest, ClosingMidTransferAsksAndStopsCleanlyOnYes)
     nothingLeft.Check();
 }
 
+// Once the panel has confirmed the whole backup and its size, the read-back
+// only compares: Escape and Close stop it without the question that warns of
+// an incomplete backup, since the panel holds all of it.
+TEST_F(WindowTransferTest, StoppingTheReadBackAsksNothingAndKeepsTheConfirmation)
+{
+    SetChunkPauseMsForTesting(50);
+    for (const bool bClose : {false, true}) {
+        SCOPED_TRACE(bClose ? "Close" : "Escape");
+        PanelSimulator panel({"--hold-retrieve-after", "100"});
+        UsePanel(panel.Address());
+        CRestoreDlg window;
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        TypePath(window, Backup(1000));
+        PressUpload(window);
+        const auto besideBar = [&] { return static_cast<QLabel*>(window.GetDlgItem(IDC_TRANSFER_INFO))->toolTip(); };
+        ASSERT_TRUE(WaitUntil([&] { return besideBar().startsWith("Reading the backup back"); }, 30s))
+            << besideBar().toStdString();
+        QString asked;
+        {
+            ModalScript anyBox({[&](QWidget* w) {
+                if (auto* box = qobject_cast<QMessageBox*>(w))
+                    asked = box->text();
+                static_cast<QDialog*>(w)->reject();
+                return true;
+            }});
+            if (bClose)
+                static_cast<QPushButton*>(window.GetDlgItem(IDCANCEL))->click();
+            else
+                QTest::keyClick(&window, Qt::Key_Escape);
+            ASSERT_TRUE(WaitUntil([&] { return !window.IsAttemptRunning(); }, 5s)) << "the read-back was not stopped";
+        }
+        EXPECT_EQ(asked, QString()) << "a question came up at a stop of the read-back";
+        EXPECT_EQ(window.isVisible(), !bClose);
+        EXPECT_EQ(LogLines(window).last(), "Successful Completion");
+        EXPECT_EQ(besideBar(), "The panel confirmed and holds all 1000 bytes, but it could not be read back, so the "
+                               "content was not compared.");
+        EXPECT_EQ(panel.CompletedStores(), 1);
+    }
+}
+
 TEST_F(WindowTransferTest, ASignalToEndBreaksTheTransferOffFirst)
 {
     SetChunkPauseMsForTesting(100);
