@@ -508,11 +508,21 @@ bool CRestoreDlg::ConfirmStop(bool bAndClose)
         return true;  // nothing is stored yet: the panel stays as it is
     if (m_Engine.IsReadingBack())
         return true;  // the panel confirmed the whole backup: a stop leaves only its compare undone
-    QMessageBox ask(QMessageBox::Warning, QCoreApplication::applicationName(),
-                    bAndClose ? tr("A backup is being sent to the panel. Stop the transfer and close?\n\n"
-                                   "If you stop now, the panel will hold an incomplete backup.")
-                              : tr("A backup is being sent to the panel. Stop the transfer?\n\n"
-                                   "If you stop now, the panel will hold an incomplete backup."),
+    QString question;
+    if (m_Engine.IsAwaitingConfirmation())
+        question = bAndClose ? tr("The whole backup was sent; the panel has not confirmed it yet. "
+                                  "Stop waiting and close?\n\n"
+                                  "If you stop now, the panel may hold the whole backup, but unconfirmed: "
+                                  "upload it again.")
+                             : tr("The whole backup was sent; the panel has not confirmed it yet. Stop waiting?\n\n"
+                                  "If you stop now, the panel may hold the whole backup, but unconfirmed: "
+                                  "upload it again.");
+    else
+        question = bAndClose ? tr("A backup is being sent to the panel. Stop the transfer and close?\n\n"
+                                  "If you stop now, the panel will hold an incomplete backup.")
+                             : tr("A backup is being sent to the panel. Stop the transfer?\n\n"
+                                  "If you stop now, the panel will hold an incomplete backup.");
+    QMessageBox ask(QMessageBox::Warning, QCoreApplication::applicationName(), question,
                     QMessageBox::Yes | QMessageBox::No, this);
     ask.setDefaultButton(QMessageBox::No);
     return ask.exec() == QMessageBox::Yes;

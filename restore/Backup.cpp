@@ -23,8 +23,6 @@
 
 namespace {
 
-const char* ModelName(int model) { return model == 2 ? "KN-730" : "KR-730"; }
-
 // How often the bar and the text beside it hear how far a fetch is.
 constexpr std::chrono::milliseconds kReceivedShownEvery(100);
 

@@ -6,3 +6,5 @@ int BackupKindOf(const char* block);
 
 // The file name the panel expects for a backup of `kind` (1 or 2).
 const char* RemoteBackupName(int kind);
+// The model of `kind`: "KR-730" or "KN-730".
+const char* ModelName(int kind);

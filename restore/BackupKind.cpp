@@ -20,3 +20,8 @@ const char* RemoteBackupName(int kind)
 {
     return kind == 2 ? "KN-730Backup.xml" : "KR-730Backup.xml";
 }
+
+const char* ModelName(int kind)
+{
+    return kind == 2 ? "KN-730" : "KR-730";
+}

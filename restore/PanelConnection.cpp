@@ -10,6 +10,9 @@
 #include "RestoreEngine.h"
 #include "TransferRecord.h"
 
+#include <algorithm>
+#include <strings.h>
+
 namespace {
 
 const char* const kLoginRefusedLine = "Panel does not recognize application\r\n";
@@ -139,6 +142,25 @@ void CRestoreEngine::OnListed(const std::vector<FtpListingEntry>& found, const s
     }
     if (m_bBackup) {
         ChooseBackup(found);
+        return;
+    }
+    // A panel that lists the other model's backup file and not this one's is
+    // the other model's. Some services store a file of any name, and the
+    // panel would go on reading its own: the store's confirmation would then
+    // be no restore at all.
+    const auto listed = [&found](int kind) {
+        return std::any_of(found.begin(), found.end(), [kind](const FtpListingEntry& entry) {
+            return strcasecmp(entry.name.c_str(), RemoteBackupName(kind)) == 0;
+        });
+    };
+    const int otherKind = m_nBackupKind == 2 ? 1 : 2;
+    if (!listed(m_nBackupKind) && listed(otherKind)) {
+        m_strLog += "Backup File does not match system\r\n";
+        m_View.UpdateData(false);
+        FailAfterLogin(std::string("The panel lists ") + RemoteBackupName(otherKind) + " and no "
+                       + RemoteBackupName(m_nBackupKind) + ": it is a " + ModelName(otherKind) + " panel, and "
+                       + m_strFilePath.substr(m_strFilePath.rfind('/') + 1) + " is a " + ModelName(m_nBackupKind)
+                       + " backup. Nothing was sent.");
         return;
     }
     m_eStage = Stage::OpeningFile;

@@ -105,6 +105,12 @@ void CRestoreEngine::OnTimer(int /*nIDEvent*/)
     StartFinisher();
 }
 
+bool CRestoreEngine::IsAwaitingConfirmation() const
+{
+    return m_eStage == Stage::Finishing && !m_bReadingBack && !m_bStopRequested && !g_bTransferFailed
+           && g_nBytesSent == g_nFileSize;
+}
+
 void CRestoreEngine::StartFinisher()
 {
     m_eStage = Stage::Finishing;

@@ -3,6 +3,7 @@
 
 #include "RestoreEngine.h"
 
+#include "BackupCheck.h"
 #include "TransferRecord.h"
 
 #include <QLockFile>
@@ -145,7 +146,14 @@ void CRestoreEngine::FailBeforeStore(const std::string& reason, std::optional<Re
         return;
     }
     outcome.nFileSize = g_nFileSize;
-    if (m_bStopRequested) {
+    if (m_bStopRequested && m_eStage == Stage::OpeningFile) {
+        // The store's start may have reached the panel: real FTP services
+        // empty the file when they take it, before any data comes.
+        outcome.strDetail = std::string("The store had been asked for, so the panel may have emptied its ")
+                            + RemoteBackupName(m_nBackupKind) + ". Upload the file again.";
+        m_strLog += "Upload failed: " + reason + " " + outcome.strDetail + "\r\n";
+        m_View.UpdateData(false);
+    } else if (m_bStopRequested) {
         m_strLog += "Upload failed: " + reason + " Nothing was stored on the panel, which is as it was.\r\n";
         m_View.UpdateData(false);
     }

@@ -69,6 +69,9 @@ public:
     // The panel has confirmed the whole store and its size, and it is being
     // read back: a stop now only leaves the content uncompared.
     bool IsReadingBack() const { return m_eStage == Stage::Finishing && m_bReadingBack; }
+    // Every byte went out whole and the panel's verdict is awaited: a stop
+    // now leaves a panel that may hold all of it, unconfirmed.
+    bool IsAwaitingConfirmation() const;
     bool IsProgressTimerRunning() const { return m_ProgressTimer.isActive(); }
     // The user (or the system) chose to stop: nothing more goes to the panel,
     // a store already begun is broken off, and the attempt ends as failed for

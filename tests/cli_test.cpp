@@ -394,8 +394,9 @@ TEST_F(CliTest, EachFailureHasItsExitStatusAndItsLine)
          [&] { QDir().mkpath(QString::fromStdString(settingsFile)); },
          [&] { QDir().rmdir(QString::fromStdString(settingsFile)); }},
         {"no backup listed", {"--no-xml"}, backup, 5, "Server could not accomodate the FTP file", "The panel lists no *.XML file."},
-        {"the other model's backup", {}, [this] { return Backup(1000, 2); }, 5,
-         "Server could not accomodate the FTP file", "Opening the remote file failed"},
+        {"the other model's backup", {}, [this] { return Backup(1000, 2); }, 5, "Server could not accomodate the FTP file",
+         "The panel lists KR-730Backup.xml and no KN-730Backup.xml: it is a KR-730 panel, and backup.XML is a KN-730 "
+         "backup. Nothing was sent."},
         {"the data connection reset", {"--drop-data-after", "300"}, backup, 6, "Upload failed: Writing to the panel failed",
          "Writing to the panel failed"},
         {"a final reply of 452", {"--final-reply", "452 Insufficient storage space."}, backup, 6,
@@ -421,6 +422,7 @@ TEST_F(CliTest, EachFailureHasItsExitStatusAndItsLine)
         EXPECT_TRUE(named.first().startsWith("torlund-cli: ")) << run.strErr;
         if (c.nExitCode != 6) {
             EXPECT_EQ(panel.CompletedStores(), 0);  // the wrong size is of a store the panel took
+            EXPECT_TRUE(panel.Commands().filter("STOR").isEmpty()) << panel.Commands().join(" | ").toStdString();
         }
     }
 }
@@ -850,6 +852,16 @@ TEST_F(CliTest, RestoresToVsftpdBacksUpFromItAndACtrlCLeavesItNoConfirmedStore)
     EXPECT_EQ(backup.nExitCode, 0) << backup.strErr;
     EXPECT_EQ(backup.strOut, BackupContent(3000));
     ASSERT_TRUE(server.WaitForTransfers(3, 5s));  // the restore's read-back, then the backup
+
+    // A server takes a file of any name: a KN-730 backup for this KR-730
+    // "panel" is refused before any STOR, so that no untrue confirmation
+    // and no stray file come of it.
+    const ToolRun otherModel = RunTool({"restore", "--yes", "--panel", address, QString::fromStdString(Backup(1000, 2, "kn.XML"))});
+    EXPECT_EQ(otherModel.nExitCode, 5) << otherModel.strErr;
+    EXPECT_NE(otherModel.strErr.find("The panel lists KR-730Backup.xml and no KN-730Backup.xml"), std::string::npos)
+        << otherModel.strErr;
+    EXPECT_FALSE(server.StoredFile("KN-730Backup.xml").has_value());
+    EXPECT_EQ(server.Transfers().size(), 3u);
 
     Tool stopped({"restore", "--yes", "--panel", address, QString::fromStdString(Backup(6000))}, {Input::Nothing, "", 100});
     ASSERT_TRUE(stopped.PumpUntil([&] { return stopped.Err().find(" %  ") != std::string::npos; }, 10s)) << stopped.Err();

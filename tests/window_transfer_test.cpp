@@ -261,10 +261,34 @@ TEST_F(WindowTransferTest, StoppingTheReadBackAsksNothingAndKeepsTheConfirmation
         EXPECT_EQ(asked, QString()) << "a question came up at a stop of the read-back";
         EXPECT_EQ(window.isVisible(), !bClose);
         EXPECT_EQ(LogLines(window).last(), "Successful Completion");
-        EXPECT_EQ(besideBar(), "The panel confirmed and holds all 1000 bytes, but it could not be read back, so the "
+        EXPECT_EQ(besideBar(), "The panel confirmed and holds all 1000 bytes, but its read-back was stopped, so the "
                                "content was not compared.");
         EXPECT_EQ(panel.CompletedStores(), 1);
     }
+}
+
+// While the panel's verdict is awaited every byte is out: the question says
+// that the panel may hold the whole backup, not an incomplete one, and No
+// lets the restore end as it would have.
+TEST_F(WindowTransferTest, StoppingWhileTheVerdictIsAwaitedSaysTheBackupMayBeWhole)
+{
+    SetChunkPauseMsForTesting(20);
+    PanelSimulator panel({"--final-reply-delay", "3"});
+    UsePanel(panel.Address());
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    TypePath(dlg, Backup(500));
+    PressUpload(dlg);
+    const auto besideBar = [&] { return static_cast<QLabel*>(dlg.GetDlgItem(IDC_TRANSFER_INFO))->toolTip(); };
+    ASSERT_TRUE(WaitUntil([&] { return besideBar().startsWith("Waiting for the panel to confirm"); }, 30s))
+        << besideBar().toStdString();
+    auto no = AnswerNextMessageBox(QMessageBox::No);
+    QTest::keyClick(&dlg, Qt::Key_Escape);
+    ASSERT_TRUE(no->bSeen);
+    EXPECT_TRUE(no->strText.contains("The whole backup was sent; the panel has not confirmed it yet.")) << no->strText.toStdString();
+    EXPECT_FALSE(no->strText.contains("incomplete")) << no->strText.toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return !dlg.IsAttemptRunning(); }, 30s));
+    EXPECT_EQ(LogLines(dlg).last(), "Successful Completion");
 }
 
 TEST_F(WindowTransferTest, ASignalToEndBreaksTheTransferOffFirst)
@@ -336,11 +360,15 @@ TEST_F(WindowTransferTest, AStopBeforeTheStoreSendsNothingMore)
         QStringList simulator;
         QString waitingFor;  // the command the panel is slow to answer, as a pattern
         bool bStorSent;
+        QString logEnd;      // what the log's last line says of the panel
     };
+    const QString asItWas = "Nothing was stored on the panel, which is as it was.";
     const std::vector<Stage> stages = {
-        {"login", {"--slow", "PASS=3"}, "^PASS", false},
-        {"listing", {"--slow", "NLST=3", "--slow", "LIST=3"}, "^(NLST|LIST)", false},
-        {"opening the remote file", {"--slow", "STOR=3"}, "^STOR", true},
+        {"login", {"--slow", "PASS=3"}, "^PASS", false, asItWas},
+        {"listing", {"--slow", "NLST=3", "--slow", "LIST=3"}, "^(NLST|LIST)", false, asItWas},
+        // Real services empty the file when they take STOR: never "as it was".
+        {"opening the remote file", {"--slow", "STOR=3"}, "^STOR", true,
+         "The store had been asked for, so the panel may have emptied its KR-730Backup.xml. Upload the file again."},
     };
     enum class Way { Close, Escape, Signal };
     for (const Stage& stage : stages) {
@@ -368,6 +396,7 @@ TEST_F(WindowTransferTest, AStopBeforeTheStoreSendsNothingMore)
             EXPECT_EQ(window.isVisible(), way == Way::Escape) << "Escape stops; Close and a signal close too";
             EXPECT_EQ(window.ExitStatus(), way == Way::Signal ? 128 + SIGTERM : 0);
             EXPECT_TRUE(LogLines(window).last().contains("stopped")) << LogLines(window).last().toStdString();
+            EXPECT_TRUE(LogLines(window).last().endsWith(stage.logEnd)) << LogLines(window).last().toStdString();
             EXPECT_FALSE(LogLines(window).contains("Successful Completion"));
             WaitUntil([] { return false; }, 3500ms);  // whatever the slow panel does next, it has done
             const QStringList commands = panel.Commands();

@@ -243,6 +243,22 @@ Wenn Sie jetzt abbrechen, enthält die Zentrale eine unvollständige Sicherung.<
         <source>Panel backups (*.XML *.xml)</source>
         <translation>Sicherungen der Zentrale (*.XML *.xml)</translation>
     </message>
+    <message>
+        <source>The whole backup was sent; the panel has not confirmed it yet. Stop waiting and close?
+
+If you stop now, the panel may hold the whole backup, but unconfirmed: upload it again.</source>
+        <translation>Die ganze Sicherung ist gesendet; die Zentrale hat sie noch nicht bestätigt. Warten abbrechen und schließen?
+
+Wenn Sie jetzt abbrechen, enthält die Zentrale die Sicherung vielleicht ganz, aber unbestätigt: senden Sie sie dann erneut.</translation>
+    </message>
+    <message>
+        <source>The whole backup was sent; the panel has not confirmed it yet. Stop waiting?
+
+If you stop now, the panel may hold the whole backup, but unconfirmed: upload it again.</source>
+        <translation>Die ganze Sicherung ist gesendet; die Zentrale hat sie noch nicht bestätigt. Warten abbrechen?
+
+Wenn Sie jetzt abbrechen, enthält die Zentrale die Sicherung vielleicht ganz, aber unbestätigt: senden Sie sie dann erneut.</translation>
+    </message>
 </context>
 <context>
     <name>CSessionDetailsDlg</name>
