@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <cstdio>
@@ -214,6 +215,11 @@ bool ParsePanelAddress(const QString& text, std::string& host, INTERNET_PORT& po
     QString h = address;
     QString portText;
     bool hasPort = false;
+    if (address.contains(QLatin1String("://"))) {  // pasted from a browser or a file manager
+        error = QStringLiteral("%1 is not an address: write the host name or IP address alone, without ftp:// "
+                               "or http://.").arg(Quoted(address));
+        return false;
+    }
     if (address.startsWith('[')) {  // [IPv6] or [IPv6]:port
         const qsizetype close = address.indexOf(']');
         const QString rest = close < 0 ? QString() : address.mid(close + 1);
@@ -239,8 +245,11 @@ bool ParsePanelAddress(const QString& text, std::string& host, INTERNET_PORT& po
     }
     port = 0;
     if (hasPort) {
-        bool ok = false;
-        const uint value = portText.toUInt(&ok);
+        // Digits only: toUInt would take "+21" or " 21", to be saved as typed.
+        bool ok = !portText.isEmpty() && std::all_of(portText.begin(), portText.end(), [](QChar c) {
+            return c >= u'0' && c <= u'9';
+        });
+        const uint value = ok ? portText.toUInt(&ok) : 0;
         if (!ok || value < 1 || value > 65535) {
             error = QStringLiteral("The port %1 must be a number from 1 to 65535.").arg(Quoted(portText));
             return false;

@@ -538,6 +538,7 @@ TEST(PanelAddressTest, AcceptsHostsAndPortsAndExplainsTheRest)
         bool ok;
         const char* host;
         INTERNET_PORT port;
+        const char* said = "";  // in the error
     };
     const std::vector<Case> cases = {
         {kFactoryPanelAddress, true, kFactoryPanelAddress, 0},
@@ -548,6 +549,10 @@ TEST(PanelAddressTest, AcceptsHostsAndPortsAndExplainsTheRest)
         {"127.0.0.1:0", false, "", 0},
         {"127.0.0.1:65536", false, "", 0},
         {"127.0.0.1:ftp", false, "", 0},
+        {"127.0.0.1:+21", false, "", 0, "The port \"+21\" must be a number"},
+        {"127.0.0.1: 21", false, "", 0, "must be a number"},
+        {"ftp://127.0.0.1", false, "", 0, "without ftp:// or http://"},
+        {"http://127.0.0.1:2121/", false, "", 0, "without ftp:// or http://"},
         {"", false, "", 0},
         {"user@host", false, "", 0},
         {"host/path", false, "", 0},
@@ -565,6 +570,7 @@ TEST(PanelAddressTest, AcceptsHostsAndPortsAndExplainsTheRest)
             EXPECT_EQ(port, c.port);
         } else {
             EXPECT_FALSE(error.isEmpty());
+            EXPECT_TRUE(error.contains(c.said)) << error.toStdString();
             EXPECT_LT(error.size(), 120) << "a bad value is quoted whole: " << error.toStdString();
         }
     }
