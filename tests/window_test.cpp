@@ -627,7 +627,7 @@ TEST(PanelSettingsDialogTest, ASaveOverABrokenSettingsFileKeepsItAndSaysSo)
             QDir(kept).removeRecursively();
         }
     } cleanup {file, kept};
-    const QByteArray broken = "[Panel\nAddress=10.9.8.7\nUserName=Tech\n";  // the section never closes
+    const QByteArray broken = "[Panel\nAddress=127.9.8.7\nUserName=Tech\n";  // the section never closes
     const auto writeBroken = [&] {
         QDir().mkpath(QFileInfo(file).path());
         QFile out(file);
@@ -684,7 +684,7 @@ TEST(PanelSettingsDialogTest, ASaveOverABrokenSettingsFileKeepsItAndSaysSo)
     EXPECT_EQ(SettingsReadProblem(), "");
     EXPECT_EQ(PanelAddressSetting(), "127.0.0.1:2121");
     EXPECT_EQ(PanelUserSetting(), "Installer");
-    EXPECT_FALSE(contentOf(file).contains("10.9.8.7")) << "the new settings were merged into the broken ones";
+    EXPECT_FALSE(contentOf(file).contains("127.9.8.7")) << "the new settings were merged into the broken ones";
 }
 
 // QSettings shares one copy of a file among its objects, and the next of
