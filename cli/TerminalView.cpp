@@ -170,7 +170,6 @@ std::optional<std::string> CTerminalView::AskOnTerminal(const std::string& quest
     // The terminal hands over a whole line at a time: each read takes what
     // has come, and never waits.
     std::string line;
-    bool bEnded = false;
     QEventLoop asking;
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, &asking, [&] {
@@ -178,14 +177,10 @@ std::optional<std::string> CTerminalView::AskOnTerminal(const std::string& quest
         const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             return;
-        if (n <= 0) {
-            bEnded = true;
-        } else {
+        if (n > 0)
             line.append(buffer, static_cast<size_t>(n));
-            bEnded = line.find('\n') != std::string::npos;
-        }
-        if (bEnded)
-            asking.quit();
+        if (n <= 0 || line.find('\n') != std::string::npos)
+            asking.quit();  // the answer's line, or the end of the input
     });
     m_pAsking = &asking;
     if (m_nSignal == 0)

@@ -63,6 +63,13 @@ struct FtpControl {
     // `until` holds, it is done, `deadline` passes or a break-off is asked for.
     // Every way but Condition ends the request. Call with `driving` held.
     Stop Drive(const std::function<bool()>& until, Clock::time_point requestDeadline);
+    // A request with a data connection (a listing, a store, a read) begins:
+    // what the last one's data connection told is forgotten.
+    void BeginDataRequest()
+    {
+        foreignPeer = false;
+        dataAccepted = false;
+    }
     // Ends the running request, if any; mid-transfer that breaks it off and
     // curl drops the connection (a read's data connection with a reset).
     void EndRequest();

@@ -444,8 +444,7 @@ int CFtpConnection::List(bool namesOnly, std::string& body)
     RefuseRequestOnForbiddenThread("The listing");
     FtpControl& control = *m_pControl;
     CURL* curl = control.easy;
-    control.foreignPeer = false;
-    control.dataAccepted = false;
+    control.BeginDataRequest();
     Listing listing;
     curl_easy_setopt(curl, CURLOPT_URL, Url("").c_str());
     curl_easy_setopt(curl, CURLOPT_NOBODY, 0L);

@@ -104,8 +104,7 @@ void CInternetFile::Start(const std::string& url)
         throw CInternetException("A file is already open on this connection.");
     }
     CURL* curl = control.easy;
-    control.foreignPeer = false;
-    control.dataAccepted = false;
+    control.BeginDataRequest();
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_NOBODY, 0L);
     curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);  // STOR in image type

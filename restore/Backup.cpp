@@ -42,11 +42,7 @@ void CRestoreEngine::OnBackUpPanel()
 {
     if (IsAttemptRunning())
         return;  // never disturb a running attempt
-    m_View.UpdateData(true);
-    m_strLog.clear();
-    m_View.UpdateData(false);
-    m_View.ResetProgress();
-    m_View.ShowTransferInfo(std::string());
+    ClearLastAttempt();
     m_nBackupModel = 0;
     m_strBackupName.clear();
     m_nBackupListedSize = -1;

@@ -127,6 +127,8 @@ private:
     // afresh, then the process's transfer record and the panel's lock; false
     // (and the attempt ended) when another attempt holds either.
     bool BeginAttempt(bool bBackup);
+    // The last attempt's log, bar and words go, the path box read first.
+    void ClearLastAttempt();
 
     // The connection stage, step by step as the link worker reports.
     void LogIn(const std::string& password, bool bKeyringLocked);

@@ -113,15 +113,20 @@ bool CRestoreEngine::BeginAttempt(bool bBackup)
     return true;
 }
 
-void CRestoreEngine::OnBnClickedUpload()
+void CRestoreEngine::ClearLastAttempt()
 {
-    if (IsAttemptRunning())
-        return;  // never disturb a running attempt
     m_View.UpdateData(true);
     m_strLog.clear();
     m_View.UpdateData(false);
     m_View.ResetProgress();
     m_View.ShowTransferInfo(std::string());  // the last attempt's words go with its bar
+}
+
+void CRestoreEngine::OnBnClickedUpload()
+{
+    if (IsAttemptRunning())
+        return;  // never disturb a running attempt
+    ClearLastAttempt();
 
     if (!m_View.AskFactoryDefaults())
         return;
