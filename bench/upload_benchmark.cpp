@@ -1,6 +1,7 @@
 // Uploads backups of a few sizes to the panel simulator at the real pace,
 // through the real dialog, and measures per size: wall time against the
-// floor of ceil(n / 128) seconds, the program's CPU time as a share of the
+// floor of ceil(n / 128) seconds, the mean and the largest gap between two
+// pieces as the panel received them, the program's CPU time as a share of the
 // wall time, its peak memory, and the longest time the window's event loop
 // was held. A first run goes to a panel that takes 2 s for every reply.
 // Then what the read-back after a restore adds to its end, for a 100 KB
@@ -10,8 +11,10 @@
 //
 //   upload-benchmark [SIZE...]     default sizes: 1000 10000 50000 (about 8 minutes)
 //
-// Exits 1 when a target is missed: wall time within 2 % of the floor plus
-// 1.5 s (not for the slow panel, whose replies add to it), CPU below 1 % of
+// Exits 1 when a target is missed: wall time within the floor plus 0.6 s
+// (not for the slow panel, whose replies add to it), no gap under the pause,
+// a mean gap under 1.0002 s (reported, not enforced: a loaded machine adds
+// its wake-ups), CPU below 1 % of
 // one core, peak memory not growing with the size, the event loop never
 // held longer than 100 ms, the read-back of 100 KB adding less than 1 s.
 
@@ -89,8 +92,8 @@ int main(int argc, char** argv)
     QApplication::setApplicationName("Torlund");
     InitTorlundApplication();
 
-    std::printf("%-12s %8s %8s %8s %7s %7s %9s %7s  %s\n", "panel", "bytes", "floor s", "wall s", "over s", "cpu %",
-                "peak KiB", "held ms", "result");
+    std::printf("%-12s %8s %8s %8s %7s %9s %10s %9s %7s %9s %7s  %s\n", "panel", "bytes", "floor s", "wall s", "over s",
+                "min gap s", "mean gap s", "max gap s", "cpu %", "peak KiB", "held ms", "result");
     bool allMet = true;
     long firstPeak = 0;
     TempDir files;
@@ -136,14 +139,29 @@ int main(int argc, char** argv)
         const double heldMs =
             std::max(0.0, std::chrono::duration<double, std::milli>(longestGap).count() - 20.0);
 
+        // The pace as the panel saw it: from one piece's arrival to the next.
+        const std::vector<QJsonObject> pieces = panel.Events("piece");
+        double sumGap = 0, maxGap = 0, minGap = 1e9;
+        for (size_t i = 1; i < pieces.size(); ++i) {
+            const double gap = pieces[i]["t"].toDouble() - pieces[i - 1]["t"].toDouble();
+            sumGap += gap;
+            maxGap = std::max(maxGap, gap);
+            minGap = std::min(minGap, gap);
+        }
+        const double meanGap = pieces.size() > 1 ? sumGap / static_cast<double>(pieces.size() - 1) : 0;
+        // The simulator stamps a piece when its read returns, late by its own
+        // wake-up, which shortens the gap after a late stamp: allow for it.
+        const bool bPaced = pieces.size() < 2 || minGap >= kChunkPauseMs / 1000.0 - 0.005;
+
         const bool succeeded = ended && LogLines(dlg).value(LogLines(dlg).size() - 1) == "Successful Completion"
                                && panel.StoredFile("KR-730Backup.xml") == BackupContent(size);
-        const bool bInTime = run.bSlowPanel || wall <= floor * 1.02 + 1.5;
-        const bool met = succeeded && bInTime && cpuShare < 1.0 && peak <= firstPeak + 4096 && heldMs <= 100.0;
+        const bool bInTime = run.bSlowPanel || wall <= floor + 0.6;
+        const bool met = succeeded && bInTime && bPaced && cpuShare < 1.0 && peak <= firstPeak + 4096 && heldMs <= 100.0;
         allMet = allMet && met;
         const std::string held = run.bSlowPanel ? std::to_string(static_cast<int>(heldMs + 0.5)) : "-";
-        std::printf("%-12s %8zu %8.1f %8.2f %7.2f %7.3f %9ld %7s  %s\n", run.bSlowPanel ? "2 s replies" : "prompt",
-                    size, floor, wall, wall - floor, cpuShare, peak, held.c_str(),
+        std::printf("%-12s %8zu %8.1f %8.2f %7.2f %9.4f %10.5f %9.4f %7.3f %9ld %7s  %s\n",
+                    run.bSlowPanel ? "2 s replies" : "prompt", size, floor, wall, wall - floor, pieces.size() > 1 ? minGap : 0.0, meanGap, maxGap,
+                    cpuShare, peak, held.c_str(),
                     !succeeded ? "UPLOAD FAILED" : met ? "ok" : "TARGET MISSED");
         std::fflush(stdout);
     }

@@ -1,6 +1,13 @@
 // The paced sender: the backup goes to the panel in writes of at most
 // kChunkSize bytes, each by a chunk writer thread of its own, each followed
 // by the panel's pause.
+//
+// The pause is kept on an absolute clock: the next write may begin one pause
+// after the previous write returned, and not before. The writer hands back
+// a little before that moment, so that the sender's bookkeeping, the next
+// block's read and the next writer's start happen inside the pause instead
+// of after it; the next writer then waits out the rest. Thread starts and
+// wake-ups so do not add up piece after piece.
 
 #include "TransferRecord.h"
 
@@ -8,13 +15,34 @@
 #include "Thread.h"
 
 #include <QCryptographicHash>
+#include <sys/prctl.h>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <string>
 #include <vector>
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long before the next write may begin a writer hands back: ample for
+// a thread's start and a block's read on a loaded machine. A later start
+// only lengthens that one pause; it is never shortened.
+constexpr std::chrono::milliseconds kHandBackLead {50};
+
+// The earliest moment the next write may begin: one pause after the
+// previous write returned. Written by a chunk writer before g_evChunkDone,
+// read by the next one after g_evChunkGo and by the sender after
+// g_evChunkDone.
+Clock::time_point s_nextWriteAt;
+
+std::chrono::milliseconds Pause()
+{
+    return std::chrono::milliseconds(ChunkPauseMs());
+}
 
 // Whether the chunk writer's write failed; set before g_evChunkDone, read
 // after it.
@@ -140,6 +168,7 @@ unsigned SenderThreadProc(void* /*pParam*/)
     g_evStart.Lock();
     RememberSource();
     s_sentHash.reset();
+    s_nextWriteAt = Clock::time_point::min();
     uint32_t nOffset = 0;
     do {
         if (g_bStopRequested) {
@@ -178,6 +207,9 @@ unsigned SenderThreadProc(void* /*pParam*/)
         RecordTransferFault("The backup file ended after " + std::to_string(g_nBytesSent) + " bytes; it is shorter than when it was checked.");
     if (!g_bTransferFailed)
         SourceUnchanged();  // once more after the last byte
+    // The last piece's pause is the panel's too: the end of data waits for it.
+    if (!g_bTransferFailed)
+        std::this_thread::sleep_until(s_nextWriteAt);
     g_evSenderEnded.SetEvent();
     return 1;
 }
@@ -186,9 +218,13 @@ unsigned ChunkWriterThreadProc(void* pParam)
 {
     g_evChunkGo.Lock();
     const ChunkJob* pJob = static_cast<const ChunkJob*>(pParam);
+    // The pace is this thread's wake-up: no slack of the kernel's on top.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     try {
+        std::this_thread::sleep_until(s_nextWriteAt);
         pJob->pRemoteFile->Write(pJob->pChunk, pJob->nChunkLen);
-        Sleep(ChunkPauseMs());
+        s_nextWriteAt = Clock::now() + Pause();
+        std::this_thread::sleep_until(s_nextWriteAt - std::min(kHandBackLead, Pause() / 2));
     } catch (const CInternetException& e) {
         RecordTransferFault(e.what());
         s_bWriteFailed = true;
