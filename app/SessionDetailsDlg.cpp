@@ -1,5 +1,7 @@
 #include "SessionDetailsDlg.h"
 
+#include "WholeFile.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDateTime>
@@ -10,7 +12,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
+#include <QFile>
 #include <QVBoxLayout>
 
 CSessionDetailsDlg::CSessionDetailsDlg(const std::string& transcript, QWidget* pParent) : QDialog(pParent)
@@ -46,13 +48,10 @@ void CSessionDetailsDlg::OnCopy()
 
 bool CSessionDetailsDlg::SaveTo(const QString& path, QString& error) const
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || file.write(m_pText->toPlainText().toUtf8()) < 0
-        || !file.commit()) {
-        error = file.errorString();
-        return false;
-    }
-    return true;
+    // Whole and on the disk, or the file under that name as it was.
+    const std::string reason = SaveFileWhole(QFile::encodeName(path).toStdString(), m_pText->toPlainText().toUtf8().toStdString());
+    error = QString::fromLocal8Bit(reason.c_str());
+    return reason.empty();
 }
 
 void CSessionDetailsDlg::OnSave()

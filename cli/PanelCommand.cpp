@@ -1,8 +1,10 @@
 #include "PanelCommand.h"
 
+#include "WholeFile.h"
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <csignal>
 #include <unistd.h>
 
@@ -145,12 +147,14 @@ int CPanelCommand::Finish(CConsole& console, RunReport& run, const RestoreOutcom
 
     if (!m_Options.strTranscript.isEmpty() && !run.bDeclined) {
         // Written whole or not at all, as Details... saves it.
-        QSaveFile file(m_Options.strTranscript);
         const std::string text = transcript.empty() ? "The attempt did not reach the panel.\n" : transcript;
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Text)
-            || file.write(text.data(), static_cast<qint64>(text.size())) < 0 || !file.commit())
-            console.Error("the transcript could not be saved to " + m_Options.strTranscript.toStdString() + ": "
-                          + file.errorString().toStdString());
+        const std::string reason = SaveFileWhole(QFile::encodeName(m_Options.strTranscript).toStdString(), text);
+        run.bTranscript = true;
+        if (!reason.empty()) {
+            run.strTranscriptFailure = "the transcript could not be saved to " + m_Options.strTranscript.toStdString()
+                                       + ": " + reason;
+            console.Error(run.strTranscriptFailure);
+        }
     }
 
     // A backup's question left unanswered (the end of the input, another

@@ -94,6 +94,9 @@ std::string JsonReport(const RunReport& run, const RestoreOutcome& outcome)
         report["first_difference"] = Number(outcome.nFirstDifference);
         report["read_back_length"] = Number(outcome.nReadBackLength);
     }
+    if (run.bTranscript)
+        report["transcript_error"] =
+            run.strTranscriptFailure.empty() ? QJsonValue() : QJsonValue(Text(run.strTranscriptFailure));
     report["signal"] = run.nSignal != 0 ? QJsonValue(QStringLiteral("SIG") + QString::fromLatin1(sigabbrev_np(run.nSignal)))
                                         : QJsonValue();
     return QJsonDocument(report).toJson(QJsonDocument::Compact).toStdString() + "\n";

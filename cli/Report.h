@@ -33,6 +33,8 @@ struct RunReport {
     std::string strRefusal;   // a backup's question that the terminal or the command line could not answer
     int nSignal = 0;          // the signal that stopped the run, or 0
     int nExitStatus = 0;      // as the shell will see it
+    bool bTranscript = false; // --transcript was given
+    std::string strTranscriptFailure;  // why the transcript could not be saved, or empty
 };
 
 // One line: a JSON object with the outcome, the reason, the panel and the

@@ -9,10 +9,9 @@
 #include "PanelSettings.h"
 #include "RestoreEngine.h"
 #include "TransferRecord.h"
+#include "WholeFile.h"
 
 #include <QDate>
-#include <QFile>
-#include <QSaveFile>
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -266,12 +265,10 @@ std::string CRestoreEngine::SaveBackup(const std::string& data)
                    + (errno != 0 ? std::strerror(errno) : "it took only part of it") + ".";
         return std::string();
     }
-    // Written beside its place under a name of its own and renamed over it
-    // only when whole: a failure, a stop or a crash leaves the name as it was.
-    QSaveFile file(QFile::decodeName(m_strBackupDestination.c_str()));
-    if (!file.open(QIODevice::WriteOnly)
-        || file.write(data.data(), static_cast<qint64>(data.size())) != static_cast<qint64>(data.size())
-        || !file.commit())
-        return "Saving the backup as " + m_strBackupDestination + " failed: " + file.errorString().toStdString() + ".";
+    // Whole and on the disk, or the name as it was: a full disk, a failure, a
+    // stop or a crash never leaves a part of a backup under the chosen name.
+    const std::string reason = SaveFileWhole(m_strBackupDestination, data);
+    if (!reason.empty())
+        return "Saving the backup as " + m_strBackupDestination + " failed: " + reason + ".";
     return std::string();
 }

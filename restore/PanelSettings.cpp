@@ -1,6 +1,7 @@
 #include "PanelSettings.h"
 
 #include "PeerCheck.h"
+#include "WholeFile.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -18,8 +19,13 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <qt6keychain/keychain.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 const char* const kFactoryPanelAddress = "192.168.1.73";
 const char* const kFactoryUserName = "Corvex";
@@ -176,24 +182,82 @@ QString SettingsProblem(QSettings::Status status, const QString& fileName, const
     return QString();
 }
 
-// Whether the file's format is broken. QSettings says so only to the first
-// of its objects that parses the file in this process (the others share
-// that parse and say nothing), so a copy of the bytes is parsed afresh.
-bool FormatBroken(const QString& fileName)
+// What a settings file parses to, read afresh from `bytes`. QSettings shares
+// one parse of a file among its objects in this process (and says a broken
+// format only to the first of them), so the bytes are parsed under a name
+// of their own.
+struct Parsed {
+    bool bRead = false;  // a scratch copy could be made and read
+    QSettings::Status status = QSettings::NoError;
+    QVariantMap values;
+};
+// `path` must be a name that no QSettings of this process has read.
+Parsed ParseFile(const QString& path)
 {
-    QFile file(fileName);
+    Parsed parsed;
+    const QSettings probe(path, QSettings::IniFormat);
+    for (const QString& key : probe.allKeys())
+        parsed.values.insert(key, probe.value(key));
+    parsed.status = probe.status();
+    parsed.bRead = true;
+    return parsed;
+}
+Parsed ParseAfresh(const QByteArray& bytes)
+{
+    Parsed parsed;
     const QTemporaryDir scratch;
-    if (!file.open(QIODevice::ReadOnly) || !scratch.isValid())
-        return false;
+    if (!scratch.isValid())
+        return parsed;
     const QString copy = scratch.filePath(QStringLiteral("Torlund.conf"));
     {
         QFile out(copy);
-        if (!out.open(QIODevice::WriteOnly) || out.write(file.readAll()) < 0)
-            return false;
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush())
+            return parsed;
     }
-    QSettings probe(copy, QSettings::IniFormat);
-    probe.contains("Panel/Address");
-    return probe.status() == QSettings::FormatError;
+    return ParseFile(copy);
+}
+
+// How the file itself reads. Not there is no problem (the factory values);
+// a file that cannot be opened (no permission, a loop of symbolic links, a
+// folder) cannot be read; a file that is not blank but yields no panel
+// setting (NUL bytes that a crash leaves, binary, no [Panel] section) is as
+// broken as one whose format QSettings refuses.
+QSettings::Status FileStatus(const QString& fileName)
+{
+    const QByteArray path = QFile::encodeName(fileName);
+    struct stat info {};
+    if (::lstat(path.constData(), &info) != 0)
+        return QSettings::NoError;
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return errno == ENOENT ? QSettings::NoError : QSettings::AccessError;  // a link to nothing: not there
+    QByteArray bytes;
+    bool bRead = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    while (bRead) {
+        char buffer[16384];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        bRead = n >= 0;
+        if (n <= 0)
+            break;
+        bytes.append(buffer, n);
+    }
+    ::close(fd);
+    if (!bRead)
+        return QSettings::AccessError;
+    if (bytes.trimmed().isEmpty())
+        return QSettings::NoError;  // blank: nothing was there to lose
+    const Parsed parsed = ParseAfresh(bytes);
+    if (!parsed.bRead)
+        return QSettings::NoError;  // no scratch room: QSettings' own word stands
+    if (parsed.status != QSettings::NoError)
+        return parsed.status;
+    const QStringList keys = parsed.values.keys();
+    const bool bPanel = std::any_of(keys.begin(), keys.end(), [](const QString& key) {
+        return key.startsWith(QLatin1String("Panel/"));
+    });
+    return bPanel ? QSettings::NoError : QSettings::FormatError;
 }
 
 // Why the settings file cannot be read, as SettingsProblem says it.
@@ -202,9 +266,93 @@ QSettings::Status ReadStatus(QString& fileName)
     const QSettings settings = PanelSettingsFile();
     settings.contains("Panel/Address");  // QSettings reads on first use
     fileName = settings.fileName();
-    if (settings.status() == QSettings::NoError && FormatBroken(fileName))
-        return QSettings::FormatError;
-    return settings.status();
+    if (settings.status() != QSettings::NoError)
+        return settings.status();
+    return FileStatus(fileName);
+}
+
+// Whether two values say the same once written as text, as the settings
+// file holds them (a bool set is the text "true" read back).
+bool SameText(const QVariant& a, const QVariant& b)
+{
+    const auto isList = [](const QVariant& v) { return v.metaType().id() == QMetaType::QStringList; };
+    if (isList(a) || isList(b))
+        return a.toStringList() == b.toStringList();
+    return a.toString() == b.toString();
+}
+
+// The settings in the words of the settings file, as QSettings writes them,
+// checked whole: QSettings' own write is not (Qt buffers small writes, and
+// its QSaveFile renames the file into place after a failed flush, so a full
+// disk leaves an empty file that it calls written). It writes into a file of
+// its own beside the settings; what that holds is read back and parsed
+// afresh, and must give back every value. Empty, with `reason`, when not.
+QByteArray SettingsText(const QString& folder, const QVariantMap& values, QString& reason)
+{
+    QTemporaryFile scratch(folder + QStringLiteral("/.Torlund.conf.XXXXXX"));
+    if (!scratch.open()) {
+        reason = scratch.errorString();
+        return QByteArray();
+    }
+    scratch.close();
+    {
+        QSettings writer(scratch.fileName(), QSettings::IniFormat);
+        for (auto value = values.begin(); value != values.end(); ++value)
+            writer.setValue(value.key(), value.value());
+        writer.sync();
+        if (writer.status() != QSettings::NoError) {
+            reason = QStringLiteral("QSettings could not write them");
+            return QByteArray();
+        }
+    }
+    // Under a new name (a rename needs no room on the disk), so that the
+    // parse is of the bytes on the disk, not of the writer's shared copy.
+    QTemporaryFile renamed(folder + QStringLiteral("/.Torlund.conf.XXXXXX"));
+    if (!renamed.open()) {
+        reason = renamed.errorString();
+        return QByteArray();
+    }
+    renamed.close();
+    if (::rename(QFile::encodeName(scratch.fileName()).constData(), QFile::encodeName(renamed.fileName()).constData())
+        != 0) {
+        reason = QString::fromLocal8Bit(std::strerror(errno));
+        return QByteArray();
+    }
+    QFile written(renamed.fileName());
+    QByteArray bytes;
+    if (written.open(QIODevice::ReadOnly))
+        bytes = written.readAll();
+    const Parsed parsed = ParseFile(renamed.fileName());
+    bool bWhole = parsed.bRead && parsed.status == QSettings::NoError && parsed.values.size() == values.size();
+    for (auto value = values.begin(); bWhole && value != values.end(); ++value)
+        bWhole = parsed.values.contains(value.key()) && SameText(parsed.values.value(value.key()), value.value());
+    if (!bWhole) {
+        reason = QStringLiteral("what was written came back short (a full disk?)");
+        return QByteArray();
+    }
+    return bytes;
+}
+
+// Longer than any panel's: a host name has at most 253 characters, with
+// brackets and a port 261; a user name of a panel is a word.
+constexpr qsizetype kMostAddressChars = 261;
+constexpr qsizetype kMostUserChars = 256;
+
+// Why `value` is no `what` that a panel takes, or empty.
+QString ValueProblem(const QString& what, const QString& value, qsizetype most)
+{
+    for (qsizetype i = 0; i < value.size(); ++i)
+        if (value[i].category() == QChar::Other_Control)
+            return QStringLiteral("The %1 holds a control character (U+%2 at character %3), which no panel takes.")
+                .arg(what)
+                .arg(value[i].unicode(), 4, 16, QLatin1Char('0'))
+                .arg(i + 1);
+    if (value.size() > most)
+        return QStringLiteral("The %1 is %2 characters long; a panel takes at most %3.")
+            .arg(what)
+            .arg(value.size())
+            .arg(most);
+    return QString();
 }
 
 }  // namespace
@@ -299,57 +447,65 @@ bool SavePanelAddressAndUser(const QString& address, const QString& user, QStrin
     SettingsSaveNotes notes;
     QString fileName;
     const QSettings::Status readStatus = ReadStatus(fileName);
-    if (readStatus == QSettings::FormatError) {
+    const QByteArray path = QFile::encodeName(fileName);
+    struct stat info {};
+    // A folder is no settings file of anyone's: it stays, and nothing is written.
+    const bool bSetAside = readStatus == QSettings::FormatError
+                           || (readStatus == QSettings::AccessError && ::lstat(path.constData(), &info) == 0
+                               && !S_ISDIR(info.st_mode));
+    if (bSetAside) {
         // QSettings would merge the new values into what it could parse and
-        // drop the rest: the file is set aside whole, for whoever wants what
-        // else it held, and the settings start afresh.
+        // drop the rest, or write over what it could not read: the file (or
+        // the link that goes round in a loop) is set aside whole, for
+        // whoever wants what else it held, and the settings start afresh.
         notes.strKeptBroken = fileName + QStringLiteral(".broken");
-        if (QFileInfo::exists(notes.strKeptBroken) && !QFileInfo(notes.strKeptBroken).isDir())
-            QFile::remove(notes.strKeptBroken);  // an older copy: the file broken now is the one to keep
-        if (!QFile::rename(fileName, notes.strKeptBroken)) {
-            error = QStringLiteral("The settings file %1 cannot be read: its format is broken, and it cannot be "
-                                   "set aside as %2.")
-                        .arg(fileName, notes.strKeptBroken);
+        const QByteArray kept = QFile::encodeName(notes.strKeptBroken);
+        if (::lstat(kept.constData(), &info) == 0 && !S_ISDIR(info.st_mode))
+            ::unlink(kept.constData());  // an older copy: the file broken now is the one to keep
+        if (::rename(path.constData(), kept.constData()) != 0) {
+            error = readStatus == QSettings::FormatError
+                        ? QStringLiteral("The settings file %1 cannot be read: its format is broken, and it cannot "
+                                         "be set aside as %2.")
+                              .arg(fileName, notes.strKeptBroken)
+                        : QStringLiteral("The settings file %1 cannot be read, and it cannot be set aside as %2.")
+                              .arg(fileName, notes.strKeptBroken);
             notes.strKeptBroken.clear();
             if (pNotes != nullptr)
                 *pNotes = notes;
             return false;
         }
     }
-    // Written beside the file under a name of its own and renamed over it,
-    // so that a failed write leaves nothing behind: neither a part of a file
-    // nor unwritten values in the copy of the file that QSettings shares
-    // among its objects, which the next of them to sync would write.
-    QSettings::Status status = QSettings::AccessError;
+    // QSettings puts the values into the file's words beside it, and the
+    // file is written whole from them or not at all: a failed write leaves
+    // neither a part of a file nor unwritten values in the copy of the file
+    // that QSettings shares among its objects, which the next of them to
+    // sync would write.
+    QVariantMap values;
+    if (readStatus == QSettings::NoError) {
+        const QSettings current = PanelSettingsFile();
+        for (const QString& key : current.allKeys())
+            values.insert(key, current.value(key));  // whatever else the file holds stays
+    }
+    values.insert(QStringLiteral("Panel/Address"), address);
+    values.insert(QStringLiteral("Panel/UserName"), user);
+    if (readBack)
+        values.insert(QStringLiteral("Panel/ReadBack"), *readBack);
+    QString reason;
     const QString folder = QFileInfo(fileName).path();
-    QString written;
-    if (QDir().mkpath(folder)) {
-        QTemporaryFile file(folder + QStringLiteral("/Torlund.conf.XXXXXX"));
-        file.setAutoRemove(false);
-        if (file.open())
-            written = file.fileName();
-    }
-    if (!written.isEmpty()) {
-        QSettings settings(written, QSettings::IniFormat);
-        if (readStatus == QSettings::NoError) {
-            const QSettings current = PanelSettingsFile();
-            for (const QString& key : current.allKeys())
-                settings.setValue(key, current.value(key));  // whatever else the file holds stays
+    if (!QDir().mkpath(folder)) {
+        error = SettingsProblem(QSettings::AccessError, fileName, "written");
+    } else {
+        const QByteArray text = SettingsText(folder, values, reason);
+        if (!text.isEmpty()) {
+            // Readable by its user only, as QSettings makes it; an existing
+            // file keeps its permissions.
+            reason = QString::fromLocal8Bit(SaveFileWhole(path.toStdString(), text.toStdString(), 0600).c_str());
         }
-        settings.setValue("Panel/Address", address);
-        settings.setValue("Panel/UserName", user);
-        if (readBack)
-            settings.setValue("Panel/ReadBack", *readBack);
-        settings.sync();
-        status = settings.status();
-        if (status == QSettings::NoError
-            && ::rename(QFile::encodeName(written).constData(), QFile::encodeName(fileName).constData()) != 0)
-            status = QSettings::AccessError;  // not a file (a folder), or the folder refuses
-        if (status != QSettings::NoError)
-            QFile::remove(written);
+        if (!reason.isEmpty())
+            error = QStringLiteral("The settings file %1 cannot be written: %2.").arg(fileName, reason);
     }
-    error = SettingsProblem(status, fileName, "written");
-    if (!error.isEmpty() && !notes.strKeptBroken.isEmpty() && QFile::rename(notes.strKeptBroken, fileName))
+    if (!error.isEmpty() && !notes.strKeptBroken.isEmpty()
+        && ::rename(QFile::encodeName(notes.strKeptBroken).constData(), path.constData()) == 0)
         notes.strKeptBroken.clear();  // back as it was: nothing changed
     if (pNotes != nullptr)
         *pNotes = notes;
@@ -392,6 +548,20 @@ PanelLogin LoadPanelAddressAndUser(const PanelLoginOverride& override)
     if (!login.strProblem.empty())
         return login;
     const QString address = override.address.value_or(PanelAddressSetting());
+    const QString user = override.user.value_or(PanelUserSetting());
+    // Refused before anything connects or locks: a hand-edited or damaged
+    // file may hold anything, and the link sees a name only up to a NUL.
+    QString problem = ValueProblem(QStringLiteral("panel address"), address, kMostAddressChars);
+    if (problem.isEmpty())
+        problem = ValueProblem(QStringLiteral("user name"), user, kMostUserChars);
+    if (!problem.isEmpty()) {
+        const bool bSetting = problem.startsWith(QLatin1String("The panel address")) ? !override.address : !override.user;
+        if (bSetting)
+            problem += QStringLiteral(" It is in the settings file %1: set it again in Panel Settings.")
+                           .arg(PanelSettingsFile().fileName());
+        login.strProblem = problem.toStdString();
+        return login;
+    }
     QString error;
     if (!ParsePanelAddress(address, login.strHost, login.nPort, error)) {
         if (override.address) {
@@ -400,7 +570,7 @@ PanelLogin LoadPanelAddressAndUser(const PanelLoginOverride& override)
         }
         login.strHost = address.toStdString();  // the link refuses it with a reason
     }
-    login.strUser = override.user.value_or(PanelUserSetting()).toStdString();
+    login.strUser = user.toStdString();
     return login;
 }
 

@@ -15,6 +15,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <grp.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -22,6 +25,8 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -472,4 +477,70 @@ int RunUnprivileged(const std::function<int()>& check)
     int status = 0;
     waitpid(child, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+SmallDisk::SmallDisk(size_t nBytes)
+{
+    m_strMount = m_folder.path().toStdString() + "/disk";
+    if (!m_folder.isValid() || ::mkdir(m_strMount.c_str(), 0755) != 0) {
+        m_strSkipReason = "no folder for the small disk";
+        return;
+    }
+    // The calling thread's own namespace, not the process's: only this thread moves.
+    m_nOriginal = ::open("/proc/thread-self/ns/mnt", O_RDONLY | O_CLOEXEC);
+    m_nCwd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_nOriginal < 0 || m_nCwd < 0) {
+        m_strSkipReason = std::string("cannot open the thread's mount namespace: ") + std::strerror(errno);
+        return;
+    }
+    if (::unshare(CLONE_NEWNS) != 0) {
+        m_strSkipReason = std::string("a private mount namespace needs root (CAP_SYS_ADMIN) here: unshare: ")
+                          + std::strerror(errno);
+        return;
+    }
+    m_bMoved = true;
+    // Nothing mounted here reaches the machine's own namespace.
+    if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        m_strSkipReason = std::string("making / private in the new mount namespace: ") + std::strerror(errno);
+        return;
+    }
+    const std::string options = "size=" + std::to_string(nBytes) + ",mode=0755";
+    if (::mount("tmpfs", m_strMount.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0)
+        m_strSkipReason = std::string("mount -t tmpfs: ") + std::strerror(errno);
+}
+
+SmallDisk::~SmallDisk()
+{
+    if (m_bMoved) {
+        if (::setns(m_nOriginal, CLONE_NEWNS) != 0)
+            std::abort();  // the rest of the tests would see the wrong files
+        if (::fchdir(m_nCwd) != 0)
+            std::abort();
+    }
+    for (const int fd : {m_nOriginal, m_nCwd})
+        if (fd >= 0)
+            ::close(fd);
+}
+
+size_t SmallDisk::FreeBytes() const
+{
+    struct statvfs info {};
+    return ::statvfs(m_strMount.c_str(), &info) == 0 ? static_cast<size_t>(info.f_bavail) * info.f_frsize : 0;
+}
+
+bool SmallDisk::Fill(size_t nFree)
+{
+    const std::string filler = m_strMount + "/.filler";
+    const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const std::string block(4096, 'f');
+    while (::write(fd, block.data(), block.size()) > 0) {
+    }
+    const bool bFull = errno == ENOSPC;
+    struct stat info {};
+    const off_t keep = ::fstat(fd, &info) == 0 ? info.st_size - static_cast<off_t>(nFree) : 0;
+    const bool bLeft = bFull && keep >= 0 && ::ftruncate(fd, keep) == 0;
+    ::close(fd);
+    return bLeft && FreeBytes() + 4096 > nFree && FreeBytes() < nFree + 8192;
 }

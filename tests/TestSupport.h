@@ -175,3 +175,36 @@ private:
     std::string m_strPath;
     bool m_bRestored = false;
 };
+
+// A small file system of the calling thread's own: a tmpfs in a private
+// mount namespace, mounted on a folder of the test's, seen by this thread
+// and by the processes it starts meanwhile (the tool), by nobody else; it
+// goes with the object. Needs root (CAP_SYS_ADMIN).
+//
+//     SmallDisk disk(64 * 1024);
+//     if (!disk.SkipReason().empty()) GTEST_SKIP() << disk.SkipReason();
+//     disk.Fill(0);  // full: the next write fails with ENOSPC
+class SmallDisk {
+public:
+    explicit SmallDisk(size_t nBytes);
+    ~SmallDisk();
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+
+    // Empty when the disk is mounted; otherwise why not, for GTEST_SKIP().
+    const std::string& SkipReason() const { return m_strSkipReason; }
+    std::string Path() const { return m_strMount; }
+    // Fills the disk with a file of its own, so that about `nFree` bytes
+    // (whole pages) are left; false when it cannot.
+    bool Fill(size_t nFree);
+    // What the file system says is free.
+    size_t FreeBytes() const;
+
+private:
+    QTemporaryDir m_folder;
+    std::string m_strMount;
+    int m_nOriginal = -1;  // the thread's own mount namespace, to go back to
+    int m_nCwd = -1;       // and its working folder, which the move resets
+    bool m_bMoved = false;
+    std::string m_strSkipReason;
+};

@@ -1,9 +1,11 @@
-// The platform layer: the auto-reset event and the file's error descriptions.
+// The platform layer: the auto-reset event, the file's error descriptions,
+// and a file saved whole or not at all.
 
 #include "CEvent.h"
 #include "CFile.h"
 #include "TestSupport.h"
 #include "Thread.h"
+#include "WholeFile.h"
 
 #include <atomic>
 #include <cerrno>
@@ -12,7 +14,10 @@
 #include <fstream>
 #include <functional>
 #include <chrono>
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <set>
+#include <sstream>
 #include <iostream>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -251,4 +256,136 @@ TEST(CFileTest, ReadAtLeavesThePositionWhereReadGoesOn)
     EXPECT_EQ(file.ReadAt(text, 4, 8), 2u) << "past the end";
     ASSERT_EQ(file.Read(text, 3), 3u);
     EXPECT_EQ(std::string(text, 3), "345");
+}
+
+namespace {
+
+std::string ContentOf(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::set<std::string> NamesIn(const std::string& folder)
+{
+    std::set<std::string> names;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (const dirent* entry = ::readdir(dir))
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                names.insert(entry->d_name);
+        ::closedir(dir);
+    }
+    return names;
+}
+
+mode_t ModeOf(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+}  // namespace
+
+// On a full disk, under and over Qt's 16 KiB buffer, with no room at all or
+// room for a part: the save fails with the system's reason, the good file
+// under the name stays byte for byte, and nothing is left beside it.
+TEST(SaveFileWholeTest, AFullDiskFailsAndLeavesTheOldFileAsItWas)
+{
+    struct Case {
+        const char* name;
+        size_t nSize;  // of the new file
+        size_t nFree;  // left on the disk
+    };
+    const Case cases[] = {
+        {"small, no room at all", 2484, 0},
+        {"small, room for a part", 9894, 8192},
+        {"over the buffer, no room", 40 * 1024, 0},
+        {"over the buffer, room for a part", 40 * 1024, 16 * 1024},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SmallDisk disk(256 * 1024);
+        if (!disk.SkipReason().empty())
+            GTEST_SKIP() << disk.SkipReason();
+        const std::string good = std::string("good backup\n") + std::string(5000, 'g');
+        const std::string path = disk.Path() + "/good.XML";
+        ASSERT_EQ(SaveFileWhole(path, good), "");
+        ASSERT_TRUE(disk.Fill(c.nFree)) << "free: " << disk.FreeBytes();
+        const std::set<std::string> before = NamesIn(disk.Path());
+
+        EXPECT_EQ(SaveFileWhole(path, std::string(c.nSize, 'n')), "No space left on device");
+        EXPECT_EQ(ContentOf(path), good) << "the good file was touched";
+        EXPECT_EQ(NamesIn(disk.Path()), before) << "a part of a file was left beside it";
+        // A new name on the full disk is not made either.
+        EXPECT_EQ(SaveFileWhole(disk.Path() + "/new.XML", std::string(c.nSize, 'n')), "No space left on device");
+        EXPECT_EQ(NamesIn(disk.Path()), before);
+    }
+}
+
+// Where it can be written, the file holds exactly the bytes; an existing
+// file keeps its permissions, a new one gets the mode asked less the umask;
+// a symbolic link stays and its file is replaced.
+TEST(SaveFileWholeTest, WritesTheBytesKeepsPermissionsAndFollowsALink)
+{
+    TempDir dir;
+    const std::string bytes = std::string("\0binary\xff\n", 10) + std::string(70000, 'x');
+    const std::string fresh = dir.Path() + "/fresh.XML";
+    const mode_t mask = ::umask(022);
+    EXPECT_EQ(SaveFileWhole(fresh, bytes), "");
+    EXPECT_EQ(ContentOf(fresh), bytes);
+    EXPECT_EQ(ModeOf(fresh), 0644u);
+    const std::string secret = dir.Path() + "/settings.conf";
+    EXPECT_EQ(SaveFileWhole(secret, "a=1\n", 0600), "");
+    EXPECT_EQ(ModeOf(secret), 0600u);
+    ::umask(mask);
+
+    ASSERT_EQ(::chmod(fresh.c_str(), 0640), 0);
+    EXPECT_EQ(SaveFileWhole(fresh, "shorter"), "");
+    EXPECT_EQ(ContentOf(fresh), "shorter") << "the old bytes past the new end stayed";
+    EXPECT_EQ(ModeOf(fresh), 0640u) << "the file's permissions were not kept";
+
+    const std::string link = dir.Path() + "/link.XML";
+    ASSERT_EQ(::symlink("fresh.XML", link.c_str()), 0);
+    EXPECT_EQ(SaveFileWhole(link, "through the link"), "");
+    struct stat info {};
+    ASSERT_EQ(::lstat(link.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode)) << "the link was replaced by a file";
+    EXPECT_EQ(ContentOf(fresh), "through the link");
+    EXPECT_EQ(NamesIn(dir.Path()), (std::set<std::string> {"fresh.XML", "link.XML", "settings.conf"}));
+}
+
+// What cannot be a file is refused with its reason, and nothing is made.
+TEST(SaveFileWholeTest, WhatCannotBeWrittenIsRefusedWithItsReason)
+{
+    TempDir dir;
+    ASSERT_EQ(::mkdir((dir.Path() + "/folder").c_str(), 0755), 0);
+    ASSERT_EQ(::symlink("loop", (dir.Path() + "/loop").c_str()), 0);
+    ASSERT_EQ(::mkfifo((dir.Path() + "/pipe").c_str(), 0644), 0);
+    struct Case {
+        std::string path;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {dir.Path() + "/folder", "Is a directory"},
+        {dir.Path() + "/no such folder/b.XML", "No such file or directory"},
+        {dir.Path() + "/loop", "Too many levels of symbolic links"},
+        {dir.Path() + "/pipe", "it is not a regular file"},
+        {"", "No such file or directory"},
+    };
+    const std::set<std::string> before = NamesIn(dir.Path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(SaveFileWhole(c.path, "bytes"), c.reason);
+    }
+    EXPECT_EQ(NamesIn(dir.Path()), before);
+    EXPECT_TRUE(NamesIn(dir.Path() + "/folder").empty());
+    // A folder that refuses a new file (not for root, who may write anyway).
+    ASSERT_EQ(::chmod((dir.Path() + "/folder").c_str(), 0555), 0);
+    const int refused = RunUnprivileged([&] {
+        return SaveFileWhole(dir.Path() + "/folder/b.XML", "bytes") == "Permission denied" ? 0 : 1;
+    });
+    ::chmod((dir.Path() + "/folder").c_str(), 0755);
+    EXPECT_EQ(refused, 0);
 }
