@@ -486,6 +486,14 @@ SmallDisk::SmallDisk(size_t nBytes)
         m_strSkipReason = "no folder for the small disk";
         return;
     }
+    if (InPrivateMounts()) {
+        // The whole process is in a namespace of its own already.
+        const std::string options = "size=" + std::to_string(nBytes) + ",mode=0755";
+        m_bMounted = ::mount("tmpfs", m_strMount.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
+        if (!m_bMounted)
+            m_strSkipReason = std::string("mount -t tmpfs: ") + std::strerror(errno);
+        return;
+    }
     // The calling thread's own namespace, not the process's: only this thread moves.
     m_nOriginal = ::open("/proc/thread-self/ns/mnt", O_RDONLY | O_CLOEXEC);
     m_nCwd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -511,6 +519,8 @@ SmallDisk::SmallDisk(size_t nBytes)
 
 SmallDisk::~SmallDisk()
 {
+    if (m_bMounted)
+        ::umount2(m_strMount.c_str(), MNT_DETACH);
     if (m_bMoved) {
         if (::setns(m_nOriginal, CLONE_NEWNS) != 0)
             std::abort();  // the rest of the tests would see the wrong files
@@ -543,4 +553,62 @@ bool SmallDisk::Fill(size_t nFree)
     const bool bLeft = bFull && keep >= 0 && ::ftruncate(fd, keep) == 0;
     ::close(fd);
     return bLeft && FreeBytes() + 4096 > nFree && FreeBytes() < nFree + 8192;
+}
+
+namespace {
+constexpr const char* kPrivateMounts = "TORLUND_TEST_PRIVATE_MOUNTS";
+}
+
+bool InPrivateMounts()
+{
+    // Only where the namespace is really another than the one the test was
+    // started in, which the variable names.
+    struct stat mine {};
+    const QByteArray started = qgetenv(kPrivateMounts);
+    return !started.isEmpty() && ::stat("/proc/self/ns/mnt", &mine) == 0
+           && std::to_string(mine.st_ino) != started.toStdString();
+}
+
+void RerunInPrivateMounts()
+{
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    const std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+    char self[4096] = {};
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0)
+        GTEST_SKIP() << "cannot name this program to run it again: " << std::strerror(errno);
+    if (::access("/usr/bin/unshare", X_OK) != 0)
+        GTEST_SKIP() << "/usr/bin/unshare is missing: apt-get install util-linux";
+    struct stat started {};
+    if (::stat("/proc/self/ns/mnt", &started) != 0)
+        GTEST_SKIP() << "cannot read this process's mount namespace: " << std::strerror(errno);
+    const std::string startedIn = std::to_string(started.st_ino);
+    const QTemporaryDir folder;
+    const std::string output = folder.path().toStdString() + "/output";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ::dup2(out, STDOUT_FILENO);
+        ::dup2(out, STDERR_FILENO);
+        ::setenv(kPrivateMounts, startedIn.c_str(), 1);
+        const char* argv[] = {"/usr/bin/unshare", "--mount", "--propagation", "private", "--", self, filter.c_str(),
+                              nullptr};
+        ::execv(argv[0], const_cast<char**>(argv));
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    std::ifstream in(output);
+    std::ostringstream text;
+    text << in.rdbuf();
+    const std::string said = text.str();
+    if (said.find("[  SKIPPED ]") != std::string::npos && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        GTEST_SKIP() << "in its own mount namespace: " << said;
+    if (said.find("unshare failed") != std::string::npos || (WIFEXITED(status) && WEXITSTATUS(status) == 1
+                                                            && said.find("[ RUN      ]") == std::string::npos))
+        GTEST_SKIP() << "a private mount namespace needs root (CAP_SYS_ADMIN) here: " << said;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the run in its own mount namespace failed:\n"
+                                                               << said;
+    EXPECT_NE(said.find("[  PASSED  ] 1 test"), std::string::npos) << said;
 }

@@ -179,7 +179,11 @@ private:
 // A small file system of the calling thread's own: a tmpfs in a private
 // mount namespace, mounted on a folder of the test's, seen by this thread
 // and by the processes it starts meanwhile (the tool), by nobody else; it
-// goes with the object. Needs root (CAP_SYS_ADMIN).
+// goes with the object. Needs root (CAP_SYS_ADMIN). A thread started while
+// it lives shares the namespace and keeps the test thread from going back:
+// a test whose program starts threads (the window's) runs itself again in a
+// mount namespace of its own first (RerunInPrivateMounts), where the disk
+// is mounted for the whole process.
 //
 //     SmallDisk disk(64 * 1024);
 //     if (!disk.SkipReason().empty()) GTEST_SKIP() << disk.SkipReason();
@@ -206,5 +210,16 @@ private:
     int m_nOriginal = -1;  // the thread's own mount namespace, to go back to
     int m_nCwd = -1;       // and its working folder, which the move resets
     bool m_bMoved = false;
+    bool m_bMounted = false;
     std::string m_strSkipReason;
 };
+
+// Whether this process is the run of one test in a mount namespace of its
+// own that RerunInPrivateMounts started.
+bool InPrivateMounts();
+// Runs the current test again as a process of its own under unshare -m; the
+// outcome for the test that calls it: its failures are this test's, a skip
+// there is a skip here (with its reason).
+//
+//     if (!InPrivateMounts()) { RerunInPrivateMounts(); return; }
+void RerunInPrivateMounts();

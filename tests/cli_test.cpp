@@ -1108,6 +1108,74 @@ TEST_F(CliTest, BackupFailuresAndRefusalsHaveTheirStatus)
     EXPECT_EQ(ReadWhole(there), panel.StoredFile("KR-730Backup.xml"));
 }
 
+// A full disk, under and over Qt's 16 KiB buffer, with no room or room for
+// a part: no backup is "saved", the exit status is the failed save's, the
+// JSON says why, and the good backup under the name stays byte for byte. A
+// transcript on a full disk is said in words and in the JSON; the restore's
+// own status stays what the panel said.
+TEST_F(CliTest, NothingIsSavedOnAFullDiskAndTheGoodFileStays)
+{
+    struct Case {
+        const char* name;
+        size_t nBackup;
+        size_t nFree;
+    };
+    const Case cases[] = {
+        {"small, no room", 2484, 0},
+        {"small, room for a part", 9894, 8192},
+        {"over the buffer, room for a part", 40 * 1024, 16 * 1024},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SmallDisk disk(256 * 1024);
+        if (!disk.SkipReason().empty())
+            GTEST_SKIP() << disk.SkipReason();
+        PanelSimulator panel;
+        std::ofstream(panel.Directory().toStdString() + "/KR-730Backup.xml", std::ios::binary | std::ios::trunc)
+            << BackupContent(c.nBackup);
+        const QString good = QString::fromStdString(disk.Path() + "/good.XML");
+        const std::string goodContent = BackupContent(3000);
+        std::ofstream(good.toStdString(), std::ios::binary) << goodContent;
+        ASSERT_TRUE(disk.Fill(c.nFree)) << disk.FreeBytes();
+        const QStringList before = QDir(QString::fromStdString(disk.Path())).entryList(QDir::Files | QDir::Hidden);
+
+        const ToolRun run = RunTool({"backup", "--panel", panel.Address(), "--output", good, "--force", "--json"});
+        EXPECT_EQ(run.nExitCode, 6) << run.strErr;
+        const QString why = "Saving the backup as " + good + " failed: No space left on device.";
+        EXPECT_TRUE(Lines(run.strErr).last().contains(why)) << run.strErr;
+        EXPECT_TRUE(Lines(run.strErr).filter("Backup saved").isEmpty()) << run.strErr;
+        const QJsonObject report = JsonOf(run.strOut);
+        EXPECT_EQ(report["outcome"].toString(), "failed");
+        EXPECT_EQ(report["reason"].toString(), why);
+        EXPECT_TRUE(report["file"].isNull()) << "the object names a file that was not saved";
+        EXPECT_EQ(ReadWhole(good), goodContent) << "the good backup was touched";
+        EXPECT_EQ(QDir(QString::fromStdString(disk.Path())).entryList(QDir::Files | QDir::Hidden), before)
+            << "a part of a file was left beside it";
+    }
+
+    SmallDisk disk(64 * 1024);
+    if (!disk.SkipReason().empty())
+        GTEST_SKIP() << disk.SkipReason();
+    PanelSimulator panel;
+    const std::string path = Backup(600);
+    const QString transcript = QString::fromStdString(disk.Path() + "/session.txt");
+    std::ofstream(transcript.toStdString()) << "last week's session\n";
+    ASSERT_TRUE(disk.Fill(0));
+    const ToolRun run = RunTool(Restore(panel, path, {"--transcript", transcript, "--json"}));
+    EXPECT_EQ(run.nExitCode, 0) << "the panel confirmed the restore: " << run.strErr;
+    const QString why = "the transcript could not be saved to " + transcript + ": No space left on device";
+    EXPECT_TRUE(Lines(run.strErr).contains("torlund-cli: " + why)) << run.strErr;
+    EXPECT_EQ(JsonOf(run.strOut)["transcript_error"].toString(), why);
+    EXPECT_EQ(ReadWhole(transcript), "last week's session\n");
+
+    // Where it can be saved, the JSON says no failure.
+    const QString elsewhere = QString::fromStdString(files.Path() + "/session.txt");
+    const ToolRun saved = RunTool(Restore(panel, path, {"--transcript", elsewhere, "--json"}));
+    EXPECT_EQ(saved.nExitCode, 0) << saved.strErr;
+    EXPECT_TRUE(JsonOf(saved.strOut)["transcript_error"].isNull());
+    EXPECT_TRUE(QString::fromStdString(ReadWhole(elsewhere)).contains("STOR")) << ReadWhole(elsewhere);
+}
+
 // A panel that holds both models' backups: --model says which; off a
 // terminal without it the run is refused before anything is fetched; on a
 // terminal it is asked, and any answer but 1 or 2 takes none.

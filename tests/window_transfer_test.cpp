@@ -482,6 +482,51 @@ TEST_F(WindowTransferTest, BackUpPanelSavesThePanelsBackupAndPresetsThePathBox)
     EXPECT_EQ(panel.Commands().filter("RETR").size(), 2) << "a cancelled backup fetched the file";
 }
 
+// Ctrl+B onto a good backup on a full disk, under and over Qt's 16 KiB
+// buffer: the window says why it was not saved, the good file stays byte
+// for byte, and the path box is not preset with a file that is not whole.
+TEST_F(WindowTransferTest, ABackupOnAFullDiskIsNotSavedAndNotPresetForUpload)
+{
+    if (!InPrivateMounts()) {
+        RerunInPrivateMounts();  // the window starts threads: the whole process goes
+        return;
+    }
+    for (const size_t size : {size_t {2484}, size_t {40 * 1024}}) {
+        SCOPED_TRACE(size);
+        SmallDisk disk(256 * 1024);
+        if (!disk.SkipReason().empty())
+            GTEST_SKIP() << disk.SkipReason();
+        PanelSimulator panel;
+        std::ofstream(panel.Directory().toStdString() + "/KR-730Backup.xml", std::ios::binary | std::ios::trunc)
+            << BackupContent(size);
+        UsePanel(panel.Address());
+        const std::string saved = disk.Path() + "/site 7.XML";
+        const std::string good = BackupContent(3000);
+        std::ofstream(saved, std::ios::binary) << good;
+        ASSERT_TRUE(disk.Fill(size > 16 * 1024 ? 16 * 1024 : 0));
+        TypePath(dlg, "c:\\KR-730Backup.XML");
+        dlg.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+        SaveDialogSeen seen;
+        QString question;
+        {
+            ModalScript script({AnswerSaveDialog(saved, seen), AnswerBox("Yes", &question)});
+            QTest::keyClick(&dlg, Qt::Key_B, Qt::ControlModifier);
+            ASSERT_TRUE(WaitUntil([&] { return seen.nTimes == 1 && !dlg.IsAttemptRunning(); }, 30s));
+            EXPECT_EQ(script.StepsDone(), 2u);
+        }
+        EXPECT_TRUE(question.contains("already exists")) << question.toStdString();
+        const QString why = "Saving the backup as " + QString::fromStdString(saved) + " failed: No space left on device.";
+        EXPECT_TRUE(LogLines(dlg).last().contains(why)) << LogLines(dlg).join("\n").toStdString();
+        EXPECT_TRUE(LogLines(dlg).filter("Backup saved").isEmpty());
+        EXPECT_TRUE(static_cast<QLabel*>(dlg.GetDlgItem(IDC_TRANSFER_INFO))->toolTip().contains(why))
+            << static_cast<QLabel*>(dlg.GetDlgItem(IDC_TRANSFER_INFO))->toolTip().toStdString();
+        EXPECT_EQ(Contents(saved), good) << "the good backup was touched";
+        EXPECT_EQ(static_cast<QLineEdit*>(dlg.GetDlgItem(IDC_FILE_PATH))->text(), "c:\\KR-730Backup.XML")
+            << "a backup that was not saved was preset for Upload";
+    }
+}
+
 TEST_F(WindowTransferTest, APanelWithBothModelsBackupsIsAskedWhichInABox)
 {
     PanelSimulator panel;
