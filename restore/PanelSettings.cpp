@@ -25,6 +25,7 @@
 #include <fcntl.h>
 #include <qt6keychain/keychain.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 const char* const kFactoryPanelAddress = "192.168.1.73";
@@ -271,6 +272,19 @@ QSettings::Status ReadStatus(QString& fileName)
     return FileStatus(fileName);
 }
 
+// Why nothing can be written in `folder`, in the system's words where it
+// tells (QSettings says only that it failed), else `otherwise`.
+QString WhyNotWritten(const QString& folder, const QString& otherwise)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    struct statvfs disk {};
+    if (::statvfs(path.constData(), &disk) == 0 && disk.f_bavail == 0)
+        return QString::fromLocal8Bit(std::strerror(ENOSPC));
+    if (::access(path.constData(), W_OK) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    return otherwise;
+}
+
 // Whether two values say the same once written as text, as the settings
 // file holds them (a bool set is the text "true" read back).
 bool SameText(const QVariant& a, const QVariant& b)
@@ -301,7 +315,7 @@ QByteArray SettingsText(const QString& folder, const QVariantMap& values, QStrin
             writer.setValue(value.key(), value.value());
         writer.sync();
         if (writer.status() != QSettings::NoError) {
-            reason = QStringLiteral("QSettings could not write them");
+            reason = WhyNotWritten(folder, QStringLiteral("QSettings could not write them"));
             return QByteArray();
         }
     }
@@ -327,7 +341,7 @@ QByteArray SettingsText(const QString& folder, const QVariantMap& values, QStrin
     for (auto value = values.begin(); bWhole && value != values.end(); ++value)
         bWhole = parsed.values.contains(value.key()) && SameText(parsed.values.value(value.key()), value.value());
     if (!bWhole) {
-        reason = QStringLiteral("what was written came back short (a full disk?)");
+        reason = WhyNotWritten(folder, QStringLiteral("what was written came back short"));
         return QByteArray();
     }
     return bytes;

@@ -479,10 +479,10 @@ int RunUnprivileged(const std::function<int()>& check)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-SmallDisk::SmallDisk(size_t nBytes)
+SmallDisk::SmallDisk(size_t nBytes, const std::string& mountOn)
 {
-    m_strMount = m_folder.path().toStdString() + "/disk";
-    if (!m_folder.isValid() || ::mkdir(m_strMount.c_str(), 0755) != 0) {
+    m_strMount = mountOn.empty() ? m_folder.path().toStdString() + "/disk" : mountOn;
+    if (!m_folder.isValid() || (mountOn.empty() && ::mkdir(m_strMount.c_str(), 0755) != 0)) {
         m_strSkipReason = "no folder for the small disk";
         return;
     }

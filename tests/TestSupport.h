@@ -190,7 +190,9 @@ private:
 //     disk.Fill(0);  // full: the next write fails with ENOSPC
 class SmallDisk {
 public:
-    explicit SmallDisk(size_t nBytes);
+    // On a folder of its own, or on `mountOn` (an existing folder, such as
+    // the settings' own, whose files it hides while it lives).
+    explicit SmallDisk(size_t nBytes, const std::string& mountOn = {});
     ~SmallDisk();
     SmallDisk(const SmallDisk&) = delete;
     SmallDisk& operator=(const SmallDisk&) = delete;

@@ -30,6 +30,9 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 #include <map>
+#include <iostream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -720,6 +723,216 @@ TEST(PanelSettingsDialogTest, AFailedSaveLeavesNothingToBeWrittenLater)
     QFile in(file);
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
     EXPECT_EQ(in.readAll(), byHand) << "the failed Save was written after all";
+}
+
+namespace {
+
+QString SettingsFileName()
+{
+    return QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath("Halvik/Torlund.conf");
+}
+
+QByteArray ContentOf(const QString& path)
+{
+    QFile in(path);
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray("(unreadable)");
+}
+
+// The settings file and its kept copy, gone when the object goes.
+struct SettingsCleanup {
+    ~SettingsCleanup()
+    {
+        for (const QString& path : {SettingsFileName(), SettingsFileName() + ".broken"}) {
+            ::chmod(QFile::encodeName(path).constData(), 0600);
+            ::unlink(QFile::encodeName(path).constData());
+        }
+    }
+};
+
+}  // namespace
+
+// A settings file that is not empty but yields no settings is broken: the
+// window says so and goes to no address, least of all the factory one; a
+// Save keeps it whole as Torlund.conf.broken and writes the settings afresh.
+// A blank file is as good as none.
+TEST(PanelSettingsDialogTest, ASettingsFileThatYieldsNoSettingsIsBrokenAndKept)
+{
+    const SettingsCleanup cleanup;
+    const QString file = SettingsFileName();
+    const QString kept = file + ".broken";
+    QByteArray binary;
+    for (int i = 0; i < 3000; ++i)
+        binary.append(static_cast<char>((i * 131 + 7) % 256));
+    struct Row {
+        const char* name;
+        std::function<bool()> make;  // false: this row cannot be had here
+        const char* said;            // in the read problem; empty: none
+        const char* skip;            // why the row cannot be had, when make() says false
+    };
+    const auto write = [&](const QByteArray& bytes) {
+        return [&file, bytes] {
+            QDir().mkpath(QFileInfo(file).path());
+            QFile out(file);
+            return out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(bytes) == bytes.size();
+        };
+    };
+    const std::vector<Row> rows = {
+        {"NUL bytes, as a crash leaves", write(QByteArray(4096, '\0')), "format is broken", ""},
+        {"random binary", write(binary), "format is broken", ""},
+        {"no [Panel] section", write("[General]\nAddress=127.9.8.7\nUserName=Tech\n"), "format is broken", ""},
+        {"keys outside any section", write("Address=127.9.8.7\n"), "format is broken", ""},
+        {"a symbolic link to itself",
+         [&] {
+             QDir().mkpath(QFileInfo(file).path());
+             return ::symlink("Torlund.conf", QFile::encodeName(file).constData()) == 0;
+         },
+         "cannot be read", ""},
+        {"unreadable",
+         [&] { return write("[Panel]\nAddress=127.9.8.7\n")() && ::chmod(QFile::encodeName(file).constData(), 0) == 0
+                      && ::geteuid() != 0; },
+         "cannot be read", "as root an unreadable file is readable"},
+        {"blank: as good as none", write("\n  \n"), "", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ::unlink(QFile::encodeName(file).constData());
+        ::unlink(QFile::encodeName(kept).constData());
+        if (!row.make()) {
+            std::cout << "[  SKIPPED ] row \"" << row.name << "\": " << row.skip << std::endl;
+            continue;
+        }
+        struct stat made {};
+        ASSERT_EQ(::lstat(QFile::encodeName(file).constData(), &made), 0);
+        const QByteArray bytes = S_ISLNK(made.st_mode) ? QByteArray() : ContentOf(file);
+        const QString problem = SettingsReadProblem();
+        if (*row.said == '\0') {
+            EXPECT_EQ(problem, "");
+            EXPECT_EQ(PanelAddressSetting(), kFactoryPanelAddress);
+            continue;
+        }
+        EXPECT_TRUE(problem.contains(row.said)) << problem.toStdString();
+        EXPECT_TRUE(problem.contains(file)) << problem.toStdString();
+        const PanelLogin login = LoadPanelAddressAndUser();
+        EXPECT_EQ(login.strProblem, problem.toStdString()) << "the factory address stood in for broken settings";
+        EXPECT_TRUE(login.strHost.empty());
+        {
+            CPanelSettingsDlg settings(false);
+            const auto* error = settings.findChild<QLabel*>("error");
+            EXPECT_TRUE(error->text().contains(row.said)) << error->text().toStdString();
+        }
+
+        SettingsSaveNotes notes;
+        QString error;
+        ASSERT_TRUE(SavePanelAddressAndUser("127.0.0.1:2121", "Installer", error, &notes)) << error.toStdString();
+        EXPECT_EQ(notes.strKeptBroken, kept);
+        struct stat keptInfo {};
+        ASSERT_EQ(::lstat(QFile::encodeName(kept).constData(), &keptInfo), 0) << "the broken file was not kept";
+        EXPECT_EQ(S_ISLNK(keptInfo.st_mode), S_ISLNK(made.st_mode));
+        if (!S_ISLNK(made.st_mode)) {
+            ::chmod(QFile::encodeName(kept).constData(), 0600);
+            EXPECT_EQ(ContentOf(kept), bytes) << "the kept copy is not the broken file byte for byte";
+        }
+        EXPECT_EQ(SettingsReadProblem(), "");
+        EXPECT_EQ(PanelAddressSetting(), "127.0.0.1:2121");
+        EXPECT_EQ(PanelUserSetting(), "Installer");
+    }
+}
+
+// A value that no panel takes is refused with its own words before anything
+// connects: a NUL in the address (the link would see only its first part),
+// a user name of a megabyte, a control character; from the settings file
+// or from the terminal tool's options.
+TEST(PanelSettingsDialogTest, AValuePastItsBoundIsRefusedBeforeAnythingConnects)
+{
+    const SettingsCleanup cleanup;
+    PanelSimulator panel;
+    const QByteArray at = panel.Address().toUtf8();
+    struct Row {
+        const char* name;
+        QByteArray settings;
+        PanelLoginOverride override;
+        const char* said;
+        bool bFromSettings;
+    };
+    const std::vector<Row> rows = {
+        {"a NUL in the address", "[Panel]\nAddress=" + at + "\\0.evil.example\nUserName=Corvex\n", {},
+         "The panel address holds a control character (U+0000 at character", true},
+        {"a megabyte of user name", "[Panel]\nAddress=" + at + "\nUserName=" + QByteArray(1 << 20, 'u') + "\n", {},
+         "The user name is 1048576 characters long; a panel takes at most 256.", true},
+        {"an escape in the user name", "[Panel]\nAddress=" + at + "\nUserName=Cor\\x1bvex\n", {},
+         "The user name holds a control character (U+001b at character 4)", true},
+        {"an address of 300 characters", "[Panel]\nAddress=" + QByteArray(300, 'a') + "\n", {},
+         "The panel address is 300 characters long; a panel takes at most 261.", true},
+        {"a long user name given for the run", "[Panel]\nAddress=" + at + "\n",
+         PanelLoginOverride {std::nullopt, QString(300, 'u'), std::nullopt, std::nullopt},
+         "The user name is 300 characters long", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QDir().mkpath(QFileInfo(SettingsFileName()).path());
+        {
+            QFile out(SettingsFileName());
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write(row.settings);
+        }
+        EXPECT_EQ(SettingsReadProblem(), "") << "a value out of bounds is no broken file";
+        const PanelLogin login = LoadPanelAddressAndUser(row.override);
+        EXPECT_TRUE(QString::fromStdString(login.strProblem).startsWith(row.said)) << login.strProblem.substr(0, 300);
+        EXPECT_LT(login.strProblem.size(), 300u) << "the value is quoted whole";
+        EXPECT_EQ(QString::fromStdString(login.strProblem).contains(SettingsFileName()), row.bFromSettings)
+            << login.strProblem;
+    }
+    // The window: refused at the login, nothing reaches the panel.
+    {
+        QFile out(SettingsFileName());
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(rows[0].settings);
+    }
+    CRestoreDlg dlg;
+    TempDir files;
+    TypePath(dlg, files.Write("b.XML", BackupContent(300)));
+    PressUpload(dlg);
+    ASSERT_TRUE(WaitUntil([&] { return !dlg.IsAttemptRunning(); }, 10s));
+    EXPECT_EQ(LogLines(dlg).mid(1), (QStringList {"Logging in to Panel", "Panel does not recognize application"}));
+    EXPECT_TRUE(static_cast<QLabel*>(dlg.GetDlgItem(IDC_TRANSFER_INFO))->toolTip().contains("control character"));
+    EXPECT_TRUE(panel.Events("connect").empty()) << "the link connected to the address's first part";
+}
+
+// On a full disk a Save fails with the system's reason, and the good
+// settings file stays byte for byte (QSettings alone would leave it empty
+// and say it was written).
+TEST(PanelSettingsDialogTest, ASaveOnAFullDiskSaysWhyAndKeepsTheGoodFile)
+{
+    if (!InPrivateMounts()) {
+        RerunInPrivateMounts();
+        return;
+    }
+    const QString folder = QFileInfo(SettingsFileName()).path();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    SmallDisk disk(64 * 1024, QFile::encodeName(folder).toStdString());
+    if (!disk.SkipReason().empty())
+        GTEST_SKIP() << disk.SkipReason();
+    const QByteArray good = "[Panel]\nAddress=127.0.0.1:2100\nUserName=Tech\n";
+    {
+        QFile out(SettingsFileName());
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write(good) == good.size());
+    }
+    EXPECT_EQ(PanelAddressSetting(), "127.0.0.1:2100");
+    ASSERT_TRUE(disk.Fill(0));
+    const QStringList before = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+
+    CPanelSettingsDlg settings(false);
+    settings.show();
+    settings.findChild<QLineEdit*>("address")->setText("127.0.0.1:3300");
+    settings.accept();
+    const auto* error = settings.findChild<QLabel*>("error");
+    EXPECT_TRUE(settings.isVisible()) << "a Save that was not written closed the dialog";
+    EXPECT_TRUE(error->text().contains("cannot be written")) << error->text().toStdString();
+    EXPECT_TRUE(error->text().contains("cannot be written: No space left on device.")) << error->text().toStdString();
+    EXPECT_TRUE(error->text().endsWith("Nothing was saved.")) << error->text().toStdString();
+    EXPECT_EQ(ContentOf(SettingsFileName()), good) << "the good settings file was touched";
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), before) << "a scratch file was left";
+    EXPECT_EQ(PanelAddressSetting(), "127.0.0.1:2100");
 }
 
 TEST(PanelSettingsDialogTest, SavesValidSettingsAndNeverWritesThePassword)
