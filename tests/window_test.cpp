@@ -5,6 +5,7 @@
 #include "PanelSettings.h"
 #include "PanelSettingsDlg.h"
 #include "RestoreDlg.h"
+#include "SessionDetailsDlg.h"
 #include "WindowSupport.h"
 
 #include <QAccessible>
@@ -798,7 +799,7 @@ TEST(PanelSettingsDialogTest, ASettingsFileThatYieldsNoSettingsIsBrokenAndKept)
         ::unlink(QFile::encodeName(file).constData());
         ::unlink(QFile::encodeName(kept).constData());
         if (!row.make()) {
-            std::cout << "[  SKIPPED ] row \"" << row.name << "\": " << row.skip << std::endl;
+            std::cout << "Row \"" << row.name << "\" not run here: " << row.skip << std::endl;
             continue;
         }
         struct stat made {};
@@ -933,6 +934,30 @@ TEST(PanelSettingsDialogTest, ASaveOnAFullDiskSaysWhyAndKeepsTheGoodFile)
     EXPECT_EQ(ContentOf(SettingsFileName()), good) << "the good settings file was touched";
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), before) << "a scratch file was left";
     EXPECT_EQ(PanelAddressSetting(), "127.0.0.1:2100");
+}
+
+// Details → Save onto a full disk: the reason, and the session saved there
+// before stays byte for byte; where there is room, the text is there whole.
+TEST(SessionDetailsTest, ASaveOnAFullDiskSaysWhyAndKeepsTheFileThere)
+{
+    if (!InPrivateMounts()) {
+        RerunInPrivateMounts();
+        return;
+    }
+    SmallDisk disk(64 * 1024);
+    if (!disk.SkipReason().empty())
+        GTEST_SKIP() << disk.SkipReason();
+    const std::string transcript = "12:00:00.000 > USER Corvex\n" + std::string(20000, 's') + "\n";
+    CSessionDetailsDlg details(transcript);
+    const QString path = QString::fromStdString(disk.Path() + "/session.txt");
+    QString error;
+    ASSERT_TRUE(details.SaveTo(path, error)) << error.toStdString();
+    EXPECT_EQ(ContentOf(path).toStdString(), transcript);
+    const QByteArray before = ContentOf(path);
+    ASSERT_TRUE(disk.Fill(4096));
+    EXPECT_FALSE(details.SaveTo(path, error));
+    EXPECT_EQ(error, "No space left on device");
+    EXPECT_EQ(ContentOf(path), before);
 }
 
 TEST(PanelSettingsDialogTest, SavesValidSettingsAndNeverWritesThePassword)
