@@ -81,6 +81,7 @@ CPanelSettingsDlg::CPanelSettingsDlg(bool bReadOnly, QWidget* pParent) : QDialog
     m_pAddress->setToolTip(tr("Host name or IP address, optionally followed by :port (default 21)"));
     m_pUser = new QLineEdit(PanelUserSetting(), this);
     m_pUser->setObjectName(QStringLiteral("user"));
+    m_pUser->setMaxLength(kMostUserChars);  // the engine refuses a longer one
     m_pPassword = new QLineEdit(this);
     m_pPassword->setObjectName(QStringLiteral("password"));
     m_pPassword->setEchoMode(QLineEdit::Password);

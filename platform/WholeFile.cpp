@@ -83,6 +83,8 @@ std::string SaveFileWhole(const std::string& path, const std::string& bytes, mod
         return ErrorText(EISDIR);
     if (bExists && !S_ISREG(existing.st_mode))
         return "it is not a regular file";  // a device or pipe is not replaced by a file
+    if (bExists && ::access(target.c_str(), W_OK) != 0)
+        return ErrorText(errno);  // a file kept read-only is not replaced behind its back
     const std::string folder = FolderOf(target);
     std::string base = target.substr(target.rfind('/') + 1);
     base.resize(std::min<size_t>(base.size(), 200));  // room for the mark within a name's 255 bytes

@@ -31,6 +31,8 @@
 const char* const kFactoryPanelAddress = "192.168.1.73";
 const char* const kFactoryUserName = "Corvex";
 const char* const kFactoryPassword = "173073";
+const int kMostAddressChars = 261;
+const int kMostUserChars = 256;
 
 namespace {
 
@@ -346,11 +348,6 @@ QByteArray SettingsText(const QString& folder, const QVariantMap& values, QStrin
     }
     return bytes;
 }
-
-// Longer than any panel's: a host name has at most 253 characters, with
-// brackets and a port 261; a user name of a panel is a word.
-constexpr qsizetype kMostAddressChars = 261;
-constexpr qsizetype kMostUserChars = 256;
 
 // Why `value` is no `what` that a panel takes, or empty.
 QString ValueProblem(const QString& what, const QString& value, qsizetype most)

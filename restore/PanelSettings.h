@@ -13,6 +13,10 @@
 extern const char* const kFactoryPanelAddress;
 extern const char* const kFactoryUserName;
 extern const char* const kFactoryPassword;
+// Longer than any panel's, and refused: a host name has at most 253
+// characters, with brackets and a port 261; a user name of a panel is a word.
+extern const int kMostAddressChars;
+extern const int kMostUserChars;
 
 struct PanelLogin {
     std::string strProblem;  // why the settings cannot be read; then nothing else is filled in

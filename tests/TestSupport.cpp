@@ -555,6 +555,8 @@ bool SmallDisk::Fill(size_t nFree)
     return bLeft && FreeBytes() + 4096 > nFree && FreeBytes() < nFree + 8192;
 }
 
+extern char** environ;
+
 namespace {
 constexpr const char* kPrivateMounts = "TORLUND_TEST_PRIVATE_MOUNTS";
 }
@@ -585,16 +587,27 @@ void RerunInPrivateMounts()
     const std::string startedIn = std::to_string(started.st_ino);
     const QTemporaryDir folder;
     const std::string output = folder.path().toStdString() + "/output";
+    // All made before the fork: the child of a threaded process only execs.
+    std::vector<std::string> environment {std::string(kPrivateMounts) + "=" + startedIn};
+    for (char** e = environ; *e != nullptr; ++e)
+        if (std::strncmp(*e, kPrivateMounts, std::strlen(kPrivateMounts)) != 0)
+            environment.emplace_back(*e);
+    std::vector<char*> envp;
+    for (std::string& e : environment)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const char* argv[] = {"/usr/bin/unshare", "--mount", "--propagation", "private", "--", self, filter.c_str(),
+                          nullptr};
+    const pid_t parent = ::getpid();
     const pid_t child = ::fork();
     if (child == 0) {
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(127);
         const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         ::dup2(out, STDOUT_FILENO);
         ::dup2(out, STDERR_FILENO);
-        ::setenv(kPrivateMounts, startedIn.c_str(), 1);
-        const char* argv[] = {"/usr/bin/unshare", "--mount", "--propagation", "private", "--", self, filter.c_str(),
-                              nullptr};
-        ::execv(argv[0], const_cast<char**>(argv));
+        ::execve(argv[0], const_cast<char**>(argv), envp.data());
         ::_exit(127);
     }
     int status = 0;

@@ -382,10 +382,25 @@ TEST(SaveFileWholeTest, WhatCannotBeWrittenIsRefusedWithItsReason)
     EXPECT_EQ(NamesIn(dir.Path()), before);
     EXPECT_TRUE(NamesIn(dir.Path() + "/folder").empty());
     // A folder that refuses a new file (not for root, who may write anyway).
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
     ASSERT_EQ(::chmod((dir.Path() + "/folder").c_str(), 0555), 0);
     const int refused = RunUnprivileged([&] {
         return SaveFileWhole(dir.Path() + "/folder/b.XML", "bytes") == "Permission denied" ? 0 : 1;
     });
     ::chmod((dir.Path() + "/folder").c_str(), 0755);
     EXPECT_EQ(refused, 0);
+    // A file kept read-only is not replaced (where its user cannot write it).
+    const std::string kept = dir.Path() + "/folder/kept.XML";
+    ASSERT_EQ(SaveFileWhole(kept, "kept"), "");
+    ASSERT_EQ(::chmod(kept.c_str(), 0444), 0);
+    ASSERT_EQ(::chmod((dir.Path() + "/folder").c_str(), 0777), 0);
+    const int keptAsItWas = RunUnprivileged([&] {
+        if (::access((dir.Path() + "/folder").c_str(), W_OK | X_OK) != 0)
+            return 2;  // the test's own folders are closed to this user
+        return SaveFileWhole(kept, "other") == "Permission denied" ? 0 : 1;
+    });
+    if (keptAsItWas == 2)
+        GTEST_SKIP() << "the test's folders cannot be reached by a user other than root";
+    EXPECT_EQ(keptAsItWas, 0);
+    EXPECT_EQ(ContentOf(kept), "kept");
 }
