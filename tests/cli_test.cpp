@@ -393,6 +393,17 @@ TEST_F(CliTest, EachFailureHasItsExitStatusAndItsLine)
         {"unreadable settings", {}, backup, 4, "Panel does not recognize application", "The settings file", false,
          [&] { QDir().mkpath(QString::fromStdString(settingsFile)); },
          [&] { QDir().rmdir(QString::fromStdString(settingsFile)); }},
+        {"settings of NUL bytes, as a crash leaves", {}, backup, 4, "Panel does not recognize application",
+         "its format is broken", false,
+         [&] { std::ofstream(settingsFile, std::ios::binary | std::ios::trunc) << std::string(4096, '\0'); },
+         [&] { ::unlink(settingsFile.c_str()); }},
+        {"a NUL inside the user name in the settings", {}, backup, 4, "Panel does not recognize application",
+         "The user name holds a control character (U+0000 at character 4)", false,
+         [&] {
+             std::ofstream(settingsFile, std::ios::binary | std::ios::trunc)
+                 << "[Panel]\nAddress=127.0.0.1\nUserName=Cor\\0vex\n";
+         },
+         [&] { ::unlink(settingsFile.c_str()); }},
         {"no backup listed", {"--no-xml"}, backup, 5, "Server could not accomodate the FTP file", "The panel lists no *.XML file."},
         {"the other model's backup", {}, [this] { return Backup(1000, 2); }, 5, "Server could not accomodate the FTP file",
          "The panel lists KR-730Backup.xml and no KN-730Backup.xml: it is a KR-730 panel, and backup.XML is a KN-730 "
