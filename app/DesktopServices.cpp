@@ -90,7 +90,16 @@ void CDesktopServices::AttemptEnded(const RestoreOutcome& outcome)
     const bool bWasRunning = m_bRunning;
     m_bRunning = false;
     ReleaseInhibitor();
-    if (outcome.bBackup) {
+    if (outcome.bCompare) {
+        if (outcome.bConfirmed)
+            Announce(tr("Compared: the panel holds exactly this backup"),
+                     QString::fromStdString(outcome.strConfirmation), false);
+        else if (outcome.eReadBack == RestoreOutcome::Different)
+            Announce(tr("Compared: the panel holds another backup"), QString::fromStdString(outcome.strReason), true);
+        else
+            Announce(tr("Compare failed: ") + QString::fromStdString(outcome.strReason),
+                     QString::fromStdString(outcome.strDetail), true);
+    } else if (outcome.bBackup) {
         if (outcome.bConfirmed)
             Announce(tr("Backup saved: the panel's backup is in a file"), QString::fromStdString(outcome.strConfirmation),
                      false);

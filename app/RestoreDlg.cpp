@@ -279,6 +279,12 @@ QMenu* CRestoreDlg::BuildMenu()
     m_pBackUp->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));
     m_pBackUp->setShortcutContext(Qt::WindowShortcut);
     addAction(m_pBackUp);  // a shortcut of a menu that is not open works only on a widget that shows
+    // Does the panel still hold the backup in the path box? Nothing is written.
+    m_pCompare = menu->addAction(tr("&Compare with Panel..."), this, &CRestoreDlg::OnCompareWithPanel);
+    m_pCompare->setObjectName("IDM_COMPARE");
+    m_pCompare->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    m_pCompare->setShortcutContext(Qt::WindowShortcut);
+    addAction(m_pCompare);
     menu->addAction(tr("Panel &Settings..."), this, &CRestoreDlg::OnPanelSettings)
         ->setObjectName("IDM_SETTINGS");
     menu->addAction(tr("&Details..."), this, &CRestoreDlg::OnDetails)->setObjectName("IDM_DETAILS");
@@ -431,6 +437,7 @@ void CRestoreDlg::AttemptStarted()
     m_pUpload->setEnabled(false);
     m_pBrowse->setEnabled(false);
     m_pBackUp->setEnabled(false);
+    m_pCompare->setEnabled(false);
     m_pDesktop->AttemptStarted();
 }
 
@@ -449,6 +456,7 @@ void CRestoreDlg::AttemptEnded(const RestoreOutcome& outcome)
     m_pUpload->setEnabled(true);
     m_pBrowse->setEnabled(true);
     m_pBackUp->setEnabled(true);
+    m_pCompare->setEnabled(true);
     if (m_bCloseAfterTransfer) {
         m_bCloseAfterTransfer = false;
         QDialog::reject();
@@ -548,7 +556,9 @@ void CRestoreDlg::reject()
 
 std::string CRestoreDlg::StoppedByTheUser() const
 {
-    return m_Engine.IsBackupRunning() ? "The backup was stopped by the user." : "The upload was stopped by the user.";
+    return m_Engine.IsCompareRunning() ? "The comparison was stopped by the user."
+           : m_Engine.IsBackupRunning() ? "The backup was stopped by the user."
+                                        : "The upload was stopped by the user.";
 }
 
 void CRestoreDlg::keyPressEvent(QKeyEvent* event)
@@ -581,7 +591,7 @@ void CRestoreDlg::StopAndClose(int signal)
         return;
     }
     m_bCloseAfterTransfer = true;
-    m_Engine.RequestStop(SignalStopReason(signal, m_Engine.IsBackupRunning()));
+    m_Engine.RequestStop(SignalStopReason(signal, m_Engine.IsBackupRunning(), m_Engine.IsCompareRunning()));
 }
 
 void CRestoreDlg::done(int result)

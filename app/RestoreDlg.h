@@ -47,6 +47,9 @@ public:
     void OnBnClickedUpload() { m_Engine.OnBnClickedUpload(); }
     // Menu → Back Up Panel... and Ctrl+B: the panel's backup into a file.
     void OnBackUpPanel() { m_Engine.OnBackUpPanel(); }
+    // Menu → Compare with Panel... and Ctrl+R: the file in the path box
+    // against the panel's backup, writing nothing.
+    void OnCompareWithPanel() { m_Engine.OnCompareWithPanel(); }
     void OnTimer(int nIDEvent) { m_Engine.OnTimer(nIDEvent); }
     bool IsAttemptRunning() const { return m_Engine.IsAttemptRunning(); }
     // The program's status when it ends: not 0 when a signal ended it.
@@ -147,6 +150,7 @@ private:
     QPushButton* m_pDetails = nullptr;
     QToolButton* m_pMenuButton = nullptr;
     QAction* m_pBackUp = nullptr;     // Back Up Panel..., in the menu and on Ctrl+B
+    QAction* m_pCompare = nullptr;    // Compare with Panel..., in the menu and on Ctrl+R
     QString m_strBackupFolder;       // where the last backup was saved; at first the home folder
     bool m_bCloseAfterTransfer = false;  // the user chose to stop and close
     int m_nExitStatus = 0;

@@ -6,3 +6,5 @@
 
 int RunRestoreCommand(const QStringList& arguments);
 int RunBackupCommand(const QStringList& arguments);
+int RunVerifyCommand(const QStringList& arguments);
+int RunCheckCommand(const QStringList& arguments);

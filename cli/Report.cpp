@@ -50,6 +50,8 @@ int ExitStatusOf(const RestoreOutcome& outcome)
 {
     if (outcome.bConfirmed)
         return kExitConfirmed;
+    if (outcome.bCompare && outcome.eReadBack == RestoreOutcome::Different)
+        return kExitDifferent;
 
     switch (outcome.eStage) {
     case RestoreStage::Lock: return kExitPanelBusy;
@@ -69,7 +71,10 @@ std::string JsonReport(const RunReport& run, const RestoreOutcome& outcome)
     const bool bUnanswered = outcome.bBackup && outcome.bStopped && run.nSignal == 0;
     QJsonObject report;
     report["command"] = Text(run.strCommand);
+    const bool bDifferent = outcome.bCompare && outcome.eReadBack == RestoreOutcome::Different;
     report["outcome"] = run.bDeclined                                  ? "declined"
+                        : outcome.bCompare && outcome.bConfirmed       ? "equal"
+                        : bDifferent                                   ? "different"
                         : outcome.bConfirmed                           ? "confirmed"
                         : !run.strRefusal.empty()                      ? "refused"
                         : bUnanswered                                  ? "declined"
@@ -81,7 +86,13 @@ std::string JsonReport(const RunReport& run, const RestoreOutcome& outcome)
     report["detail"] = Text(outcome.strDetail);
     report["confirmation"] = Text(outcome.strConfirmation);
     report["panel"] = run.strPanel.empty() ? QJsonValue() : QJsonValue(Text(run.strPanel));
-    if (outcome.bBackup) {
+    if (outcome.bCompare) {
+        report["file"] = QString::fromLocal8Bit(run.strFile.c_str());
+        // A backup file is never empty: 0 is a file that was not checked.
+        report["file_size"] = outcome.nFileSize > 0 ? QJsonValue(static_cast<qint64>(outcome.nFileSize)) : QJsonValue();
+        report["bytes_received"] = static_cast<qint64>(outcome.nBytesReceived);
+        report["first_difference"] = Number(outcome.nFirstDifference);
+    } else if (outcome.bBackup) {
         report["file"] = run.strFile.empty() ? QJsonValue() : QJsonValue(QString::fromLocal8Bit(run.strFile.c_str()));
         report["bytes_received"] = static_cast<qint64>(outcome.nBytesReceived);
     } else {

@@ -19,15 +19,16 @@ enum ExitStatus : int {
     kExitTransfer = 6,     // the store began and was not confirmed; a backup: its fetch, check or save failed
     kExitPanelBusy = 7,    // another Torlund is sending to that panel; nothing was sent
     kExitDeclined = 8,     // the question was not answered yes; nothing was sent
+    kExitDifferent = 9,    // verify: the panel holds another backup than the file
 };
 
 int ExitStatusOf(const RestoreOutcome& outcome);
 
 // What the JSON object says of a run besides the outcome.
 struct RunReport {
-    std::string strCommand;   // "restore" or "backup"
+    std::string strCommand;   // "restore", "backup" or "verify"
     std::string strPanel;     // "host:port" as connected to; empty when the settings could not be read
-    std::string strFile;      // a restore's, as the engine was given it; where a backup was saved
+    std::string strFile;      // a restore's or a comparison's, as the engine was given it; where a backup was saved
     bool bDeclined = false;   // the question was not answered yes: no attempt was made
     bool bReadBackOn = false; // a restore was to read the stored file back
     std::string strRefusal;   // a backup's question that the terminal or the command line could not answer
@@ -39,5 +40,6 @@ struct RunReport {
 
 // One line: a JSON object with the outcome, the reason, the panel and the
 // file; for a restore the bytes sent, the size the panel holds and the
-// read-back, for a backup the bytes received.
+// read-back, for a backup the bytes received, for a comparison both files'
+// lengths and where they first differ.
 std::string JsonReport(const RunReport& run, const RestoreOutcome& outcome);

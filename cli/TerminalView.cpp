@@ -34,6 +34,13 @@ const RestoreOutcome& CTerminalView::Backup(const BackupChoice& choice)
     return m_Engine.LastOutcome();
 }
 
+const RestoreOutcome& CTerminalView::Compare(const std::string& file)
+{
+    m_strFilePath = file;
+    Run([this] { m_Engine.OnCompareWithPanel(); });
+    return m_Engine.LastOutcome();
+}
+
 void CTerminalView::Run(const std::function<void()>& start)
 {
     m_bTransferring = false;
@@ -61,7 +68,7 @@ void CTerminalView::OnStopSignal(int signal)
         m_pAsking = nullptr;
     }
     if (m_Engine.IsAttemptRunning())
-        m_Engine.RequestStop(SignalStopReason(signal, m_Engine.IsBackupRunning()));  // the attempt's end ends the loop
+        m_Engine.RequestStop(SignalStopReason(signal, m_Engine.IsBackupRunning(), m_Engine.IsCompareRunning()));  // the attempt's end ends the loop
     else
         QCoreApplication::exit();
 }

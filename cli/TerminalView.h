@@ -38,6 +38,9 @@ public:
     // Takes the panel's backup as `choice` says, and returns once the attempt
     // has ended, as Restore does.
     const RestoreOutcome& Backup(const BackupChoice& choice);
+    // Compares `file` (8-bit) with the panel's backup of its model, writing
+    // nothing, and returns once the attempt has ended, as Restore does.
+    const RestoreOutcome& Compare(const std::string& file);
 
     // Every command and reply of the attempt's session, the password masked.
     std::string SessionTranscript() const { return m_Engine.SessionTranscript(); }

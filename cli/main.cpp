@@ -25,6 +25,10 @@ const char* const kHelp =
     "  backup [options]        Take the panel's backup and save it, before its reset.\n"
     "  restore [options] FILE  Send the backup FILE to the panel, after its reset to factory\n"
     "                          defaults.\n"
+    "  verify [options] FILE   Tell whether the panel holds exactly the backup FILE, writing\n"
+    "                          nothing.\n"
+    "  check [options] FILE... Check each FILE as a backup, with no panel: its model, size and\n"
+    "                          the time its restore takes.\n"
     "\n"
     "Options:\n"
     "  -h, --help     Displays this help and exits.\n"
@@ -88,12 +92,16 @@ int main(int argc, char** argv)
 
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() < 2)
-        return RefuseCommandLine("a command is needed: backup or restore");
+        return RefuseCommandLine("a command is needed: backup, restore, verify or check");
     const QString command = arguments.at(1);
     if (command == QLatin1String("restore"))
         return RunRestoreCommand(arguments.mid(2));
     if (command == QLatin1String("backup"))
         return RunBackupCommand(arguments.mid(2));
+    if (command == QLatin1String("verify"))
+        return RunVerifyCommand(arguments.mid(2));
+    if (command == QLatin1String("check"))
+        return RunCheckCommand(arguments.mid(2));
     if (command == QLatin1String("-h") || command == QLatin1String("--help") || command == QLatin1String("help")) {
         WriteAll(STDOUT_FILENO, kHelp);
         return 0;

@@ -39,6 +39,11 @@ std::string ForFileName(const std::string& text)
 
 void CRestoreEngine::OnBackUpPanel()
 {
+    StartBackupAttempt(false);
+}
+
+void CRestoreEngine::StartBackupAttempt(bool bCompare)
+{
     if (IsAttemptRunning())
         return;  // never disturb a running attempt
     ClearLastAttempt();
@@ -46,8 +51,18 @@ void CRestoreEngine::OnBackUpPanel()
     m_strBackupName.clear();
     m_nBackupListedSize = -1;
     m_strBackupDestination.clear();
+    m_bCompare = bCompare;
     if (!BeginAttempt(true))
         return;
+    if (bCompare) {
+        // The file first, as Upload checks it: its model names the panel's
+        // file to compare it with.
+        m_Outcome.bCompare = true;
+        if (!OpenBackupFile()) {
+            EndAttempt(m_Outcome);
+            return;
+        }
+    }
     ConnectToPanel();
 }
 
@@ -58,6 +73,10 @@ bool CRestoreEngine::StillChoosing(unsigned attempt) const
 
 void CRestoreEngine::ChooseBackup(const std::vector<FtpListingEntry>& found)
 {
+    if (m_bCompare) {
+        ChooseBackupToCompare(found);
+        return;
+    }
     // The listing's own spelling is the name to ask for: a server may match
     // names case by case.
     const FtpListingEntry* listed[3] = {nullptr, nullptr, nullptr};
@@ -147,7 +166,8 @@ void CRestoreEngine::ReceiveBackup()
     ShowReceived(0, m_nBackupListedSize);
     const std::string name = m_strBackupName;
     const int64_t listedSize = m_nBackupListedSize;
-    OnLinkWorker([this, name, listedSize] {
+    const bool bCompare = m_bCompare;
+    OnLinkWorker([this, name, listedSize, bCompare] {
         std::string data;
         std::string failure;
         int64_t sizeTold = -1;
@@ -177,6 +197,8 @@ void CRestoreEngine::ReceiveBackup()
             failure = e.what();
             data.clear();
         }
+        if (bCompare && failure.empty())
+            CompareFetchedBackup(data);  // here, since it reads the backup file again
         OnEventLoop([this, data = std::move(data), failure, sizeTold] { OnBackupReceived(data, failure, sizeTold); });
     });
 }
@@ -198,6 +220,10 @@ void CRestoreEngine::OnBackupReceived(const std::string& data, const std::string
         FailBeforeStore("The panel " + std::string(m_nBackupListedSize >= 0 ? "lists " : "gives the size of ")
                         + m_strBackupName + " as " + std::to_string(expected) + " bytes, but it sent "
                         + std::to_string(data.size()) + ".");
+        return;
+    }
+    if (m_bCompare) {
+        EndComparison(data.size());  // whatever the panel holds: its bytes are the answer
         return;
     }
     // The check a backup gets before a restore: the declaration and the

@@ -19,44 +19,76 @@ void CRestoreEngine::RefuseBackupFile(const std::string& line)
     m_Outcome.strReason = line;
 }
 
+namespace {
+
+// The check itself, on `file` opened here: empty when `path` is a backup
+// (its size, first block and kind filled in), else the line that says why not;
+// `bRead` once it was read as a file of a fixed size.
+std::string CheckBackupStart(CFile& file, const std::string& path, char* block, uint32_t& nBlockBytes,
+                             uint64_t& nSize, FileIdentity& identity, int& nKind, bool& bRead)
+{
+    bRead = false;
+    CFileException error(CFileException::none, -1, nullptr);
+    if (!file.Open(path.c_str(), CFile::modeRead | CFile::shareDenyWrite, &error)) {
+        char szCause[1024];
+        error.GetErrorMessage(szCause, sizeof szCause);
+        return std::string("Couldn't open source file: ") + szCause;
+    }
+
+    try {
+        nSize = file.Seek(0, CFile::end);
+        file.Seek(0, CFile::begin);
+        nBlockBytes = file.Read(block, kBlockSize);
+        identity = file.Identity();
+    } catch (const CFileException& e) {
+        file.Close();
+        return "Couldn't read source file: " + e.Description();
+    }
+    // What is sent must be what was checked: a file whose reads disagree
+    // with its size (a /proc file says 0 and reads on) is nothing to send.
+    if (nBlockBytes != std::min<uint64_t>(nSize, kBlockSize) || identity.size != nSize) {
+        file.Close();
+        return "Couldn't read source file: " + path + " gives " + std::to_string(nBlockBytes)
+               + " bytes to read where its size says " + std::to_string(nSize)
+               + "; only a file of a fixed size can be sent.";
+    }
+
+    bRead = true;
+    nKind = BackupKindOf(block);
+    if (nKind == 0) {
+        file.Close();
+        return path + " is not a valid backup file";
+    }
+    return std::string();
+}
+
+}  // namespace
+
+BackupFileCheck CheckBackupFile(const std::string& path)
+{
+    CFile file;
+    char block[kBlockSize + 1] = {};
+    uint32_t nBlockBytes = 0;
+    FileIdentity identity;
+    BackupFileCheck check;
+    check.strProblem =
+        CheckBackupStart(file, path, block, nBlockBytes, check.nSize, identity, check.nKind, check.bRead);
+    if (!check.strProblem.empty())
+        check.nKind = 0;
+    return check;
+}
+
 bool CRestoreEngine::OpenBackupFile()
 {
-    CFileException error(CFileException::none, -1, nullptr);
     std::memset(g_Buffer, 0, sizeof g_Buffer);
     g_nBufferBytes = 0;
     g_nBytesSent = 0;
 
-    if (!g_SourceFile.Open(m_strFilePath.c_str(), CFile::modeRead | CFile::shareDenyWrite, &error)) {
-        char szCause[1024];
-        error.GetErrorMessage(szCause, sizeof szCause);
-        RefuseBackupFile(std::string("Couldn't open source file: ") + szCause);
-        return false;
-    }
-
-    try {
-        g_nFileSize = g_SourceFile.Seek(0, CFile::end);
-        g_SourceFile.Seek(0, CFile::begin);
-        g_nBufferBytes = g_SourceFile.Read(g_Buffer, kBlockSize);
-        g_SourceIdentity = g_SourceFile.Identity();
-    } catch (const CFileException& e) {
-        g_SourceFile.Close();
-        RefuseBackupFile("Couldn't read source file: " + e.Description());
-        return false;
-    }
-    // What is sent must be what was checked: a file whose reads disagree
-    // with its size (a /proc file says 0 and reads on) is nothing to send.
-    if (g_nBufferBytes != std::min<uint64_t>(g_nFileSize, kBlockSize) || g_SourceIdentity.size != g_nFileSize) {
-        g_SourceFile.Close();
-        RefuseBackupFile("Couldn't read source file: " + m_strFilePath + " gives " + std::to_string(g_nBufferBytes)
-                         + " bytes to read where its size says " + std::to_string(g_nFileSize)
-                         + "; only a file of a fixed size can be sent.");
-        return false;
-    }
-
-    m_nBackupKind = BackupKindOf(g_Buffer);
-    if (m_nBackupKind == 0) {
-        g_SourceFile.Close();
-        RefuseBackupFile(m_strFilePath + " is not a valid backup file");
+    bool bRead = false;
+    const std::string refusal = CheckBackupStart(g_SourceFile, m_strFilePath, g_Buffer, g_nBufferBytes, g_nFileSize,
+                                                 g_SourceIdentity, m_nBackupKind, bRead);
+    if (!refusal.empty()) {
+        RefuseBackupFile(refusal);
         return false;
     }
     m_strLog += m_strFilePath + " Opened\r\n";

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 // Which panel model a backup's first block belongs to: 0 none, 1 KR-730,
 // 2 KN-730. `block` is zero-terminated; the zero ends the text searched.
 int BackupKindOf(const char* block);
@@ -8,3 +11,12 @@ int BackupKindOf(const char* block);
 const char* RemoteBackupName(int kind);
 // The model of `kind`: "KR-730" or "KN-730".
 const char* ModelName(int kind);
+
+// A file checked as Upload checks it, with no attempt and no panel.
+struct BackupFileCheck {
+    int nKind = 0;           // as BackupKindOf; 0 when it is no backup (or cannot be read)
+    uint64_t nSize = 0;      // its size, when it could be read
+    bool bRead = false;      // it was opened and read (so nSize holds)
+    std::string strProblem;  // empty for a backup, else the line Upload would log
+};
+BackupFileCheck CheckBackupFile(const std::string& path);

@@ -39,7 +39,9 @@ void CRestoreEngine::ConnectToPanel()
         return;
     }
     if (m_bBackup) {
-        m_strLog += "Backing up the panel at " + PanelAddressText(m_Login.strHost, m_Login.nPort) + "\r\n";
+        const std::string address = PanelAddressText(m_Login.strHost, m_Login.nPort);
+        m_strLog += m_bCompare ? "Comparing " + m_strFilePath + " with the panel at " + address + "\r\n"
+                               : "Backing up the panel at " + address + "\r\n";
         m_View.UpdateData(false);
     }
     m_eStage = Stage::ReadingPassword;

@@ -23,6 +23,11 @@ constexpr unsigned kPiece = 64 * 1024;
 // Compares the panel's file, piece by piece in order, with the bytes sent.
 class CSentBytesCompare {
 public:
+    // `bAsSent`: the source must give the very bytes the sender handed over
+    // (a restore's read-back); a comparison with no store before it takes
+    // the file as it reads.
+    explicit CSentBytesCompare(bool bAsSent = true) : m_bAsSent(bAsSent) {}
+
     // The next piece the panel gave back; false when the source could not
     // be read (Problem() says why).
     bool Add(const char* data, size_t size)
@@ -51,7 +56,7 @@ public:
                 return false;
         if (m_nFirstDifference < 0 && m_nLength < g_nFileSize)
             m_nFirstDifference = static_cast<int64_t>(m_nLength);  // the panel's file ends early
-        if (m_hash.result() != SentDigest()) {
+        if (m_bAsSent && m_hash.result() != SentDigest()) {
             m_strProblem = "the backup file no longer gives the bytes that were sent, so there is nothing to compare "
                            "with";
             return false;
@@ -86,6 +91,7 @@ private:
         return true;
     }
 
+    bool m_bAsSent;
     QCryptographicHash m_hash {QCryptographicHash::Sha256};
     std::vector<char> m_source;
     uint64_t m_nSourceRead = 0;  // of the source, read and hashed
@@ -118,6 +124,27 @@ void CRestoreEngine::ReadBackStoredFile()
         m_strReadBackProblem = e.what();  // the link has put it in the transcript too
         return;
     }
+    if (!compare.Finish()) {
+        m_strReadBackProblem = compare.Problem();
+        return;
+    }
+    m_nReadBackLength = static_cast<int64_t>(compare.Length());
+    m_nFirstDifference = compare.FirstDifference();
+    m_eReadBack = m_nFirstDifference < 0 ? RestoreOutcome::Equal : RestoreOutcome::Different;
+}
+
+void CRestoreEngine::CompareFetchedBackup(const std::string& data)
+{
+    m_eReadBack = RestoreOutcome::NotPossible;
+    m_nFirstDifference = -1;
+    m_nReadBackLength = -1;
+    m_strReadBackProblem.clear();
+    CSentBytesCompare compare(false);
+    for (size_t at = 0; at < data.size(); at += kPiece)
+        if (!compare.Add(data.data() + at, std::min<size_t>(kPiece, data.size() - at))) {
+            m_strReadBackProblem = compare.Problem();
+            return;
+        }
     if (!compare.Finish()) {
         m_strReadBackProblem = compare.Problem();
         return;

@@ -136,6 +136,17 @@ void CRestoreEngine::FailBeforeStore(const std::string& reason, std::optional<Re
     outcome.eStage = stage.value_or(CurrentStage());
     outcome.strReason = reason;
     outcome.bStopped = m_bStopRequested;
+    if (m_bBackup && m_bCompare) {
+        // A comparison writes nothing anywhere.
+        outcome.bCompare = true;
+        if (m_eStage != Stage::Checking)
+            outcome.nFileSize = g_nFileSize;  // as the file was checked
+        outcome.strDetail = "Nothing was written to the panel.";
+        m_strLog += "Comparison failed: " + reason + " " + outcome.strDetail + "\r\n";
+        m_View.UpdateData(false);
+        ReleaseThenEnd(outcome);
+        return;
+    }
     if (m_bBackup) {
         // Nothing is written before the whole backup is in and checked.
         outcome.bBackup = true;

@@ -46,6 +46,12 @@ public:
     // checked and against the size the panel gives, and only then save it
     // whole; the path box then holds it. Ends with the view's AttemptEnded.
     void OnBackUpPanel();
+    // Compare with Panel: the backup in the path box checked as Upload checks
+    // it, then the panel's backup of its model taken as Back Up Panel takes
+    // it (the same stages, bounds, stop and one-at-a-time rules) and
+    // compared byte for byte with it, as the read-back compares; nothing is
+    // written, to the panel or here. Ends with the view's AttemptEnded.
+    void OnCompareWithPanel();
 
     // Stages of an upload. The check reports in the log and returns false to
     // stop; the connection stage starts the login, listing and remote open
@@ -64,6 +70,8 @@ public:
     bool IsAttemptRunning() const { return m_eStage != Stage::Idle; }
     // The running attempt is a backup.
     bool IsBackupRunning() const { return IsAttemptRunning() && m_bBackup; }
+    // The running attempt is a comparison (a backup taken, compared, not saved).
+    bool IsCompareRunning() const { return IsBackupRunning() && m_bCompare; }
     // A store is open on the panel: stopping now breaks it off.
     bool IsStoreBegun() const { return m_eStage == Stage::Transferring || m_eStage == Stage::Finishing; }
     // The panel has confirmed the whole store and its size, and it is being
@@ -169,6 +177,8 @@ private:
     void FailBeforeStore(const std::string& reason, std::optional<RestoreStage> stage = std::nullopt);
     RestoreStage CurrentStage() const;
 
+    // Back Up Panel, or Compare with Panel when `bCompare` (Backup.cpp).
+    void StartBackupAttempt(bool bCompare);
     // A backup, after the listing (Backup.cpp).
     void ChooseBackup(const std::vector<FtpListingEntry>& found);
     // The view's question has been answered: the attempt is still this one
@@ -186,6 +196,14 @@ private:
     // The restore's read-back, on the link worker, after the confirmation
     // and the stored size (ReadBack.cpp).
     void ReadBackStoredFile();
+    // A comparison, after the listing: the panel's backup of the file's model
+    // is fetched (Compare.cpp).
+    void ChooseBackupToCompare(const std::vector<FtpListingEntry>& found);
+    // On the link worker: the panel's file as fetched against the backup file,
+    // as the read-back compares; sets the read-back's members (ReadBack.cpp).
+    void CompareFetchedBackup(const std::string& data);
+    // The comparison's verdict, once the whole file is in (Compare.cpp).
+    void EndComparison(uint64_t nReceived);
 
     CRestoreView& m_View;
     CEventLoopRelay m_EventLoop;  // brings the link worker's results to this thread
@@ -212,6 +230,7 @@ private:
     // A backup (OnBackUpPanel): which model's, the panel's file as listed,
     // and where it goes.
     bool m_bBackup = false;
+    bool m_bCompare = false;         // a backup taken only to be compared with the file (Compare with Panel)
     int m_nBackupModel = 0;
     std::string m_strBackupName;
     int64_t m_nBackupListedSize = -1;  // -1: the listing did not say

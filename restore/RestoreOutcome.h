@@ -51,7 +51,12 @@ struct RestoreOutcome {
     std::string strSavedPath;     // where it was saved, "-" for standard output; empty unless saved
     uint64_t nBytesReceived = 0;  // what the panel sent of it
 
-    // A restore's read-back.
+    // A comparison of a file with the panel's backup (Compare with Panel,
+    // torlund-cli verify): nothing written, the verdict in eReadBack (Equal
+    // is confirmed), the panel's file in nBytesReceived and nReadBackLength.
+    bool bCompare = false;
+
+    // A restore's read-back, or a comparison's verdict.
     ReadBack eReadBack = NotDone;
     int64_t nFirstDifference = -1;  // the first byte offset at which the two differ; -1 unless Different
     int64_t nReadBackLength = -1;   // bytes the panel gave back; -1 unless read back to its end

@@ -52,8 +52,8 @@ CStopSignals::~CStopSignals()
     s_pipe[0] = s_pipe[1] = -1;
 }
 
-std::string SignalStopReason(int signal, bool bBackup)
+std::string SignalStopReason(int signal, bool bBackup, bool bCompare)
 {
-    return std::string(bBackup ? "The backup" : "The upload") + " was stopped: the program was asked to end ("
+    return std::string(bCompare ? "The comparison" : bBackup ? "The backup" : "The upload") + " was stopped: the program was asked to end ("
            + strsignal(signal) + ").";
 }

@@ -25,4 +25,4 @@ private:
 };
 
 // The reason an attempt stopped by `signal` ends with.
-std::string SignalStopReason(int signal, bool bBackup = false);
+std::string SignalStopReason(int signal, bool bBackup = false, bool bCompare = false);

@@ -82,8 +82,10 @@ bool CRestoreEngine::BeginAttempt(bool bBackup)
 
     if (!TakeTransferRecord()) {
         if (bBackup) {
-            FailBeforeStore("Another restore or backup is running in this program: wait until it has finished, then "
-                            "back up again.", RestoreStage::Lock);
+            FailBeforeStore(std::string("Another restore or backup is running in this program: wait until it has "
+                                        "finished, then ")
+                                + (m_bCompare ? "compare" : "back up") + " again.",
+                            RestoreStage::Lock);
             return false;
         }
         const std::string refusal = "Another restore is running in this program: wait until it has finished, then "
@@ -99,8 +101,9 @@ bool CRestoreEngine::BeginAttempt(bool bBackup)
     if (panel.strProblem.empty() && !LockTransfer(panel.strHost, panel.nPort)) {
         const std::string address = PanelAddressText(panel.strHost, panel.nPort);
         if (bBackup) {
-            FailBeforeStore("Another Torlund is using the panel at " + address
-                            + ": wait until it has finished, then back up again.", RestoreStage::Lock);
+            FailBeforeStore("Another Torlund is using the panel at " + address + ": wait until it has finished, then "
+                                + (m_bCompare ? "compare" : "back up") + " again.",
+                            RestoreStage::Lock);
             return false;
         }
         const std::string refusal = "Another Torlund is sending a backup to the panel at " + address
@@ -131,6 +134,7 @@ void CRestoreEngine::OnBnClickedUpload()
     if (!m_View.AskFactoryDefaults())
         return;
     m_bReadBack = m_LoginOverride.readBack.value_or(ReadBackSetting());
+    m_bCompare = false;
     if (!BeginAttempt(false))
         return;
     if (!OpenBackupFile()) {

@@ -452,7 +452,7 @@ TEST_F(CliTest, AWrongCommandLineIsRefusedInOneLine)
     };
     const QString at = panel.Address();
     const std::vector<Case> cases = {
-        {{}, "a command is needed: backup or restore"},
+        {{}, "a command is needed: backup, restore, verify or check"},
         {{"frobnicate"}, "unknown command 'frobnicate'"},
         {{"--yes", "restore", file}, "unknown option '--yes'; a command comes first"},
         {{"restore", "--yes", "--panel", at}, "a backup file to send is needed"},

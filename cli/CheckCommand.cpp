@@ -1,0 +1,119 @@
+// torlund-cli check: the backup check that a restore makes of its file, at
+// the office with no panel: whether each file is a backup, of which model,
+// and how long its restore will take at the panel's pace.
+
+#include "Commands.h"
+
+#include "BackupCheck.h"
+#include "Console.h"
+#include "PanelCommand.h"
+#include "Report.h"
+#include "TransferRecord.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <unistd.h>
+
+namespace {
+
+const char* const kDescription =
+    "Checks each FILE as a restore checks its backup file, with no panel: a KR-730 or KN-730\n"
+    "backup or not, its size, the number of pieces of 128 bytes it is sent in, and how long its\n"
+    "restore will take at the panel's pace (one piece a second). One line each, or with --json\n"
+    "one JSON object a line.";
+
+const QCommandLineOption kJson(QStringLiteral("json"),
+                               QStringLiteral("One JSON object a file, each a line of its own, in place of the "
+                                              "lines."));
+const QCommandLineOption kHelp({QStringLiteral("h"), QStringLiteral("help")},
+                               QStringLiteral("Displays this help and exits."));
+
+int Refuse(const QString& what)
+{
+    WriteAll(STDERR_FILENO, QStringLiteral("%1: %2 (see '%1 check --help')\n").arg(QLatin1String(kToolName), what)
+                                .toStdString());
+    return kExitUsage;
+}
+
+// "20 s", "13 min 20 s", "2 h 05 min": the time a person plans by.
+std::string Duration(uint64_t seconds)
+{
+    if (seconds < 60)
+        return std::to_string(seconds) + " s";
+    if (seconds < 3600)
+        return std::to_string(seconds / 60) + " min " + std::to_string(seconds % 60) + " s";
+    const uint64_t minutes = (seconds % 3600) / 60;
+    return std::to_string(seconds / 3600) + " h " + (minutes < 10 ? "0" : "") + std::to_string(minutes) + " min";
+}
+
+}  // namespace
+
+int RunCheckCommand(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QString::fromUtf8(kDescription));
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
+    parser.addOptions({kJson, kHelp});
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("A file to check."), QStringLiteral("FILE..."));
+    if (!parser.parse(QStringList {QStringLiteral("%1 check").arg(QLatin1String(kToolName))} + arguments)) {
+        const QStringList unknown = parser.unknownOptionNames();
+        if (!unknown.isEmpty())
+            return Refuse(QStringLiteral("unknown option '%1%2'").arg(unknown.first().size() == 1 ? "-" : "--",
+                                                                      unknown.first()));
+        return Refuse(parser.errorText());
+    }
+    if (parser.isSet(kHelp)) {
+        QString text = parser.helpText();
+        text = text.mid(text.indexOf(u'\n') + 1);  // Qt's usage line would put the options first
+        WriteAll(STDOUT_FILENO,
+                 "Usage: torlund-cli check [options] FILE...\n" + text.toStdString()
+                     + "\nThe exit status is 0 only when every FILE is a backup; 3 when one is not or cannot be\n"
+                       "read; torlund-cli(1) has them all.\n");
+        return 0;
+    }
+    const QStringList files = parser.positionalArguments();
+    if (files.isEmpty())
+        return Refuse(QStringLiteral("a file to check is needed"));
+    const bool bJson = parser.isSet(kJson);
+
+    int status = kExitConfirmed;
+    for (const QString& file : files) {
+        const std::string path =
+            QFile::encodeName(QDir::cleanPath(QFileInfo(file).absoluteFilePath())).toStdString();
+        const BackupFileCheck check = CheckBackupFile(path);
+        const bool bBackup = check.nKind != 0;
+        if (!bBackup)
+            status = kExitBackupFile;
+        const uint64_t pieces = (check.nSize + kChunkSize - 1) / kChunkSize;
+        // The panel's own pace, whatever a test does to the sender's pause.
+        const uint64_t seconds = pieces * kChunkPauseMs / 1000;
+        if (bJson) {
+            QJsonObject report;
+            report["command"] = QStringLiteral("check");
+            report["file"] = QString::fromLocal8Bit(path.c_str());
+            report["outcome"] = bBackup ? "backup" : check.bRead ? "not-backup" : "unreadable";
+            report["exit_status"] = bBackup ? kExitConfirmed : kExitBackupFile;
+            report["reason"] = QString::fromStdString(check.strProblem);
+            report["model"] = bBackup ? QJsonValue(ModelName(check.nKind)) : QJsonValue();
+            report["file_size"] = check.bRead ? QJsonValue(static_cast<qint64>(check.nSize)) : QJsonValue();
+            report["pieces"] = bBackup ? QJsonValue(static_cast<qint64>(pieces)) : QJsonValue();
+            report["restore_seconds"] = bBackup ? QJsonValue(static_cast<qint64>(seconds)) : QJsonValue();
+            WriteAll(STDOUT_FILENO, QJsonDocument(report).toJson(QJsonDocument::Compact).toStdString() + "\n");
+            continue;
+        }
+        const std::string named = QFile::encodeName(file).toStdString() + ": ";
+        if (bBackup)
+            WriteAll(STDOUT_FILENO, named + "a " + ModelName(check.nKind) + " backup, " + std::to_string(check.nSize)
+                                        + " bytes in " + std::to_string(pieces) + " pieces of "
+                                        + std::to_string(kChunkSize) + " bytes; its restore takes about "
+                                        + Duration(seconds) + " at the panel's pace\n");
+        else
+            WriteAll(STDOUT_FILENO, named + (check.bRead ? "not a backup: " : "cannot be checked: ")
+                                        + check.strProblem + "\n");
+    }
+    return status;
+}

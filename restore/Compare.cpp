@@ -1,0 +1,83 @@
+// Compare with Panel: is the panel still holding this backup? The file is
+// checked as Upload checks it, the panel's backup of its model is taken as
+// Back Up Panel takes it (Backup.cpp), and the two are compared byte for
+// byte as the read-back compares (ReadBack.cpp). Nothing is stored, deleted
+// or saved: the panel hears only what a backup sends.
+
+#include "BackupCheck.h"
+#include "RestoreEngine.h"
+#include "TransferRecord.h"
+
+#include <strings.h>
+
+void CRestoreEngine::OnCompareWithPanel()
+{
+    StartBackupAttempt(true);
+}
+
+void CRestoreEngine::ChooseBackupToCompare(const std::vector<FtpListingEntry>& found)
+{
+    // The listing's own spelling is the name to ask for, as for a backup.
+    const auto listed = [&found](int model) -> const FtpListingEntry* {
+        for (const FtpListingEntry& entry : found)
+            if (strcasecmp(entry.name.c_str(), RemoteBackupName(model)) == 0)
+                return &entry;
+        return nullptr;
+    };
+    const int model = m_nBackupKind;
+    const int otherModel = model == 2 ? 1 : 2;
+    const FtpListingEntry* const own = listed(model);
+    if (own == nullptr) {
+        const std::string file = m_strFilePath.substr(m_strFilePath.rfind('/') + 1);
+        if (listed(otherModel) != nullptr)
+            FailBeforeStore(std::string("The panel lists ") + RemoteBackupName(otherModel) + " and no "
+                            + RemoteBackupName(model) + ": it is a " + ModelName(otherModel) + " panel, and " + file
+                            + " is a " + ModelName(model) + " backup.");
+        else
+            FailBeforeStore(std::string("The panel lists no ") + RemoteBackupName(model) + ", so it holds no "
+                            + ModelName(model) + " backup to compare " + file + " with.");
+        return;
+    }
+    m_nBackupModel = model;
+    m_strBackupName = own->name;
+    m_nBackupListedSize = own->size;
+    m_strLog += "The panel holds " + m_strBackupName
+                + (m_nBackupListedSize >= 0 ? " (" + std::to_string(m_nBackupListedSize) + " bytes)" : std::string())
+                + ".\r\n";
+    m_View.UpdateData(false);
+    ReceiveBackup();
+}
+
+void CRestoreEngine::EndComparison(uint64_t nReceived)
+{
+    if (m_eReadBack != RestoreOutcome::Equal && m_eReadBack != RestoreOutcome::Different) {
+        FailBeforeStore("The panel's " + m_strBackupName + " was fetched, but it could not be compared: "
+                        + m_strReadBackProblem + ".");
+        return;
+    }
+    RestoreOutcome outcome;
+    outcome.bCompare = true;
+    outcome.eStage = CurrentStage();
+    outcome.nFileSize = g_nFileSize;
+    outcome.nBytesReceived = nReceived;
+    outcome.eReadBack = m_eReadBack;
+    outcome.nFirstDifference = m_nFirstDifference;
+    outcome.nReadBackLength = m_nReadBackLength;
+    if (m_eReadBack == RestoreOutcome::Equal) {
+        outcome.bConfirmed = true;
+        outcome.strConfirmation = "The panel holds exactly this backup (" + std::to_string(g_nFileSize) + " bytes).";
+        m_strLog += outcome.strConfirmation + "\r\n";
+    } else {
+        outcome.strReason = "The panel's " + m_strBackupName + " differs from this backup at byte offset "
+                            + std::to_string(m_nFirstDifference);
+        if (m_nReadBackLength != static_cast<int64_t>(g_nFileSize))
+            outcome.strReason += ": the panel's is " + std::to_string(m_nReadBackLength) + " bytes, this backup's "
+                                 + std::to_string(g_nFileSize);
+        outcome.strReason += ".";
+        outcome.strDetail = "Nothing was written to the panel.";
+        m_strLog += outcome.strReason + " " + outcome.strDetail + "\r\n";
+    }
+    m_View.UpdateData(false);
+    m_View.ShowProgress(100);
+    ReleaseThenEnd(outcome);
+}
