@@ -468,6 +468,11 @@ TEST_F(CliTest, AWrongCommandLineIsRefusedInOneLine)
         {{"restore", "--yes", "--panel", at, "--transcript", "/no/such/folder/t.txt", file}, "the folder /no/such/folder does not exist"},
         {{"restore", "--yes", "--panel", at, "--password-stdin", file}, "standard input gave no password line", Input::Pipe, ""},
         {{"restore", "--yes", "--panel", at, "--password-stdin", file}, "standard input gave no password line", Input::Pipe, "\n"},
+        {{"verify", "--panel", at}, "a backup file to compare is needed"},
+        {{"verify", "--panel", at, file, "b.XML"}, "'b.XML' is one too many"},
+        {{"verify", "--panel", at, "--password=173073", file}, "--password-stdin"},
+        {{"check"}, "a file to check is needed"},
+        {{"check", "--bogus", file}, "unknown option '--bogus'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
@@ -1307,6 +1312,261 @@ TEST_F(CliTest, AStopDuringTheReadBackIsSaidToBeAStop)
     EXPECT_EQ(report["confirmation"].toString(),
               "The panel confirmed and holds all 1000 bytes, but its read-back was stopped, so the content was not "
               "compared.");
+}
+
+// What a comparison may never send: a command that writes, deletes or
+// renames anything on the panel.
+const QRegularExpression kWritingCommand("^(STOR|STOU|APPE|DELE|RNFR|RNTO|MKD|XMKD|RMD|XRMD|SITE)\\b",
+                                         QRegularExpression::CaseInsensitiveOption);
+
+void HoldOnPanel(const PanelSimulator& panel, const char* name, const std::string& content)
+{
+    std::ofstream(panel.Directory().toStdString() + "/" + name, std::ios::binary | std::ios::trunc) << content;
+}
+
+// verify tells a panel that holds exactly the file from one that differs,
+// at the first differing byte and with both lengths where they differ; it
+// compares with the backup of the file's own model, and nothing it sends
+// writes to the panel.
+TEST_F(CliTest, VerifyTellsAPanelThatHoldsTheFileFromOneThatDiffers)
+{
+    const std::string held = BackupContent(2560);
+    std::string changed = held;
+    changed[1500] = static_cast<char>(changed[1500] ^ 0x20);
+    struct Case {
+        const char* name;
+        std::string file;
+        int nExitCode;
+        qint64 nFirstDifference;  // -1: equal
+        QString words;            // the log's last line, and the tool's closing line
+    };
+    const QString differs = "The panel's KR-730Backup.xml differs from this backup at byte offset ";
+    const std::vector<Case> cases = {
+        {"the same bytes", held, 0, -1, "The panel holds exactly this backup (2560 bytes)."},
+        {"one byte changed", changed, 9, 1500, differs + "1500."},
+        {"the file goes on", held + "<!-- x -->\n", 9, 2560, differs + "2560: the panel's is 2560 bytes, this backup's 2571."},
+        {"the file ends early", held.substr(0, 2000), 9, 2000,
+         differs + "2000: the panel's is 2560 bytes, this backup's 2000."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PanelSimulator panel;
+        HoldOnPanel(panel, "KR-730Backup.xml", held);
+        const QString path = QString::fromStdString(files.Write("site.XML", c.file));
+        const ToolRun run = RunTool({"verify", "--panel", panel.Address(), path});
+        EXPECT_EQ(run.nExitCode, c.nExitCode) << run.strOut << run.strErr;
+        const QString detail = c.nFirstDifference < 0 ? QString() : QStringLiteral(" Nothing was written to the panel.");
+        EXPECT_EQ(Lines(run.strOut),
+                  (QStringList {path + " Opened", "Comparing " + path + " with the panel at " + panel.Address(),
+                                "Logged in as Corvex.", "The panel holds KR-730Backup.xml (2560 bytes).",
+                                "Fetching KR-730Backup.xml from the panel", c.words + detail}));
+        EXPECT_EQ(Lines(run.strErr).last(), (c.nFirstDifference < 0 ? "" : "torlund-cli: ") + c.words + detail)
+            << run.strErr;
+
+        const ToolRun json = RunTool({"verify", "--json", "--quiet", "--panel", panel.Address(), path});
+        EXPECT_EQ(json.nExitCode, c.nExitCode);
+        const QJsonObject report = JsonOf(json.strOut);
+        EXPECT_EQ(report["command"].toString(), "verify");
+        EXPECT_EQ(report["outcome"].toString(), c.nFirstDifference < 0 ? "equal" : "different");
+        EXPECT_EQ(report["exit_status"].toInt(), c.nExitCode);
+        EXPECT_EQ(report["file"].toString(), path);
+        EXPECT_EQ(report["file_size"].toInteger(), static_cast<qint64>(c.file.size()));
+        EXPECT_EQ(report["bytes_received"].toInteger(), 2560);
+        EXPECT_EQ(report["first_difference"].toInteger(-1), c.nFirstDifference);
+        EXPECT_EQ(report["panel"].toString(), panel.Address());
+
+        EXPECT_EQ(panel.Commands().filter("RETR KR-730Backup.xml").size(), 2);
+        EXPECT_TRUE(panel.Commands().filter(kWritingCommand).isEmpty()) << panel.Commands().join(" | ").toStdString();
+        EXPECT_EQ(panel.StoredFile("KR-730Backup.xml"), held);
+    }
+
+    // A panel with both models' backups: the file's own model is compared,
+    // and nobody is asked which.
+    PanelSimulator both({"--model", "KN-730"});
+    HoldOnPanel(both, "KR-730Backup.xml", held);
+    HoldOnPanel(both, "KN-730Backup.xml", BackupContent(900, 2));
+    const ToolRun kn = RunTool({"verify", "--panel", both.Address(), QString::fromStdString(Backup(900, 2, "kn.XML"))});
+    EXPECT_EQ(kn.nExitCode, 0) << kn.strErr;
+    EXPECT_EQ(Lines(kn.strOut).last(), "The panel holds exactly this backup (900 bytes).");
+    EXPECT_EQ(both.Commands().filter(QRegularExpression("^RETR ")), QStringList {"RETR KN-730Backup.xml"});
+}
+
+// Each way a comparison fails has the status a restore or a backup has for
+// it, the reason on standard error, and nothing that writes to the panel.
+TEST_F(CliTest, VerifyFailuresHaveTheirStatusAndWriteNothing)
+{
+    struct Case {
+        const char* name;
+        QStringList simulator;
+        std::function<std::string()> file;
+        int nExitCode;
+        const char* reason;  // in the tool's closing line
+        bool bReached;       // the panel was reached
+    };
+    const auto backup = [this] { return Backup(1000); };
+    const std::vector<Case> cases = {
+        {"the fetch refused", {"--fail", "RETR=550 Permission denied."}, backup, 6,
+         "Reading the file from the panel failed: the panel refused the request (panel reply 550", true},
+        {"a missing file", {}, [this] { return files.Path() + "/gone.XML"; }, 3, "gone.XML was not found.", false},
+        {"not a backup", {}, [this] { return files.Write("notes.xml", "<?xml version=\"1.0\"?>\n<notes/>\n"); }, 3,
+         "notes.xml is not a valid backup file", false},
+        {"the login refused", {"--refuse-login"}, backup, 4,
+         "Login failed: the panel refused the user name or password (panel reply 530)", true},
+        {"nothing listed", {"--no-xml"}, backup, 5, "The panel lists no *.XML file.", true},
+        {"the other model's panel", {"--model", "KN-730"}, backup, 5,
+         "The panel lists KN-730Backup.xml and no KR-730Backup.xml: it is a KN-730 panel, and backup.XML is a KR-730 "
+         "backup.",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PanelSimulator panel(c.simulator);
+        const ToolRun run = RunTool({"verify", "--json", "--panel", panel.Address(), QString::fromStdString(c.file())});
+        EXPECT_EQ(run.nExitCode, c.nExitCode) << run.strErr;
+        const QJsonObject report = JsonOf(run.strOut);
+        EXPECT_EQ(report["outcome"].toString(), "failed");
+        EXPECT_EQ(report["exit_status"].toInt(), c.nExitCode);
+        EXPECT_TRUE(report["reason"].toString().contains(c.reason)) << report["reason"].toString().toStdString();
+        const QStringList named = Lines(run.strErr).filter("torlund-cli: ");
+        ASSERT_EQ(named.size(), 1) << run.strErr;
+        EXPECT_TRUE(named.first().contains(c.reason)) << run.strErr;
+        if (c.bReached) {
+            EXPECT_TRUE(Lines(run.strErr).contains(QStringLiteral("Comparison failed: ") + report["reason"].toString()
+                                                   + " Nothing was written to the panel."))
+                << run.strErr;
+        }
+        EXPECT_EQ(!panel.Events("connect").empty(), c.bReached);
+        EXPECT_TRUE(panel.Commands().filter(kWritingCommand).isEmpty()) << panel.Commands().join(" | ").toStdString();
+    }
+}
+
+// A comparison takes the panel's turn as a backup does: while it runs, a
+// restore, a backup and another comparison of that panel are refused; a
+// stop signal ends it at once, by that signal.
+TEST_F(CliTest, AVerifyTakesThePanelsTurnAndASignalStopsIt)
+{
+    PanelSimulator panel({"--hold-retrieve-after", "100"});
+    HoldOnPanel(panel, "KR-730Backup.xml", BackupContent(3000));
+    const QString path = QString::fromStdString(Backup(3000));
+    Tool tool({"verify", "--panel", panel.Address(), path});
+    ASSERT_TRUE(tool.PumpUntil([&] { return !panel.Commands().filter(QRegularExpression("^RETR ")).isEmpty(); }, 20s))
+        << tool.Err();
+    const std::pair<QStringList, const char*> others[] = {
+        {{"verify", "--panel", panel.Address(), path}, "Another Torlund is using the panel at "},
+        {{"backup", "--panel", panel.Address(), "--output", QString::fromStdString(files.Path())},
+         "Another Torlund is using the panel at "},
+        {Restore(panel, path.toStdString()), "Another Torlund is sending a backup to the panel at "},
+    };
+    for (const auto& [arguments, refusal] : others) {
+        SCOPED_TRACE(arguments.first().toStdString());
+        const ToolRun run = RunTool(arguments);
+        EXPECT_EQ(run.nExitCode, 7) << run.strErr;
+        EXPECT_NE(run.strErr.find(refusal), std::string::npos) << run.strErr;
+    }
+    const auto stopped = steady_clock::now();
+    tool.Signal(SIGTERM);
+    ASSERT_TRUE(tool.Wait(10s));
+    EXPECT_LT(steady_clock::now() - stopped, 3s);
+    EXPECT_EQ(tool.TermSignal(), SIGTERM) << tool.Out() << tool.Err();
+    EXPECT_EQ(Lines(tool.Out()).last(), "Comparison failed: The comparison was stopped: the program was asked to end "
+                                        "(Terminated). Nothing was written to the panel.");
+    EXPECT_TRUE(panel.Commands().filter(kWritingCommand).isEmpty()) << panel.Commands().join(" | ").toStdString();
+    EXPECT_EQ(panel.CompletedStores(), 0);
+}
+
+// Many panels compared as the README shows, each with its status.
+TEST_F(CliTest, ManyPanelsVerifiedWithXargsAsTheReadmeShows)
+{
+    PanelSimulator a;
+    PanelSimulator b;
+    HoldOnPanel(a, "KR-730Backup.xml", BackupContent(700));
+    HoldOnPanel(b, "KR-730Backup.xml", BackupContent(800));
+    Backup(700, 1, "site.XML");  // the site's record of both panels
+    files.Write("panels.txt", a.Address().toStdString() + " site.XML\n" + b.Address().toStdString() + " site.XML\n");
+    QDir().mkpath(QString::fromStdString(files.Path() + "/results"));
+    const std::string folder = QFileInfo(TORLUND_CLI).absolutePath().toStdString();
+    const std::string script = "cd '" + files.Path() + "' && export PATH='" + folder + "':$PATH &&\n"
+        "xargs -P 8 -L 1 sh -c 'torlund-cli verify --quiet --json \\\n"
+        "    --panel \"$0\" \"$1\" >\"results/$0.json\" 2>\"results/$0.log\"' <panels.txt\n";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        execl("/bin/sh", "sh", "-c", script.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    bool bEnded = false;
+    ASSERT_TRUE(WaitUntil([&] { return bEnded = bEnded || waitpid(pid, &status, WNOHANG) == pid; }, 60s));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 123) << "xargs tells that a panel differs: " << status;
+    const std::pair<const PanelSimulator*, const char*> expected[] = {{&a, "equal"}, {&b, "different"}};
+    for (const auto& [panel, outcome] : expected) {
+        QFile json(QString::fromStdString(files.Path()) + "/results/" + panel->Address() + ".json");
+        ASSERT_TRUE(json.open(QIODevice::ReadOnly)) << json.fileName().toStdString();
+        const QJsonObject report = JsonOf(json.readAll().toStdString());
+        EXPECT_EQ(report["outcome"].toString(), outcome);
+        EXPECT_EQ(report["panel"].toString(), panel->Address());
+    }
+}
+
+// check at the office: the backup check of each file without a panel, one
+// line each or one JSON object each, and 0 only when every file is a backup.
+TEST_F(CliTest, CheckTellsBackupsFromOtherFilesWithoutAPanel)
+{
+    const QString kr = QString::fromStdString(Backup(2560, 1, "kr.XML"));
+    const QString kn = QString::fromStdString(Backup(100000, 2, "kn.XML"));
+    const QString odd = QString::fromStdString(Backup(129, 1, "odd.XML"));
+    const QString notes = QString::fromStdString(files.Write("notes.xml", "<?xml version=\"1.0\"?>\n<notes/>\n"));
+    const QString gone = QString::fromStdString(files.Path() + "/gone.XML");
+    const QString krLine = kr + ": a KR-730 backup, 2560 bytes in 20 pieces of 128 bytes; its restore takes about 20 s "
+                                "at the panel's pace";
+    struct Case {
+        QStringList files;
+        int nExitCode;
+        QStringList lines;
+    };
+    const std::vector<Case> cases = {
+        {{kr}, 0, {krLine}},
+        {{kr, kn, odd},
+         0,
+         {krLine,
+          kn + ": a KN-730 backup, 100000 bytes in 782 pieces of 128 bytes; its restore takes about 13 min 2 s at the "
+               "panel's pace",
+          odd + ": a KR-730 backup, 129 bytes in 2 pieces of 128 bytes; its restore takes about 2 s at the panel's "
+                "pace"}},
+        {{kr, notes}, 3, {krLine, notes + ": not a backup: " + notes + " is not a valid backup file"}},
+        {{gone}, 3, {gone + ": cannot be checked: Couldn't open source file: " + gone + " was not found."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.files.join(' ').toStdString());
+        const ToolRun run = RunTool(QStringList {"check"} + c.files);
+        EXPECT_EQ(run.nExitCode, c.nExitCode) << run.strErr;
+        EXPECT_EQ(Lines(run.strOut), c.lines);
+        EXPECT_EQ(run.strErr, "");
+    }
+
+    const ToolRun json = RunTool({"check", "--json", kn, notes, gone});
+    EXPECT_EQ(json.nExitCode, 3);
+    const QStringList objects = Lines(json.strOut);
+    ASSERT_EQ(objects.size(), 3) << json.strOut;
+    const QJsonObject backup = JsonOf(objects.at(0).toStdString());
+    EXPECT_EQ(backup["command"].toString(), "check");
+    EXPECT_EQ(backup["file"].toString(), kn);
+    EXPECT_EQ(backup["outcome"].toString(), "backup");
+    EXPECT_EQ(backup["exit_status"].toInt(), 0);
+    EXPECT_EQ(backup["model"].toString(), "KN-730");
+    EXPECT_EQ(backup["file_size"].toInteger(), 100000);
+    EXPECT_EQ(backup["pieces"].toInteger(), 782);
+    EXPECT_EQ(backup["restore_seconds"].toInteger(), 782);
+    const QJsonObject other = JsonOf(objects.at(1).toStdString());
+    EXPECT_EQ(other["outcome"].toString(), "not-backup");
+    EXPECT_EQ(other["exit_status"].toInt(), 3);
+    EXPECT_TRUE(other["model"].isNull());
+    EXPECT_EQ(other["file_size"].toInteger(), 31);
+    EXPECT_EQ(other["reason"].toString(), notes + " is not a valid backup file");
+    const QJsonObject missing = JsonOf(objects.at(2).toStdString());
+    EXPECT_EQ(missing["outcome"].toString(), "unreadable");
+    EXPECT_TRUE(missing["file_size"].isNull());
+    EXPECT_EQ(missing["reason"].toString(), "Couldn't open source file: " + gone + " was not found.");
 }
 
 // With a real keyring (tests/with-keyring): the password the window stored

@@ -312,6 +312,7 @@ TEST_F(WindowTest, AboutBoxFromTheMenuAndF1)
     EXPECT_EQ(entries.value(0), "&About Torlund...");
     EXPECT_TRUE(entries.contains("Panel &Settings..."));
     EXPECT_TRUE(entries.contains("&Back Up Panel..."));
+    EXPECT_TRUE(entries.contains("&Compare with Panel..."));
 
     for (const bool byKey : {true, false}) {
         SCOPED_TRACE(byKey ? "F1" : "menu");
@@ -445,6 +446,7 @@ TEST_F(WindowTest, ARightClickOnTheWindowOpensTheMenu)
     EXPECT_EQ(entries.value(0), "&About Torlund...");
     EXPECT_TRUE(entries.contains("Panel &Settings..."));
     EXPECT_TRUE(entries.contains("&Back Up Panel..."));
+    EXPECT_TRUE(entries.contains("&Compare with Panel..."));
 }
 
 TEST_F(WindowTest, PickerTakesOnlyLowerCaseXmlAndLeavesTheLogAlone)

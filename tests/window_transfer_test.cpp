@@ -527,6 +527,73 @@ TEST_F(WindowTransferTest, ABackupOnAFullDiskIsNotSavedAndNotPresetForUpload)
     }
 }
 
+// Compare with Panel... as a technician meets it: in the menu and on Ctrl+R
+// (with the keyboard in the path box too), the file in the path box against
+// the panel's backup with no question asked, the verdict beside the bar and
+// in the log, and nothing written to the panel.
+TEST_F(WindowTransferTest, CompareWithPanelTellsEqualFromDifferentAndWritesNothing)
+{
+    PanelSimulator panel;
+    const std::string held = BackupContent(3000);
+    std::ofstream(panel.Directory().toStdString() + "/KR-730Backup.xml", std::ios::binary | std::ios::trunc) << held;
+    UsePanel(panel.Address());
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    QAction* const action =
+        static_cast<QToolButton*>(dlg.GetDlgItem(IDC_MENU))->menu()->findChild<QAction*>("IDM_COMPARE");
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->text(), "&Compare with Panel...");
+    EXPECT_EQ(action->shortcut(), QKeySequence("Ctrl+R"));
+    const auto besideBar = [&] { return static_cast<QLabel*>(dlg.GetDlgItem(IDC_TRANSFER_INFO))->toolTip(); };
+    auto* const pathBox = static_cast<QLineEdit*>(dlg.GetDlgItem(IDC_FILE_PATH));
+    const ModalScript noBox({[](QWidget* w) {
+        ADD_FAILURE() << "a comparison asked something";
+        static_cast<QDialog*>(w)->reject();
+        return false;
+    }});
+
+    // The same bytes, from the menu.
+    const std::string same = files.Write("same.XML", held);
+    TypePath(dlg, same);
+    action->trigger();
+    EXPECT_FALSE(dlg.GetDlgItem(IDOK)->isEnabled()) << "Upload stays usable during a comparison";
+    EXPECT_FALSE(action->isEnabled());
+    ASSERT_TRUE(WaitUntil([&] { return !dlg.IsAttemptRunning(); }, 30s));
+    EXPECT_EQ(LogLines(dlg), (QStringList {QString::fromStdString(same) + " Opened",
+                                           "Comparing " + QString::fromStdString(same) + " with the panel at "
+                                               + panel.Address(),
+                                           "Logged in as Corvex.", "The panel holds KR-730Backup.xml (3000 bytes).",
+                                           "Fetching KR-730Backup.xml from the panel",
+                                           "The panel holds exactly this backup (3000 bytes)."}));
+    EXPECT_EQ(besideBar(), "The panel holds exactly this backup (3000 bytes).");
+    EXPECT_FALSE(dlg.GetDlgItem(IDC_DETAILS)->isVisible());
+    EXPECT_EQ(Bar()->value(), 100);
+    EXPECT_TRUE(action->isEnabled());
+    EXPECT_TRUE(dlg.GetDlgItem(IDOK)->isEnabled());
+
+    // One byte changed, on Ctrl+R typed in the path box: where they differ.
+    std::string changed = held;
+    changed[1234] = static_cast<char>(changed[1234] ^ 0x01);
+    const std::string other = files.Write("other.XML", changed);
+    TypePath(dlg, other);
+    pathBox->setFocus();
+    QTest::keyClick(pathBox, Qt::Key_R, Qt::ControlModifier);
+    EXPECT_TRUE(dlg.IsAttemptRunning()) << "Ctrl+R in the path box did not compare";
+    ASSERT_TRUE(WaitUntil([&] { return !dlg.IsAttemptRunning(); }, 30s));
+    const QString differs = "The panel's KR-730Backup.xml differs from this backup at byte offset 1234.";
+    EXPECT_EQ(LogLines(dlg).last(), differs + " Nothing was written to the panel.");
+    EXPECT_EQ(besideBar(), differs);
+    EXPECT_TRUE(dlg.GetDlgItem(IDC_DETAILS)->isVisible());
+    EXPECT_EQ(pathBox->text(), QString::fromStdString(other)) << "the path box no longer holds the file compared";
+
+    EXPECT_EQ(noBox.StepsDone(), 0u);
+    EXPECT_EQ(panel.Commands().filter(QRegularExpression("^RETR ")).size(), 2);
+    EXPECT_TRUE(panel.Commands().filter(QRegularExpression("^(STOR|STOU|APPE|DELE|RNFR|RNTO|MKD|RMD|SITE)\\b")).isEmpty())
+        << panel.Commands().join(" | ").toStdString();
+    EXPECT_EQ(panel.CompletedStores(), 0);
+    EXPECT_EQ(panel.StoredFile("KR-730Backup.xml"), held);
+}
+
 TEST_F(WindowTransferTest, APanelWithBothModelsBackupsIsAskedWhichInABox)
 {
     PanelSimulator panel;

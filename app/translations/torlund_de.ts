@@ -38,6 +38,18 @@
         <source>Backup failed: </source>
         <translation>Sicherung fehlgeschlagen: </translation>
     </message>
+    <message>
+        <source>Compared: the panel holds exactly this backup</source>
+        <translation>Verglichen: Die Zentrale enthält genau diese Sicherung</translation>
+    </message>
+    <message>
+        <source>Compared: the panel holds another backup</source>
+        <translation>Verglichen: Die Zentrale enthält eine andere Sicherung</translation>
+    </message>
+    <message>
+        <source>Compare failed: </source>
+        <translation>Vergleich fehlgeschlagen: </translation>
+    </message>
 </context>
 <context>
     <name>CHelpDlg</name>
@@ -230,6 +242,10 @@ Wenn Sie jetzt abbrechen, enthält die Zentrale eine unvollständige Sicherung.<
     <message>
         <source>&amp;Back Up Panel...</source>
         <translation>&amp;Sicherung der Zentrale holen...</translation>
+    </message>
+    <message>
+        <source>&amp;Compare with Panel...</source>
+        <translation>Mit der Zentrale &amp;vergleichen...</translation>
     </message>
     <message>
         <source>The panel holds a KR-730 backup and a KN-730 backup. Which is to be saved?</source>
