@@ -69,7 +69,7 @@ std::string CPanelCommand::HelpText() const
            + "\nThe log's lines go to standard output as the window shows them, the progress to standard\n"
              "error. The exit status is 0 only when "
            + (m_strName == QLatin1String("backup")   ? "the panel's backup is saved, whole and checked"
-              : m_strName == QLatin1String("verify") ? "the panel holds exactly this backup (9: it holds\nanother)"
+              : m_strName == QLatin1String("verify") ? "the panel holds exactly this\nbackup, 9 when it holds another"
                                                      : "the panel confirmed the whole backup")
            + ";\ntorlund-cli(1) lists the others, with examples for many panels.\n";
 }

@@ -933,6 +933,8 @@ TEST_F(CliTest, HelpAndVersion)
         EXPECT_EQ(help.strOut.rfind("Usage: torlund-cli COMMAND", 0), 0u) << help.strOut;
         EXPECT_NE(help.strOut.find("restore [options] FILE"), std::string::npos) << help.strOut;
         EXPECT_NE(help.strOut.find("backup [options]"), std::string::npos) << help.strOut;
+        EXPECT_NE(help.strOut.find("verify [options] FILE"), std::string::npos) << help.strOut;
+        EXPECT_NE(help.strOut.find("check [options] FILE..."), std::string::npos) << help.strOut;
         EXPECT_NE(help.strOut.find("torlund-cli(1)"), std::string::npos) << help.strOut;
     }
     const ToolRun restore = RunTool({"restore", "--help"});
@@ -946,6 +948,16 @@ TEST_F(CliTest, HelpAndVersion)
     EXPECT_EQ(backup.strOut.rfind("Usage: torlund-cli backup [options]\n", 0), 0u) << backup.strOut;
     for (const char* option : {"--panel <HOST[:PORT]>", "-o, --output <FILE>", "-f, --force", "--model <MODEL>", "--json"})
         EXPECT_NE(backup.strOut.find(option), std::string::npos) << option << " missing from:\n" << backup.strOut;
+    const ToolRun verify = RunTool({"verify", "--help"});
+    EXPECT_EQ(verify.nExitCode, 0);
+    EXPECT_EQ(verify.strOut.rfind("Usage: torlund-cli verify [options] FILE\n", 0), 0u) << verify.strOut;
+    for (const char* option : {"--panel <HOST[:PORT]>", "--user <NAME>", "--password-stdin", "-q, --quiet", "--json",
+                               "--transcript <FILE>", "9 when it holds another"})
+        EXPECT_NE(verify.strOut.find(option), std::string::npos) << option << " missing from:\n" << verify.strOut;
+    const ToolRun check = RunTool({"check", "--help"});
+    EXPECT_EQ(check.nExitCode, 0);
+    EXPECT_EQ(check.strOut.rfind("Usage: torlund-cli check [options] FILE...\n", 0), 0u) << check.strOut;
+    EXPECT_NE(check.strOut.find("--json"), std::string::npos) << check.strOut;
 }
 
 // --json after a restore says how the read-back went: equal, different

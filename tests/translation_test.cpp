@@ -124,7 +124,7 @@ TEST_F(GermanWindowTest, WindowTextsAreGermanAndTheFixedOnesStayAsTheyAre)
         EXPECT_EQ(Text(dlg->GetDlgItem(id)), text) << id;
     EXPECT_EQ(MenuEntries(*dlg),
               (QStringList {"&About Torlund...", "&Hilfe...", "&Sicherung der Zentrale holen...",
-                            "&Einstellungen der Zentrale...", "&Details..."}));
+                            "Mit der Zentrale &vergleichen...", "&Einstellungen der Zentrale...", "&Details..."}));
 
     // What the window side says of its own.
     auto* menu = dlg->GetDlgItem(IDC_MENU);
