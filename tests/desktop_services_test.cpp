@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <gtest/gtest.h>
 
 using namespace std::chrono;
@@ -328,6 +329,46 @@ TEST_F(DesktopTest, TheNextAttemptsNotificationReplacesTheLast)
     const auto notes = standIn->Events("notify");
     EXPECT_EQ(notes[0]["replaces_id"].toInt(), 0);
     EXPECT_EQ(notes[1]["replaces_id"].toInt(), 1) << "the stand-in numbers its first notification 1";
+}
+
+// A comparison ends in words of its own, never in a restore's: the panel
+// was only read.
+TEST_F(DesktopTest, AComparisonIsAnnouncedAsAComparison)
+{
+    Services({"--notifications", "answer"});
+    Panel();
+    const std::string held = BackupContent(1000);
+    std::ofstream(panel->Directory().toStdString() + "/KR-730Backup.xml", std::ios::binary | std::ios::trunc) << held;
+    std::string changed = held;
+    changed[600] = static_cast<char>(changed[600] ^ 0x01);
+    struct Case {
+        std::string file;
+        QString summary;
+        QString body;
+        int urgency;
+    };
+    const Case cases[] = {
+        {held, "Compared: the panel holds exactly this backup", "The panel holds exactly this backup (1000 bytes).", 1},
+        {changed, "Compared: the panel holds another backup",
+         "The panel's KR-730Backup.xml differs from this backup at byte offset 600.", 2},
+    };
+    size_t count = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.summary.toStdString());
+        dlg->show();
+        TypePath(*dlg, files.Write("site.XML", c.file));
+        elsewhere.show();
+        elsewhere.activateWindow();
+        ASSERT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == &elsewhere; }, 5s));
+        dlg->OnCompareWithPanel();
+        ASSERT_TRUE(WaitForEnd());
+        ASSERT_TRUE(WaitFor("notify", ++count)) << LogLines(*dlg).last().toStdString();
+        Settle();
+        const QJsonObject n = standIn->Events("notify").back();
+        EXPECT_EQ(n["summary"].toString(), c.summary);
+        EXPECT_EQ(n["body"].toString(), c.body);
+        EXPECT_EQ(n["hints"].toObject()["urgency"].toInt(), c.urgency);
+    }
 }
 
 // --- Progress on the dock ---------------------------------------------------
