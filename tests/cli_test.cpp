@@ -1375,8 +1375,11 @@ TEST_F(CliTest, VerifyTellsAPanelThatHoldsTheFileFromOneThatDiffers)
         EXPECT_EQ(Lines(run.strErr).last(), (c.nFirstDifference < 0 ? "" : "torlund-cli: ") + c.words + detail)
             << run.strErr;
 
-        const ToolRun json = RunTool({"verify", "--json", "--quiet", "--panel", panel.Address(), path});
+        const QString transcript = QString::fromStdString(files.Path() + "/session.txt");
+        const ToolRun json =
+            RunTool({"verify", "--json", "--quiet", "--transcript", transcript, "--panel", panel.Address(), path});
         EXPECT_EQ(json.nExitCode, c.nExitCode);
+        EXPECT_NE(ReadWhole(transcript).find("RETR KR-730Backup.xml"), std::string::npos) << ReadWhole(transcript);
         const QJsonObject report = JsonOf(json.strOut);
         EXPECT_EQ(report["command"].toString(), "verify");
         EXPECT_EQ(report["outcome"].toString(), c.nFirstDifference < 0 ? "equal" : "different");
