@@ -29,7 +29,6 @@
 
 namespace {
 
-constexpr const char* kVsftpd = "/usr/sbin/vsftpd";
 constexpr const char* kUnshare = "/usr/bin/unshare";
 constexpr const char* kTini = "/usr/bin/tini";
 // The name only exists inside the server's mount namespace, where our own
@@ -88,12 +87,40 @@ void RemoveTree(const std::string& path)
     ::nftw(path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS | FTW_MOUNT);
 }
 
+// scripts/install-deps unpacks vsftpd and pam_pwdfile from their Debian
+// packages into this folder, so that no FTP service is installed on the
+// machine; a system's own vsftpd serves where that folder has none.
+std::vector<std::string> PackageRoots()
+{
+    std::vector<std::string> roots;
+    const char* env = ::getenv("TORLUND_TEST_PACKAGES");
+    if (env && *env)
+        roots.emplace_back(env);
+#ifdef TORLUND_TEST_PACKAGES
+    roots.emplace_back(TORLUND_TEST_PACKAGES);
+#endif
+    roots.emplace_back("");
+    return roots;
+}
+
+std::string VsftpdPath()
+{
+    for (const std::string& root : PackageRoots())
+        if (::access((root + "/usr/sbin/vsftpd").c_str(), X_OK) == 0)
+            return root + "/usr/sbin/vsftpd";
+    return "/usr/sbin/vsftpd";
+}
+
 std::string PamModulePath()
 {
     glob_t found{};
     std::string path;
-    for (const char* pattern : {"/lib/*/security/", "/usr/lib/*/security/", "/lib/security/", "/usr/lib/security/"}) {
-        const std::string full = std::string(pattern) + kPamModule;
+    std::vector<std::string> patterns;
+    for (const std::string& root : PackageRoots())
+        for (const char* folder : {"/lib/*/security/", "/usr/lib/*/security/", "/lib/security/", "/usr/lib/security/"})
+            patterns.push_back(root + folder);
+    for (const std::string& pattern : patterns) {
+        const std::string full = pattern + kPamModule;
         if (::glob(full.c_str(), 0, nullptr, &found) == 0 && found.gl_pathc > 0)
             path = found.gl_pathv[0];
         ::globfree(&found);
@@ -326,10 +353,10 @@ std::string VsftpdServer::Unavailable()
         return std::string(kUnshare) + " is missing: apt-get install util-linux";
     if (::access(kTini, X_OK) != 0)
         return std::string(kTini) + " is missing: apt-get install tini";
-    if (::access(kVsftpd, X_OK) != 0)
-        return std::string(kVsftpd) + " is missing: apt-get install vsftpd";
+    if (::access(VsftpdPath().c_str(), X_OK) != 0)
+        return "vsftpd is missing: scripts/install-deps tests unpacks it (no service) for the tests";
     if (PamModulePath().empty())
-        return std::string(kPamModule) + " is missing: apt-get install libpam-pwdfile";
+        return std::string(kPamModule) + " is missing: scripts/install-deps tests unpacks it for the tests";
     if (!GuestAccount())
         return "neither an 'ftp' nor a 'nobody' account exists for the virtual FTP user";
     if (PasswordHash("x").empty())
@@ -467,7 +494,7 @@ std::string VsftpdServer::LaunchOnce(int port, bool* portTaken)
     const std::string seedTarget = m_strRoot + "/" + m_options.strSeedName;
     const std::string pamDir = m_strDirectory + "/pam.d";
 
-    std::vector<std::string> words{"unshare", "--pid", "--kill-child=SIGKILL", "--", kTini, "--", kVsftpd, configPath};
+    std::vector<std::string> words{"unshare", "--pid", "--kill-child=SIGKILL", "--", kTini, "--", VsftpdPath(), configPath};
     std::vector<char*> argv;
     for (std::string& word : words)
         argv.push_back(word.data());
