@@ -19,15 +19,16 @@ foreach(path bin/Torlund share/man/man1/Torlund.1 bin/torlund-cli share/man/man1
              share/icons/hicolor/64x64/apps/${id}.png
              share/icons/hicolor/128x128/apps/${id}.png
              share/icons/hicolor/256x256/apps/${id}.png
-             share/doc/torlund/README.md)
+             share/doc/torlund/README.md
+             share/mime/packages/${id}.xml)
   if(NOT EXISTS "${PREFIX}/${path}")
     message(FATAL_ERROR "missing after install: ${path}")
   endif()
 endforeach()
 file(READ "${PREFIX}/share/applications/${id}.desktop" entry)
-# Offered under Open With for XML files, tied to the window by its class
+# Offered under Open With for panel backups (their own type, never every XML file), tied to the window by its class
 # (Qt's WM_CLASS is the application's name), and in German too.
-foreach(line "Exec=Torlund %f\n" "Icon=${id}\n" "Type=Application\n" "MimeType=application/xml;\n"
+foreach(line "Exec=Torlund %f\n" "Icon=${id}\n" "Type=Application\n" "MimeType=application/vnd.halvik.panel-backup+xml;\n"
              "StartupWMClass=Torlund\n" "\nName[de]=" "\nComment[de]=" "\nKeywords[de]=")
   string(FIND "${entry}" "${line}" at)
   if(at LESS 0)
@@ -36,7 +37,8 @@ foreach(line "Exec=Torlund %f\n" "Icon=${id}\n" "Type=Application\n" "MimeType=a
 endforeach()
 file(READ "${PREFIX}/share/metainfo/${id}.metainfo.xml" metainfo)
 foreach(text "<id>${id}</id>" "<launchable type=\"desktop-id\">${id}.desktop</launchable>"
-             "<binary>Torlund</binary>" "<summary xml:lang=\"de\">" "<p xml:lang=\"de\">"
+             "<binary>Torlund</binary>" "<binary>torlund-cli</binary>"
+             "<mediatype>application/vnd.halvik.panel-backup+xml</mediatype>" "<summary xml:lang=\"de\">" "<p xml:lang=\"de\">"
              "<keyword xml:lang=\"de\">")
   string(FIND "${metainfo}" "${text}" at)
   if(at LESS 0)
