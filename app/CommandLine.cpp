@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTranslator>
 #include <QUrl>
@@ -141,7 +142,9 @@ void OnMessageWhileOpeningTheDisplay(QtMsgType type, const QMessageLogContext& c
 {
     const QByteArray category = context.category != nullptr ? QByteArray(context.category) : QByteArray();
     if (type != QtFatalMsg) {
-        if (category.startsWith("qt.qpa") && s_pHeld != nullptr)
+        // Held, every one (QStandardPaths' runtime folder warning too): a
+        // window that cannot open says so in one line and nothing else.
+        if (s_pHeld != nullptr)
             s_pHeld->push_back({type, category, text});
         else
             PassOn(type, context.category, text);
@@ -168,6 +171,18 @@ void OnMessageWhileOpeningTheDisplay(QtMsgType type, const QMessageLogContext& c
     std::fprintf(stderr, "%s\n", qPrintable(line.arg(why.trimmed())));
     std::fflush(stderr);
     ::_exit(1);
+}
+
+bool IsOtherThanALocalFileUrl(const QString& argument)
+{
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
+    if (!scheme.match(argument).hasMatch())
+        return false;
+    if (!argument.startsWith(QLatin1String("file://"), Qt::CaseInsensitive))
+        return true;
+    const QUrl url(argument);
+    return !url.isLocalFile()
+           || !(url.host().isEmpty() || url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0);
 }
 
 }  // namespace
@@ -261,6 +276,11 @@ std::optional<int> AnswerCommandLine(int argc, char** argv, QString& file)
         std::printf("Torlund %s\n", TORLUND_VERSION);
         return 0;
     }
+    // A file, or a file:// URL of this computer: any other URL names nothing
+    // that can be opened here, and would become a mangled path.
+    if (!files.isEmpty() && IsOtherThanALocalFileUrl(files.first()))
+        return Refuse(CommandLine::tr("'%1' is not a file of this computer: give a file's path or a "
+                                      "file:// URL").arg(files.first()));
     if (!DisplayNamed(argc, argv)) {
         const QString why = CommandLine::tr("DISPLAY and WAYLAND_DISPLAY are unset");
         std::fprintf(stderr, "%s\n", qPrintable(QCoreApplication::translate("CommandLine", kNoDisplay).arg(why)));

@@ -59,6 +59,8 @@ int RunBackupCommand(const QStringList& arguments)
     if (bToStandardOutput) {
         if (options.bJson)
             return command.Refuse(QStringLiteral("--json and --output - cannot both have standard output"));
+        if (options.strTranscript == QLatin1String("-"))
+            return command.Refuse(QStringLiteral("--output - and --transcript - cannot both have standard output"));
         // An XML file is no use on a screen, and would bury the log.
         if (::isatty(STDOUT_FILENO) == 1)
             return command.Refuse(QStringLiteral("--output -: standard output is a terminal; redirect it to a "
@@ -82,7 +84,7 @@ int RunBackupCommand(const QStringList& arguments)
         return kExitUsage;
 
     // With the backup on standard output, the log's lines give way to it.
-    CConsole console(options.bJson || bToStandardOutput, options.bQuiet);
+    CConsole console(options.LogToStderr() || bToStandardOutput, options.bQuiet);
     RunReport run;
     run.strCommand = "backup";
     run.strPanel = PanelOf(options.login);

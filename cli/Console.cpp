@@ -1,6 +1,9 @@
 #include "Console.h"
 
+#include <QString>
+#include <QtGlobal>
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <csignal>
@@ -87,6 +90,28 @@ void RestoreTerminalAndEnd(int signal)
 }
 
 }  // namespace
+
+namespace {
+
+std::atomic<bool> s_bShowQtMessages {false};
+
+void OnQtMessage(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (type == QtFatalMsg || s_bShowQtMessages.load())
+        WriteAll(STDERR_FILENO, "torlund-cli: (Qt) " + text.toStdString() + "\n");
+}
+
+}  // namespace
+
+void InstallQtMessageHandler()
+{
+    qInstallMessageHandler(OnQtMessage);
+}
+
+void ShowQtMessages(bool bShow)
+{
+    s_bShowQtMessages = bShow;
+}
 
 void WriteAll(int fd, const std::string& text)
 {

@@ -48,6 +48,14 @@ private:
 // Writes all of `text`, unbuffered, so that each line is out as it is said.
 void WriteAll(int fd, const std::string& text);
 
+// Qt's own messages (QStandardPaths' "XDG_RUNTIME_DIR not set, defaulting to
+// ..." under cron, sudo or env -i, a keyring's D-Bus complaints) never reach
+// the terminal on their own: what fails is said by the tool in its own words.
+// Installed first thing; ShowQtMessages(true) (--verbose) lets them through
+// to standard error. A fatal one is always said.
+void InstallQtMessageHandler();
+void ShowQtMessages(bool bShow);
+
 // Whether standard input is a terminal, where a question can be asked.
 bool InputIsTerminal();
 // Puts `question` on the terminal (standard error) with " [y/N] " and reads

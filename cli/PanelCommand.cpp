@@ -1,5 +1,6 @@
 #include "PanelCommand.h"
 
+#include "FtpTranscript.h"
 #include "WholeFile.h"
 
 #include <QDir>
@@ -27,13 +28,18 @@ const QCommandLineOption kPasswordStdin(QStringLiteral("password-stdin"),
 const QCommandLineOption kQuiet({QStringLiteral("q"), QStringLiteral("quiet")},
                                 QStringLiteral("No status and no progress on standard error; the log's lines "
                                                "and a failure's reason stay."));
+const QCommandLineOption kVerbose({QStringLiteral("v"), QStringLiteral("verbose")},
+                                  QStringLiteral("Every command and reply of the session with the panel on standard "
+                                                 "error as it happens (the password masked), as curl's -v shows "
+                                                 "them; the log's lines stay on standard output."));
 const QCommandLineOption kJson(QStringLiteral("json"),
                                QStringLiteral("At the end, one JSON object on standard output (a line of its "
                                               "own); the log's lines go to standard error instead."));
 const QCommandLineOption kTranscript(QStringLiteral("transcript"),
                                      QStringLiteral("Save every command and reply of the session with the panel "
                                                     "(the password masked) to FILE, as Details... in the window "
-                                                    "does."),
+                                                    "does; '-' writes it to standard output at the end, and the "
+                                                    "log's lines go to standard error."),
                                      QStringLiteral("FILE"));
 const QCommandLineOption kHelp({QStringLiteral("h"), QStringLiteral("help")},
                                QStringLiteral("Displays this help and exits."));
@@ -49,7 +55,7 @@ CPanelCommand::CPanelCommand(const char* name, const char* usage, const char* de
     m_Parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
     m_Parser.addOptions({kPanel, kUser, kPasswordStdin});
     m_Parser.addOptions(own);
-    m_Parser.addOptions({kQuiet, kJson, kTranscript, kHelp});
+    m_Parser.addOptions({kQuiet, kVerbose, kJson, kTranscript, kHelp});
 }
 
 int CPanelCommand::Refuse(const QString& what) const
@@ -105,12 +111,25 @@ std::optional<int> CPanelCommand::Parse(const QStringList& arguments)
     if (m_Parser.isSet(kUser)) {
         if (m_Parser.value(kUser).isEmpty())
             return Refuse(QStringLiteral("--user needs a name"));
+        // A line break would make a command of its own on the panel's line.
+        for (const QChar c : m_Parser.value(kUser))
+            if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+                return Refuse(QStringLiteral("--user: a user name with a control character (U+%1) is refused, "
+                                             "since it would send the panel another command")
+                                  .arg(QString::number(c.unicode(), 16).toUpper().rightJustified(4, u'0')));
         m_Options.login.user = m_Parser.value(kUser);
     }
     m_Options.bPasswordFromStdin = m_Parser.isSet(kPasswordStdin);
     m_Options.bQuiet = m_Parser.isSet(kQuiet);
+    m_Options.bVerbose = m_Parser.isSet(kVerbose);
+    if (m_Options.bQuiet && m_Options.bVerbose)
+        return Refuse(QStringLiteral("--quiet and --verbose say the opposite: give one of them"));
     m_Options.bJson = m_Parser.isSet(kJson);
-    if (m_Parser.isSet(kTranscript)) {
+    if (m_Parser.isSet(kTranscript) && m_Parser.value(kTranscript) == QLatin1String("-")) {
+        if (m_Options.bJson)
+            return Refuse(QStringLiteral("--json and --transcript - cannot both have standard output"));
+        m_Options.strTranscript = m_Parser.value(kTranscript);
+    } else if (m_Parser.isSet(kTranscript)) {
         m_Options.strTranscript = m_Parser.value(kTranscript);
         const QFileInfo where(m_Options.strTranscript);
         if (m_Options.strTranscript.isEmpty() || where.isDir())
@@ -118,6 +137,11 @@ std::optional<int> CPanelCommand::Parse(const QStringList& arguments)
         if (!where.absoluteDir().exists())
             return Refuse(QStringLiteral("--transcript '%1': the folder %2 does not exist")
                               .arg(m_Options.strTranscript, where.absolutePath()));
+    }
+    if (m_Options.bVerbose) {
+        // As curl -v: each line as it happens, on standard error.
+        ShowQtMessages(true);
+        FtpTranscript::SetLiveOutput([](const std::string& line) { WriteAll(STDERR_FILENO, line + "\n"); });
     }
     return std::nullopt;
 }
@@ -146,7 +170,9 @@ int CPanelCommand::Finish(CConsole& console, RunReport& run, const RestoreOutcom
     else if (!run.bDeclined)
         console.Error(outcome.strReason + (outcome.strDetail.empty() ? "" : " " + outcome.strDetail));
 
-    if (!m_Options.strTranscript.isEmpty() && !run.bDeclined) {
+    if (m_Options.strTranscript == QLatin1String("-") && !run.bDeclined) {
+        WriteAll(STDOUT_FILENO, transcript.empty() ? "The attempt did not reach the panel.\n" : transcript);
+    } else if (!m_Options.strTranscript.isEmpty() && !run.bDeclined) {
         // Written whole or not at all, as Details... saves it.
         const std::string text = transcript.empty() ? "The attempt did not reach the panel.\n" : transcript;
         const std::string reason = SaveFileWhole(QFile::encodeName(m_Options.strTranscript).toStdString(), text);

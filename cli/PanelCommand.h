@@ -22,8 +22,12 @@ struct PanelOptions {
     PanelLoginOverride login;     // --panel, --user, and the password read by --password-stdin
     bool bPasswordFromStdin = false;
     bool bQuiet = false;
+    bool bVerbose = false;        // --verbose: the session on standard error as it happens
     bool bJson = false;
-    QString strTranscript;        // --transcript FILE; empty for none
+    QString strTranscript;        // --transcript FILE; empty for none, "-" for standard output
+    // The log's lines go to standard error: standard output holds the JSON
+    // object or the transcript.
+    bool LogToStderr() const { return bJson || strTranscript == QLatin1String("-"); }
 };
 
 class CPanelCommand {

@@ -56,7 +56,7 @@ int RunRestoreCommand(const QStringList& arguments)
     PanelOptions options = command.Options();
     if (command.Parser().isSet(kNoReadBack))
         options.login.readBack = false;
-    CConsole console(options.bJson, options.bQuiet);
+    CConsole console(options.LogToStderr(), options.bQuiet);
     RunReport run;
     run.strCommand = "restore";
     // Absolute, as the window's file picker gives it, for the log and the JSON object.

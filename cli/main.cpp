@@ -32,7 +32,8 @@ const char* const kHelp =
     "\n"
     "Options:\n"
     "  -h, --help     Displays this help and exits.\n"
-    "  -v, --version  Displays the version and exits.\n"
+    "  -v, --version  Displays the version and exits. After a command, -v is --verbose, as\n"
+    "                 curl's -v: the session with the panel on standard error as it happens.\n"
     "\n"
     "'torlund-cli COMMAND --help' describes a command's options; torlund-cli(1) has the exit\n"
     "statuses and examples, for many panels too.\n";
@@ -80,6 +81,7 @@ void KeepClosedStandardStreamsClosed()
 int main(int argc, char** argv)
 {
     KeepClosedStandardStreamsClosed();
+    InstallQtMessageHandler();
     QCoreApplication app(argc, argv);
     // The window's names: the same settings file, keyring entry and locks.
     QCoreApplication::setOrganizationName(QStringLiteral("Halvik"));

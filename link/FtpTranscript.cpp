@@ -9,6 +9,7 @@ namespace {
 
 // A chatty panel must not grow the program's memory.
 constexpr size_t kMaxLines = 5000;
+constexpr size_t kMaxLibraryNotes = 1000;
 constexpr size_t kMaxLineChars = 300;
 // The most of a reply that a message quotes: it comes from outside.
 constexpr size_t kQuotedReplyChars = 120;
@@ -26,16 +27,53 @@ std::string Printable(const char* text, size_t size)
     return line;
 }
 
+std::mutex s_liveMutex;
+std::function<void(const std::string&)> s_liveOutput;
+
+void Live(const std::string& line)
+{
+    std::lock_guard<std::mutex> lock(s_liveMutex);
+    if (s_liveOutput)
+        s_liveOutput(line);
+}
+
 }  // namespace
 
+void FtpTranscript::SetLiveOutput(std::function<void(const std::string&)> output)
+{
+    std::lock_guard<std::mutex> lock(s_liveMutex);
+    s_liveOutput = std::move(output);
+}
+
 FtpTranscript::FtpTranscript()
+    : m_start(std::chrono::steady_clock::now())
 {
     const std::time_t now = std::time(nullptr);
     std::tm local {};
     localtime_r(&now, &local);
     char date[64];
     std::strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S %z", &local);
-    m_lines.push_back(std::string("Session with the panel, ") + date);
+    // Each line's time counts from here, in seconds.
+    m_lines.push_back(std::string("Session with the panel, ") + date
+                      + " (each line begins with the seconds since then)");
+    Live(m_lines.back());
+}
+
+std::string FtpTranscript::Stamp() const
+{
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - m_start).count();
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%4lld.%03lld", static_cast<long long>(elapsed / 1000),
+                  static_cast<long long>(elapsed % 1000));
+    return stamp;
+}
+
+void FtpTranscript::EndDataRun()
+{
+    if (m_nDataLine < m_lines.size())
+        Live(m_lines[m_nDataLine]);
+    m_nDataLine = SIZE_MAX;
 }
 
 void FtpTranscript::Add(const char* mark, std::string text)
@@ -47,16 +85,11 @@ void FtpTranscript::Add(const char* mark, std::string text)
         m_bFull = true;
         return;
     }
-    const auto now = std::chrono::system_clock::now();
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    const long millis = static_cast<long>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
-    std::tm local {};
-    localtime_r(&seconds, &local);
-    char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "%02d:%02d:%02d.%03ld", local.tm_hour, local.tm_min, local.tm_sec, millis);
-    m_lines.push_back(std::string(stamp) + "  " + mark + " " + text);
-    m_nDataLine = SIZE_MAX;
+    EndDataRun();
+    m_lines.push_back(Stamp() + "  " + mark + " " + text);
+    // A data line is told once its run has ended, with its count.
+    if (std::string(mark) != "..")
+        Live(m_lines.back());
 }
 
 void FtpTranscript::Command(const char* text, size_t size)
@@ -82,7 +115,8 @@ void FtpTranscript::Reply(const char* text, size_t size)
 void FtpTranscript::Info(const char* text, size_t size)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    Add("  ", Printable(text, size));
+    if (m_libraryNotes.size() < kMaxLibraryNotes)
+        m_libraryNotes.push_back(Stamp() + "  " + Printable(text, size));
 }
 
 void FtpTranscript::Failure(const std::string& text)
@@ -132,5 +166,11 @@ std::string FtpTranscript::Text() const
     std::string text;
     for (const std::string& line : m_lines)
         text += line + "\n";
+    if (!m_libraryNotes.empty()) {
+        text += "\nThe FTP library's (libcurl's) own notes on the same session, for its developers (the lines "
+                "above tell what happened):\n";
+        for (const std::string& line : m_libraryNotes)
+            text += line + "\n";
+    }
     return text;
 }

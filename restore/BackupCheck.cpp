@@ -17,6 +17,7 @@ void CRestoreEngine::RefuseBackupFile(const std::string& line)
     m_strLog += line + "\r\n";
     m_View.UpdateData(false);
     m_Outcome.strReason = line;
+    m_Outcome.nFileSize = g_nFileSize;  // what was read of it: 0 when it could not be opened
 }
 
 namespace {
@@ -83,6 +84,7 @@ bool CRestoreEngine::OpenBackupFile()
     std::memset(g_Buffer, 0, sizeof g_Buffer);
     g_nBufferBytes = 0;
     g_nBytesSent = 0;
+    g_nFileSize = 0;  // not the last attempt's file's
 
     bool bRead = false;
     const std::string refusal = CheckBackupStart(g_SourceFile, m_strFilePath, g_Buffer, g_nBufferBytes, g_nFileSize,

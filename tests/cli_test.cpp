@@ -59,6 +59,7 @@ struct ToolSetup {
     QStringList environment = {};  // NAME=value, added
     std::string strStdout = {};  // a file to be standard output in place of the pipe (off a terminal)
     bool bStdoutClosed = false;  // no standard output at all, as after `>&-`
+    bool bOnlyGivenEnvironment = false;  // `environment` (and the pause) alone, as under env -i or cron
 };
 
 // torlund-cli as a process of its own, killed if the test leaves it running.
@@ -106,7 +107,7 @@ Tool::Tool(const QStringList& arguments, const ToolSetup& setup)
     // The environment of the tests (a home, settings and runtime folder of
     // their own, the link held to loopback), without any display or platform.
     std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) {
+    for (char** e = environ; *e != nullptr && !setup.bOnlyGivenEnvironment; ++e) {
         const std::string entry = *e;
         const std::string name = entry.substr(0, entry.find('='));
         if (name != "DISPLAY" && name != "WAYLAND_DISPLAY" && name != "QT_QPA_PLATFORM"
@@ -464,6 +465,13 @@ TEST_F(CliTest, AWrongCommandLineIsRefusedInOneLine)
         {{"restore", "--yes", "--panel", "bad host!", file}, "--panel 'bad host!'"},
         {{"restore", "--yes", file, "--panel"}, "Missing value after '--panel'"},
         {{"restore", "--yes", "--panel", at, "--user", "", file}, "--user needs a name"},
+        // A line break would be a second command on the panel's line: refused before any connect.
+        {{"restore", "--yes", "--panel", at, "--user", "a\nb", file}, "a user name with a control character (U+000A)"},
+        {{"backup", "--panel", at, "--user", "Corvex\r", "-o", files.Path().c_str()}, "control character (U+000D)"},
+        {{"restore", "--yes", "--panel", at, "--user", QString("a") + QChar(0x7f), file}, "control character (U+007F)"},
+        {{"restore", "--yes", "--panel", at, "--quiet", "--verbose", file}, "--quiet and --verbose"},
+        {{"restore", "--yes", "--panel", at, "--json", "--transcript", "-", file}, "--json and --transcript -"},
+        {{"backup", "--panel", at, "--output", "-", "--transcript", "-"}, "--output - and --transcript -"},
         {{"restore", "--yes", "--panel", at, "--transcript", files.Path().c_str(), file}, "--transcript needs a file name"},
         {{"restore", "--yes", "--panel", at, "--transcript", "/no/such/folder/t.txt", file}, "the folder /no/such/folder does not exist"},
         {{"restore", "--yes", "--panel", at, "--password-stdin", file}, "standard input gave no password line", Input::Pipe, ""},
@@ -687,6 +695,19 @@ TEST_F(CliTest, JsonSaysHowItEnded)
             EXPECT_EQ(Lines(run.strErr).filter(QRegularExpression("^Successful Completion$")).size(), 1) << run.strErr;
             EXPECT_FALSE(report["confirmation"].toString().isEmpty());
         }
+    }
+
+    // The file's size is said whenever the file was read, a refused one too;
+    // one that could not be opened has none to say.
+    PanelSimulator panel;
+    const std::string notes = files.Write("notes.xml", "<?xml version=\"1.0\"?>\n<a>listing</a>\n");
+    ASSERT_EQ(QFileInfo(QString::fromStdString(notes)).size(), 37);
+    for (const auto& [file, size] : {std::pair {notes, 37}, std::pair {files.Path() + "/gone.XML", 0}}) {
+        const ToolRun refused = RunTool(Restore(panel, file, {"--json"}));
+        EXPECT_EQ(refused.nExitCode, 3);
+        const QJsonObject report = JsonOf(refused.strOut);
+        EXPECT_EQ(report["stage"].toString(), "check");
+        EXPECT_EQ(report["file_size"].toInteger(), size) << refused.strOut;
     }
 }
 
@@ -920,6 +941,115 @@ TEST_F(CliTest, QuietLeavesTheLogAndAFailuresReason)
     EXPECT_EQ(failed.strErr.rfind("torlund-cli: Login failed: the panel refused", 0), 0u) << failed.strErr;
 }
 
+// Where scripts run (cron, sudo, su, env -i: no XDG_RUNTIME_DIR, no HOME, no
+// PATH, no D-Bus), --quiet is still quiet: nothing at all on standard error
+// after a confirmed restore, no Qt message of its own; a failure says only
+// its reason.
+TEST_F(CliTest, QuietIsQuietUnderEnvMinusI)
+{
+    const std::string path = Backup(1000);
+    TempDir config;
+    ToolSetup bare;
+    bare.bOnlyGivenEnvironment = true;
+    bare.environment = {"TORLUND_LOOPBACK_ONLY=1", "XDG_CONFIG_HOME=" + QString::fromStdString(config.Path())};
+    PanelSimulator panel;
+    const ToolRun confirmed = RunTool(Restore(panel, path, {"--quiet"}), bare);
+    EXPECT_EQ(confirmed.nExitCode, 0) << confirmed.strErr;
+    EXPECT_EQ(Lines(confirmed.strOut), ConfirmedLog(path, 1000));
+    EXPECT_EQ(confirmed.strErr, "") << "a quiet restore wrote to standard error";
+    EXPECT_EQ(panel.StoredFile("KR-730Backup.xml"), BackupContent(1000));
+
+    PanelSimulator refusing({"--refuse-login"});
+    const ToolRun failed = RunTool(Restore(refusing, path, {"--quiet"}), bare);
+    EXPECT_EQ(failed.nExitCode, 4);
+    ASSERT_EQ(Lines(failed.strErr).size(), 1) << failed.strErr;
+    EXPECT_EQ(failed.strErr.rfind("torlund-cli: Login failed: the panel refused", 0), 0u) << failed.strErr;
+
+    // Without --quiet the tool says what it does, but still no Qt message.
+    const ToolRun plain = RunTool(Restore(panel, path), bare);
+    EXPECT_EQ(plain.nExitCode, 0);
+    EXPECT_EQ(plain.strErr.find("QStandardPaths"), std::string::npos) << plain.strErr;
+    EXPECT_EQ(plain.strErr.find("XDG_RUNTIME_DIR"), std::string::npos) << plain.strErr;
+}
+
+// The transcript for people: every line of the session carries its time from
+// the session's start; commands and replies are as they went, the password
+// masked; libcurl's own notes are not among them but apart, after them.
+// `--transcript -` puts it on standard output, and the log's lines then go to
+// standard error.
+TEST_F(CliTest, TheTranscriptOnStandardOutputIsForPeople)
+{
+    const std::string secret = "Geheim-4711";
+    PanelSimulator panel({"--password", QString::fromStdString(secret)});
+    const std::string path = Backup(600);
+    const ToolRun run = RunTool(Restore(panel, path, {"--password-stdin", "--transcript", "-"}),
+                                {Input::Pipe, secret + "\n"});
+    ASSERT_EQ(run.nExitCode, 0) << run.strErr;
+    EXPECT_FALSE(QFileInfo::exists(QDir::current().filePath("-"))) << "a file named - was written";
+    for (const QString& line : ConfirmedLog(path, 600))
+        EXPECT_TRUE(Lines(run.strErr).contains(line)) << line.toStdString() << " not on standard error:\n" << run.strErr;
+
+    const QStringList lines = Lines(run.strOut);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.first().startsWith("Session with the panel, ")) << run.strOut;
+    const qsizetype notesAt = lines.indexOf(QRegularExpression("^The FTP library's \\(libcurl's\\) own notes.*"));
+    ASSERT_GT(notesAt, 0) << "libcurl's notes are not kept apart:\n" << run.strOut;
+    const QRegularExpression timed(R"(^ *(\d+\.\d{3})  (->|<-|\*\*|\.\.|!!) (.*)$)");
+    double last = 0;
+    QStringList sent;
+    QStringList replies;
+    for (qsizetype i = 1; i < notesAt; ++i) {
+        if (lines[i].isEmpty())
+            continue;
+        const QRegularExpressionMatch m = timed.match(lines[i]);
+        ASSERT_TRUE(m.hasMatch()) << "not a timed line of the session: " << lines[i].toStdString();
+        EXPECT_GE(m.captured(1).toDouble(), last) << lines[i].toStdString();
+        last = m.captured(1).toDouble();
+        if (m.captured(2) == "->")
+            sent << m.captured(3);
+        if (m.captured(2) == "<-")
+            replies << m.captured(3);
+    }
+    EXPECT_LT(last, 30.0) << "the times are not counted from the session's start";
+    // The commands as they were sent, the password masked; the replies as the panel sent them.
+    EXPECT_TRUE(sent.contains("USER Corvex")) << sent.join(" | ").toStdString();
+    EXPECT_TRUE(sent.contains("PASS ****")) << sent.join(" | ").toStdString();
+    EXPECT_TRUE(sent.contains("STOR KR-730Backup.xml")) << sent.join(" | ").toStdString();
+    EXPECT_TRUE(replies.contains("226 Transfer complete.")) << replies.join(" | ").toStdString();
+    EXPECT_EQ(run.strOut.find(secret), std::string::npos);
+    EXPECT_EQ(run.strErr.find(secret), std::string::npos);
+    // curl's internals, which read like errors, only among its notes.
+    for (const char* internal : {"Found bundle", "ftp_perform ends", "inet_ntop", "Connection #0"})
+        for (qsizetype i = 0; i < notesAt; ++i)
+            EXPECT_FALSE(lines[i].contains(internal)) << lines[i].toStdString();
+}
+
+// --verbose (-v), as curl's -v: the session's commands and replies on
+// standard error while it happens, the password masked; standard output
+// keeps the log's lines.
+TEST_F(CliTest, VerboseShowsTheSessionAsItHappens)
+{
+    const std::string secret = "Geheim-0815";
+    PanelSimulator panel({"--password", QString::fromStdString(secret)});
+    const std::string path = Backup(2000);
+    // 16 pieces at 200 ms: the store lasts some seconds, seen from outside while it runs.
+    Tool tool(Restore(panel, path, {"-v", "--password-stdin"}), {Input::Pipe, secret + "\n", 200});
+    ASSERT_TRUE(tool.PumpUntil([&] { return tool.Err().find("-> STOR KR-730Backup.xml") != std::string::npos; }, 20s))
+        << tool.Err();
+    EXPECT_FALSE(tool.Ended());
+    EXPECT_EQ(tool.Out().find("Successful Completion"), std::string::npos) << "the session was told only at its end";
+    ASSERT_TRUE(tool.Wait(30s));
+    EXPECT_EQ(tool.ExitCode(), 0) << tool.Err();
+    EXPECT_EQ(Lines(tool.Out()), ConfirmedLog(path, 2000));
+    const QStringList err = Lines(tool.Err());
+    EXPECT_EQ(err.filter(QRegularExpression(R"(^ *\d+\.\d{3}  -> PASS \*\*\*\*$)")).size(), 1) << tool.Err();
+    EXPECT_EQ(err.filter(QRegularExpression(R"(^ *\d+\.\d{3}  <- 226 )")).size(), 3) << "the listing's, the store's and the read-back's";
+    EXPECT_EQ(err.filter(QRegularExpression(R"(\.\. 2000 bytes sent over the data connection in 16 pieces$)")).size(), 1)
+        << tool.Err();
+    EXPECT_EQ(tool.Err().find(secret), std::string::npos);
+    EXPECT_EQ(tool.Err().find("Found bundle"), std::string::npos) << "libcurl's notes are not the session";
+}
+
 // The help, the version and a command's help, without a display.
 TEST_F(CliTest, HelpAndVersion)
 {
@@ -936,11 +1066,13 @@ TEST_F(CliTest, HelpAndVersion)
         EXPECT_NE(help.strOut.find("verify [options] FILE"), std::string::npos) << help.strOut;
         EXPECT_NE(help.strOut.find("check [options] FILE..."), std::string::npos) << help.strOut;
         EXPECT_NE(help.strOut.find("torlund-cli(1)"), std::string::npos) << help.strOut;
+        EXPECT_NE(help.strOut.find("After a command, -v is --verbose"), std::string::npos) << help.strOut;
     }
     const ToolRun restore = RunTool({"restore", "--help"});
     EXPECT_EQ(restore.nExitCode, 0);
     EXPECT_EQ(restore.strOut.rfind("Usage: torlund-cli restore [options] FILE\n", 0), 0u) << restore.strOut;
     for (const char* option : {"--panel <HOST[:PORT]>", "--user <NAME>", "--password-stdin", "-y, --yes", "-q, --quiet",
+                               "-v, --verbose",
                                "--json", "--transcript <FILE>", "--no-read-back", "-h, --help", "torlund-cli(1)"})
         EXPECT_NE(restore.strOut.find(option), std::string::npos) << option << " missing from:\n" << restore.strOut;
     const ToolRun backup = RunTool({"backup", "--help"});

@@ -97,6 +97,11 @@ TEST(CommandLineTest, AnswersWithoutADisplay)
         {{"backup.xml"}, 1, "", "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are unset)"},
         {{}, 1, "", "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are unset); over SSH use torlund-cli"},
         {{"a.xml", "b.xml"}, 2, "", "'b.xml'"},
+        // A URL that is not a file of this computer names nothing to open: refused, never a mangled path.
+        {{"http://example.invalid/x.xml"}, 2, "", "'http://example.invalid/x.xml' is not a file of this computer"},
+        {{"ftp://127.0.0.1/KR-730Backup.xml"}, 2, "", "'ftp://127.0.0.1/KR-730Backup.xml' is not a file"},
+        {{"file://otherhost/srv/b.xml"}, 2, "", "'file://otherhost/srv/b.xml' is not a file"},
+        {{"file:///srv/b.xml"}, 1, "", "no display to open a window on"},
         {{"a.xml", "b.xml", "c.xml"}, 2, "", "'b.xml'"},
         {{"--help", "--bogus"}, 2, "", "'--bogus'"},
         {{"--version", "backup.xml"}, 0, version, ""},
@@ -197,6 +202,12 @@ TEST(CommandLineTest, ADisplayThatCannotBeOpenedIsSaidInOneLine)
         EXPECT_NE(run.strErr.find(display.toStdString()), std::string::npos) << run.strErr;
         EXPECT_NE(run.strErr.find("torlund-cli"), std::string::npos) << run.strErr;
     }
+    // Where scripts run (sudo, cron: no runtime folder) it is the same one line, no Qt message besides.
+    const Outcome bare = RunProgram({"backup.xml"}, 10000, {"DISPLAY=" + display, "XDG_RUNTIME_DIR="});
+    EXPECT_EQ(bare.nExitCode, 1);
+    EXPECT_EQ(bare.strErr.find('\n'), bare.strErr.size() - 1) << "not one line: " << bare.strErr;
+    EXPECT_EQ(bare.strErr.rfind("Torlund: no display to open a window on (", 0), 0u) << bare.strErr;
+
     const Outcome german = RunProgram({}, 10000, {"LANG=de_DE.UTF-8"});
     EXPECT_EQ(german.nExitCode, 1);
     EXPECT_EQ(german.strErr.rfind("Torlund: kein Bildschirm", 0), 0u) << german.strErr;

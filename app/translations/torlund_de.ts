@@ -354,6 +354,10 @@ Menü &gt; Einstellungen der Zentrale festgelegt.</translation>
         <translation>Die Sicherungsdatei, die ins Pfadfeld kommt, wie mit Browse gewählt.</translation>
     </message>
     <message>
+        <source>&apos;%1&apos; is not a file of this computer: give a file&apos;s path or a file:// URL</source>
+        <translation>„%1“ ist keine Datei dieses Computers: Geben Sie den Pfad einer Datei oder eine file://-URL an</translation>
+    </message>
+    <message>
         <source>one backup file at most: &apos;%1&apos; is one too many</source>
         <translation>höchstens eine Sicherungsdatei: „%1“ ist eine zu viel</translation>
     </message>
