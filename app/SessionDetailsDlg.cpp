@@ -23,11 +23,18 @@ CSessionDetailsDlg::CSessionDetailsDlg(const std::string& transcript, QWidget* p
     m_pText->setReadOnly(true);
     m_pText->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_pText->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_pText->setAccessibleName(tr("Session with the panel"));
+    m_pText->setAccessibleDescription(tr("Every command sent to the panel and every reply, each with the seconds "
+                                         "since the session began; the password is masked."));
     m_pText->setPlainText(transcript.empty() ? tr("The last attempt did not reach the panel.")
                                              : QString::fromStdString(transcript));
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
-    QPushButton* copy = buttons->addButton(tr("&Copy"), QDialogButtonBox::ActionRole);
+    // A letter each, none twice: Qt's own Close has none.
+    QPushButton* close = buttons->button(QDialogButtonBox::Close);
+    close->setObjectName(QStringLiteral("close"));
+    close->setText(tr("&Close"));
+    QPushButton* copy = buttons->addButton(tr("Co&py"), QDialogButtonBox::ActionRole);
     copy->setObjectName(QStringLiteral("copy"));
     QPushButton* save = buttons->addButton(tr("&Save..."), QDialogButtonBox::ActionRole);
     save->setObjectName(QStringLiteral("save"));

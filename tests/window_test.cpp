@@ -6,6 +6,7 @@
 #include "PanelSettingsDlg.h"
 #include "RestoreDlg.h"
 #include "SessionDetailsDlg.h"
+#include "Translations.h"
 #include "WindowSupport.h"
 
 #include <QAccessible>
@@ -201,6 +202,68 @@ TEST_F(WindowTest, EveryControlHasANameForScreenReaders)
     view.ShowTransferInfo("Sent 256 of 2048 bytes");
     EXPECT_EQ(QAccessible::queryAccessibleInterface(dlg.GetDlgItem(IDC_TRANSFER_INFO))->text(QAccessible::Name),
               "Transfer status: Sent 256 of 2048 bytes");
+}
+
+// The other dialogs as a screen reader and the keyboard meet them: every
+// control named (no '&' read out), and every underlined letter once within
+// its dialog, in English and in German.
+TEST(OtherDialogsTest, DetailsAndPanelSettingsNameEveryControlAndNoLetterTwice)
+{
+    struct Dialog {
+        const char* name;
+        std::function<std::unique_ptr<QDialog>()> make;
+        QStringList objects;  // what a reader must find, by object name
+    };
+    const std::vector<Dialog> dialogs = {
+        {"Details", [] { return std::make_unique<CSessionDetailsDlg>("Session with the panel\n   0.001  -> USER Corvex\n"); },
+         {"transcript", "copy", "save", "close"}},
+        {"Panel Settings", [] { return std::make_unique<CPanelSettingsDlg>(false); },
+         {"address", "user", "password", "factoryPassword", "readBack", "readBackText", "ok", "cancel"}},
+    };
+    for (const QLocale& locale : {QLocale(QLocale::English), QLocale(QLocale::German, QLocale::Germany)}) {
+        QObject translations;
+        InstallTranslations(translations, locale);
+        for (const Dialog& d : dialogs) {
+            SCOPED_TRACE(std::string(d.name) + " in " + locale.name().toStdString());
+            const std::unique_ptr<QDialog> dialog = d.make();
+            dialog->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+            QAccessibleInterface* window = QAccessible::queryAccessibleInterface(dialog.get());
+            ASSERT_NE(window, nullptr);
+            EXPECT_FALSE(window->text(QAccessible::Name).isEmpty());
+            std::vector<Accessible> seen;
+            WalkAccessible(window, seen);
+            QSet<QString> named;
+            for (const Accessible& a : seen) {
+                // Panes and the button row only hold the controls; scroll bars are named by their orientation.
+                if (a.role == QAccessible::Client || a.role == QAccessible::Grouping || a.role == QAccessible::ScrollBar)
+                    continue;
+                SCOPED_TRACE(a.objectName.toStdString());
+                EXPECT_FALSE(a.name.trimmed().isEmpty()) << "a control without a name, role " << a.role;
+                EXPECT_FALSE(a.name.contains('&')) << a.name.toStdString();
+                named << a.objectName;
+            }
+            for (const QString& object : d.objects)
+                EXPECT_TRUE(named.contains(object)) << object.toStdString() << " is not seen by a screen reader";
+
+            // Each button and each label that gives a letter: one letter, none twice.
+            QStringList letters;
+            for (QWidget* widget : dialog->findChildren<QWidget*>()) {
+                QString text;
+                if (auto* button = qobject_cast<QAbstractButton*>(widget); button && !qobject_cast<QCheckBox*>(widget))
+                    text = button->text();
+                else if (auto* label = qobject_cast<QLabel*>(widget); label && label->buddy())
+                    text = label->text();
+                else
+                    continue;
+                SCOPED_TRACE(text.toStdString());
+                EXPECT_EQ(text.count('&'), 1) << "no underlined letter";
+                letters << QKeySequence::mnemonic(text).toString();
+            }
+            EXPECT_FALSE(letters.isEmpty());
+            EXPECT_EQ(QSet<QString>(letters.begin(), letters.end()).size(), letters.size()) << letters.join(' ').toStdString();
+        }
+    }
 }
 
 // Alt and the underlined letter reach each control; the visible words stay

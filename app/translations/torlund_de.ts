@@ -81,6 +81,14 @@
         <translation>unverändert</translation>
     </message>
     <message>
+        <source>&amp;OK</source>
+        <translation>&amp;OK</translation>
+    </message>
+    <message>
+        <source>&amp;Cancel</source>
+        <translation>Abbre&amp;chen</translation>
+    </message>
+    <message>
         <source>Use &amp;Factory Password</source>
         <translation>&amp;Werkspasswort verwenden</translation>
     </message>
@@ -287,8 +295,20 @@ Wenn Sie jetzt abbrechen, enthält die Zentrale die Sicherung vielleicht ganz, a
         <translation>Der letzte Versuch hat die Zentrale nicht erreicht.</translation>
     </message>
     <message>
-        <source>&amp;Copy</source>
+        <source>Co&amp;py</source>
         <translation>&amp;Kopieren</translation>
+    </message>
+    <message>
+        <source>&amp;Close</source>
+        <translation>S&amp;chließen</translation>
+    </message>
+    <message>
+        <source>Session with the panel</source>
+        <translation>Sitzung mit der Zentrale</translation>
+    </message>
+    <message>
+        <source>Every command sent to the panel and every reply, each with the seconds since the session began; the password is masked.</source>
+        <translation>Jeder an die Zentrale gesendete Befehl und jede Antwort, jeweils mit den Sekunden seit Beginn der Sitzung; das Passwort ist verdeckt.</translation>
     </message>
     <message>
         <source>&amp;Save...</source>
