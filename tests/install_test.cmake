@@ -19,7 +19,7 @@ foreach(path bin/Torlund share/man/man1/Torlund.1 bin/torlund-cli share/man/man1
              share/icons/hicolor/64x64/apps/${id}.png
              share/icons/hicolor/128x128/apps/${id}.png
              share/icons/hicolor/256x256/apps/${id}.png
-             share/doc/torlund/README.md
+             share/doc/torlund/user-guide.md
              share/mime/packages/${id}.xml)
   if(NOT EXISTS "${PREFIX}/${path}")
     message(FATAL_ERROR "missing after install: ${path}")
@@ -68,5 +68,24 @@ execute_process(COMMAND env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "${
                 OUTPUT_VARIABLE said RESULT_VARIABLE result)
 if(NOT result EQUAL 0 OR NOT said STREQUAL "torlund-cli ${VERSION}\n")
   message(FATAL_ERROR "the installed torlund-cli says \"${said}\" (exit ${result}), not torlund-cli ${VERSION}")
+endif()
+# The installed guide is the user's: what to do, the failures, the terminal
+# tool; nothing of the source tree, its scripts or its build.
+file(READ "${PREFIX}/share/doc/torlund/user-guide.md" guide)
+foreach(text "# Torlund: the user's guide" "\n## When a restore fails\n" "\n## From a terminal: torlund-cli\n"
+             "\n### Taking the panel's backup\n" "| `Panel/ReadBack` |" "| `confirmation` |")
+  string(FIND "${guide}" "${text}" at)
+  if(at LESS 0)
+    message(FATAL_ERROR "the user's guide lacks ${text}")
+  endif()
+endforeach()
+foreach(text "scripts/" "build/" "ctest" "cmake" "## Development" "## Benchmark" "<!--")
+  string(FIND "${guide}" "${text}" at)
+  if(NOT at LESS 0)
+    message(FATAL_ERROR "the user's guide speaks of the source tree: ${text}")
+  endif()
+endforeach()
+if(EXISTS "${PREFIX}/share/doc/torlund/README.md")
+  message(FATAL_ERROR "the developers' README is installed as the guide")
 endif()
 file(REMOVE_RECURSE "${PREFIX}")

@@ -76,6 +76,14 @@ else()
   string(APPEND missing " man (man-db)")
 endif()
 
+# The manual pages' failure rows, settings keys and JSON members are README's,
+# written by app/resources/man-from-readme: a page that says otherwise fails.
+execute_process(COMMAND /usr/bin/python3 app/resources/man-from-readme --check WORKING_DIRECTORY "${SOURCE}"
+                RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "man-from-readme --check:\n${out}")
+endif()
+
 file(STRINGS "${SOURCE}/debian/changelog" top LIMIT_COUNT 1)
 file(READ "${resources}/${id}.metainfo.xml" metainfo)
 string(REGEX MATCH "<release version=\"([^\"]*)\"" _ "${metainfo}")
