@@ -10,7 +10,8 @@ namespace {
 const char* StageName(RestoreStage stage)
 {
     switch (stage) {
-    case RestoreStage::Lock: return "lock";
+    case RestoreStage::Lock:
+    case RestoreStage::LockFailed: return "lock";
     case RestoreStage::Check: return "check";
     case RestoreStage::Settings: return "settings";
     case RestoreStage::Login: return "login";
@@ -56,6 +57,7 @@ int ExitStatusOf(const RestoreOutcome& outcome)
     switch (outcome.eStage) {
     case RestoreStage::Lock: return kExitPanelBusy;
     case RestoreStage::Check: return kExitBackupFile;
+    case RestoreStage::LockFailed:  // this computer, not another Torlund, keeps it from the panel
     case RestoreStage::Settings:
     case RestoreStage::Login: return kExitLogin;
     case RestoreStage::Listing:

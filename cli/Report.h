@@ -13,7 +13,8 @@ enum ExitStatus : int {
     kExitConfirmed = 0,    // the panel confirmed the whole backup (and holds exactly it, where read back); a backup is saved
     kExitUsage = 2,        // a wrong command line, or a question cannot be asked
     kExitBackupFile = 3,   // the file is missing, unreadable or not a backup
-    kExitLogin = 4,        // the settings cannot be read, or the panel was not reached or refused the login
+    kExitLogin = 4,        // the settings or the panel's lock cannot be read or made, or the panel was not
+                           // reached or refused the login
     kExitPanelRefused = 5, // the panel cannot take the backup: its listing or the store's start failed;
                            // a backup: the listing failed or lists no backup
     kExitTransfer = 6,     // the store began and was not confirmed; a backup: its fetch, check or save failed

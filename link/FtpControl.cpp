@@ -127,9 +127,9 @@ void SetResetOnClose(curl_socket_t socket, bool reset)
     setsockopt(socket, SOL_SOCKET, SO_LINGER, &value, sizeof value);
 }
 
-FtpControl::FtpControl(const std::string& panelHost, unsigned short panelPort,
+FtpControl::FtpControl(const std::string& panelHost, const std::string& panelAddress, unsigned short panelPort,
                        std::shared_ptr<FtpTranscript> sessionTranscript)
-    : host(panelHost), port(panelPort), transcript(std::move(sessionTranscript))
+    : host(panelHost), address(panelAddress), port(panelPort), transcript(std::move(sessionTranscript))
 {
     easy = curl_easy_init();
     multi = curl_multi_init();
@@ -283,8 +283,13 @@ int64_t FtpControl::AskSize(std::chrono::seconds bound)
 
 std::string FtpControl::DirectoryUrl() const
 {
-    const bool v6 = host.find(':') != std::string::npos;
-    return "ftp://" + (v6 ? "[" + host + "]" : host) + ":" + std::to_string(port) + "/";
+    if (address.find(':') == std::string::npos)
+        return "ftp://" + address + ":" + std::to_string(port) + "/";
+    std::string v6 = address;
+    const size_t zone = v6.find('%');  // a link-local address's interface, "%25" in a URL
+    if (zone != std::string::npos)
+        v6.insert(zone + 1, "25");
+    return "ftp://[" + v6 + "]:" + std::to_string(port) + "/";
 }
 
 FailureFacts FtpControl::Facts(int curlCode, long reply) const

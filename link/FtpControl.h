@@ -54,7 +54,10 @@ struct FtpControl {
 
     // Raises CInternetException when curl cannot give its handles. Every
     // command, reply and data byte count goes to `transcript`.
-    FtpControl(const std::string& panelHost, unsigned short panelPort, std::shared_ptr<FtpTranscript> sessionTranscript);
+    // `panelAddress` is the numeric address connected to; `panelHost` the
+    // panel's name as given, for the texts.
+    FtpControl(const std::string& panelHost, const std::string& panelAddress, unsigned short panelPort,
+               std::shared_ptr<FtpTranscript> sessionTranscript);
     ~FtpControl();
     FtpControl(const FtpControl&) = delete;
     FtpControl& operator=(const FtpControl&) = delete;
@@ -89,7 +92,7 @@ struct FtpControl {
     std::string PanelName() const { return host + " port " + std::to_string(port); }
     // What a failure of the request just driven knows, with curl's or our result.
     FailureFacts Facts(int curlCode, long reply) const;
-    // The panel's FTP directory, "ftp://host:port/".
+    // The panel's FTP directory at the address connected to, "ftp://address:port/".
     std::string DirectoryUrl() const;
     // Looks at the control connection without taking what curl would read;
     // true when a failure reply (4xx, 5xx) that the panel sent of its own
@@ -101,6 +104,7 @@ struct FtpControl {
     int64_t AskSize(std::chrono::seconds bound);
 
     const std::string host;
+    const std::string address;  // numeric: what the link connects to
     const unsigned short port;
     const std::shared_ptr<FtpTranscript> transcript;
     CURL* easy = nullptr;

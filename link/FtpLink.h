@@ -277,10 +277,16 @@ public:
     // CInternetException. Port 0 means the FTP default, 21. Only active mode
     // is supported, since that is what the panel speaks. `onConnected`, when
     // given, is called (on this thread) once the panel took the TCP
-    // connection, before the login's replies.
+    // connection, before the login's replies. The link connects to
+    // `address` (what ResolvePanel gave for `server`), or else resolves
+    // `server` itself; its texts name `server` as it was given.
     CFtpConnection* GetFtpConnection(const char* server, const char* user, const char* password,
                                      INTERNET_PORT port = 0, bool passive = false,
-                                     const std::function<void()>& onConnected = {});
+                                     const std::function<void()>& onConnected = {},
+                                     const std::string& address = {});
+    // ResolvePanelAddress, as a request of this session: not on a forbidden
+    // thread, refused after Abort, and a refusal kept in the transcript.
+    std::string ResolvePanel(const char* server, INTERNET_PORT port = 0);
 
     // From any thread: the request in progress on the connection made last
     // (or being made) ends at once, and every later request on it raises
@@ -305,6 +311,17 @@ private:
     std::weak_ptr<FtpControl> m_pCurrent;
     bool m_bAborted = false;
 };
+
+// The one numeric address (IPv4 "127.0.0.1", IPv6 "::1") that the link
+// connects to for the panel at `host` (a name, or an address in any of its
+// spellings: "127.1", "2130706433", "0:0:0:0:0:0:0:1"): the first IPv4
+// address the name has, else its first IPv6 one; "localhost" is 127.0.0.1
+// without asking the system. Raises CInternetException for a host that is
+// no valid address, one that cannot be resolved (naming `port` in the
+// text), and under TORLUND_LOOPBACK_ONLY=1 for one off loopback, before
+// any socket is opened (a name other than "localhost" is not even looked up).
+// It may wait on a name server: never on the event loop's thread.
+std::string ResolvePanelAddress(const std::string& host, INTERNET_PORT port = 0);
 
 // `text` in quotes for a message, cut short and made printable: it may
 // come from outside, and a long one must not flood the window.

@@ -277,9 +277,35 @@ CInternetSession::CInternetSession(const char* agent, DWORD /*context*/, DWORD /
     std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+std::string CInternetSession::ResolvePanel(const char* server, INTERNET_PORT port)
+{
+    RefuseRequestOnForbiddenThread("The panel's address");
+    const auto refuse = [this](const std::string& message, int curlCode) {
+        const auto transcript = std::make_shared<FtpTranscript>();
+        transcript->Failure(message);
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_pLastTranscript = transcript;
+        }
+        throw CInternetException(message, curlCode);
+    };
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_bAborted)
+            throw CInternetException("The login was broken off.", CURLE_ABORTED_BY_CALLBACK);
+    }
+    try {
+        return ResolvePanelAddress(server ? server : "", port);
+    } catch (const CInternetException& e) {
+        refuse(e.what(), e.m_nCurlCode);
+    }
+    return {};
+}
+
 CFtpConnection* CInternetSession::GetFtpConnection(const char* server, const char* user,
                                                    const char* password, INTERNET_PORT port,
-                                                   bool passive, const std::function<void()>& onConnected)
+                                                   bool passive, const std::function<void()>& onConnected,
+                                                   const std::string& address)
 {
     RefuseRequestOnForbiddenThread("The login");
     const std::string host = server ? server : "";
@@ -288,15 +314,22 @@ CFtpConnection* CInternetSession::GetFtpConnection(const char* server, const cha
         std::lock_guard<std::mutex> lock(m_mutex);
         m_pLastTranscript = transcript;  // a new attempt: the last one's record goes
     }
-    const auto refuse = [&transcript](const std::string& message) {
+    const auto refuse = [&transcript](const std::string& message, int curlCode = 0) {
         transcript->Failure(message);
-        throw CInternetException(message);
+        throw CInternetException(message, curlCode);
     };
     if (passive)
         refuse("Passive mode is not supported: the panel opens no data port.");
-    if (!IsValidHost(host))
-        refuse(Quoted(host) + " is not a valid panel address.");
-    if (LoopbackOnly() && !IsLoopbackHost(host))
+    std::string connectTo = address;
+    if (connectTo.empty()) {
+        try {
+            connectTo = ResolvePanelAddress(host, port);
+        } catch (const CInternetException& e) {
+            refuse(e.what(), e.m_nCurlCode);
+        }
+    }
+    // What the caller resolved is held to the same rule, before any socket.
+    if (LoopbackOnly() && !IsLoopbackHost(connectTo))
         refuse("Refused to connect to " + host + ": TORLUND_LOOPBACK_ONLY=1 allows only loopback addresses.");
     // A line break would let the name or password smuggle in another command.
     if (HasControlCharacter(user ? user : "") || HasControlCharacter(password ? password : ""))
@@ -304,7 +337,7 @@ CFtpConnection* CInternetSession::GetFtpConnection(const char* server, const cha
 
     try {
         const auto control =
-            std::make_shared<FtpControl>(host, port ? port : INTERNET_DEFAULT_FTP_PORT, transcript);
+            std::make_shared<FtpControl>(host, connectTo, port ? port : INTERNET_DEFAULT_FTP_PORT, transcript);
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_pCurrent = control;

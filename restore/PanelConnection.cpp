@@ -20,14 +20,14 @@ const char* const kNoRoomLine = "Server could not accomodate the FTP file\r\n";
 
 }  // namespace
 
-void CRestoreEngine::ConnectToPanel()
+void CRestoreEngine::StartLogin()
 {
     if (!m_bBackup)
         m_strLog += "Logging in to Panel\r\n";  // shown with the next refresh
     m_pConnection = nullptr;
     g_Job.pRemoteFile = nullptr;
 
-    m_Login = LoadPanelAddressAndUser(m_LoginOverride);
+    // m_Login is as ConnectToPanel read it: the lock is the panel's that is logged in to.
     if (!m_Login.strProblem.empty()) {
         // Without readable settings there is no address to go to, least of
         // all the factory one in their place.
@@ -61,6 +61,10 @@ void CRestoreEngine::LogIn(const std::string& password, bool bKeyringLocked)
     m_Login.strPassword = password;
     m_Login.bKeyringLocked = bKeyringLocked;
     m_eStage = Stage::LoggingIn;
+    if (!m_strAddressFailure.empty()) {
+        OnLoggedIn(m_strAddressFailure, 0);  // the address did not resolve: no connection to make
+        return;
+    }
     const std::string panel = PanelName(m_Login.strHost, m_Login.nPort);
     m_View.ShowTransferInfo("Connecting to " + panel + "...");
     OnLinkWorker([this, panel] {
@@ -76,8 +80,10 @@ void CRestoreEngine::LogIn(const std::string& password, bool bKeyringLocked)
         try {
             // Kept by the engine at once, so that a stop that drops this
             // job's report still releases it.
+            // To the address that the lock is keyed on; the texts keep the host as written.
             m_pConnection = m_Session.GetFtpConnection(login.strHost.c_str(), login.strUser.c_str(),
-                                                       login.strPassword.c_str(), login.nPort, false, loggingIn);
+                                                       login.strPassword.c_str(), login.nPort, false, loggingIn,
+                                                       m_strPanelIp);
         } catch (const CInternetException& e) {
             failure = e.what();
             nReply = e.m_nReply;

@@ -6,7 +6,6 @@
 #include "BackupCheck.h"
 #include "TransferRecord.h"
 
-#include <QLockFile>
 
 CRestoreEngine::CRestoreEngine(CRestoreView& view) : m_View(view)
 {
@@ -50,6 +49,7 @@ void CRestoreEngine::RequestStop(const std::string& reason)
     case Stage::ChoosingBackup:
         FailBeforeStore(reason);  // the question's answer will find the attempt over
         break;
+    case Stage::Locking:
     case Stage::LoggingIn:
     case Stage::Listing:
     case Stage::OpeningFile:
@@ -104,7 +104,7 @@ void CRestoreEngine::StopAtOnce()
     m_EventLoop.Clear();
     KillTimer(ID_TIMER_PROGRESS);
     ReleaseTransferRecord();
-    UnlockTransfer();
+    m_PanelLock.Release();
     m_eStage = Stage::Idle;
 }
 
@@ -114,6 +114,7 @@ RestoreStage CRestoreEngine::CurrentStage() const
     case Stage::Idle:
     case Stage::Checking:
         break;
+    case Stage::Locking:
     case Stage::ReadingPassword:
     case Stage::LoggingIn:
         return RestoreStage::Login;
@@ -207,7 +208,7 @@ void CRestoreEngine::EndAttempt(RestoreOutcome outcome)
 {
     KillTimer(ID_TIMER_PROGRESS);
     ReleaseTransferRecord();
-    UnlockTransfer();
+    m_PanelLock.Release();
     m_eStage = Stage::Idle;
     m_Outcome = std::move(outcome);
     m_View.AttemptEnded(m_Outcome);

@@ -9,6 +9,7 @@
 #include "EventLoopRelay.h"
 #include "FtpLink.h"
 #include "LinkWorker.h"
+#include "PanelLock.h"
 #include "PanelSettings.h"
 #include "RestoreOutcome.h"
 #include "RestoreView.h"
@@ -19,8 +20,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-class QLockFile;
 
 constexpr int ID_TIMER_PROGRESS = 1;
 constexpr int kProgressTimerMs = 500;
@@ -54,9 +53,10 @@ public:
     void OnCompareWithPanel();
 
     // Stages of an upload. The check reports in the log and returns false to
-    // stop; the connection stage starts the login, listing and remote open
-    // off this thread, and hands on to the transfer (or ends the attempt)
-    // when they are done.
+    // stop; the connection stage reads the settings, takes the panel's lock
+    // (its address resolved off this thread), starts the login, listing and
+    // remote open off this thread, and hands on to the transfer (or ends the
+    // attempt) when they are done.
     bool OpenBackupFile();
     void ConnectToPanel();
     void StartProgress();
@@ -108,6 +108,7 @@ private:
     enum class Stage {
         Idle,
         Checking,         // the backup file is checked (on this thread: it is a local file)
+        Locking,          // the link worker resolves the panel's address; then its lock is taken
         ReadingPassword,  // the keyring is asked
         LoggingIn,
         Listing,
@@ -118,11 +119,14 @@ private:
         Receiving,        // a backup: the link worker fetches it
     };
 
-    // One transfer at a time to each panel, among all of the user's
-    // instances, since two stores to one panel leave whichever ended last.
-    // True when taken.
-    bool LockTransfer(const std::string& host, INTERNET_PORT port);
-    void UnlockTransfer();
+    // One transfer at a time to each panel on this computer (PanelLock.h):
+    // ConnectToPanel reads the settings and resolves the address on the link
+    // worker; here the lock is taken, before anything goes to the panel, and
+    // the login starts once it is held. Settings that cannot be read and an
+    // address that does not resolve take no lock: the login says why, in its place.
+    void OnPanelResolved(const std::string& address, const std::string& failure);
+    // The login, as the settings were read for the lock.
+    void StartLogin();
     // The process-wide transfer record (TransferRecord.h) belongs to one
     // attempt at a time; false when another engine's attempt holds it.
     // Releasing it closes the source file.
@@ -132,8 +136,8 @@ private:
 
     void RefuseBackupFile(const std::string& line);
     // The start of an attempt that Upload or Back Up Panel shares: the state
-    // afresh, then the process's transfer record and the panel's lock; false
-    // (and the attempt ended) when another attempt holds either.
+    // afresh, then the process's transfer record; false (and the attempt
+    // ended) when another attempt holds it.
     bool BeginAttempt(bool bBackup);
     // The last attempt's log, bar and words go, the path box read first.
     void ClearLastAttempt();
@@ -170,7 +174,7 @@ private:
     void StartFinisher();
     void FinishTransfer();
     void OnTransferFinished();
-    // Every attempt ends here: the source file and the lock go, the view hears.
+    // Every attempt ends here: the source file and the panel's lock go, the view hears.
     void EndAttempt(RestoreOutcome outcome);
     // A failure before any store began (and any failure of a backup), at `stage`, or else at the stage
     // the attempt is in.
@@ -208,7 +212,9 @@ private:
     CRestoreView& m_View;
     CEventLoopRelay m_EventLoop;  // brings the link worker's results to this thread
     QTimer m_ProgressTimer;
-    std::unique_ptr<QLockFile> m_pTransferLock;  // held from Upload until the attempt ends
+    CPanelLock m_PanelLock;          // held from before the login until the attempt ends
+    std::string m_strPanelIp;        // the address the link connects to, as resolved for the lock
+    std::string m_strAddressFailure; // why it could not be resolved, said at the login
     Stage m_eStage = Stage::Idle;
     unsigned m_nAttempt = 0;         // a report of an earlier attempt finds another number here
     bool m_bStopRequested = false;   // this attempt is being stopped

@@ -11,6 +11,7 @@
 // without reading the log.
 enum class RestoreStage {
     Lock,         // another attempt holds the panel (or this program's one transfer)
+    LockFailed,   // the panel's lock could not be made on this computer (its folder refused it)
     Check,        // the backup file's check
     Settings,     // the panel settings cannot be read, or name no valid address
     Login,        // the password, the connection and the login

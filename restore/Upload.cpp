@@ -1,30 +1,12 @@
-// The Upload command: confirm the factory reset, check the file, connect,
-// then hand the transfer to the sender and the progress timer.
+// The Upload command: confirm the factory reset, check the file, take the
+// panel's lock (a backup's too) and connect, then hand the transfer to the
+// sender and the progress timer.
 
 #include "RestoreEngine.h"
 #include "Thread.h"
 #include "TransferRecord.h"
 
-#include <QDir>
-#include <QLockFile>
-#include <QStandardPaths>
-#include <cctype>
-
 namespace {
-
-// One lock file per panel, named by its address and port as they are
-// connected to, so that two panels can be restored side by side.
-QString TransferLockPath(const std::string& host, INTERNET_PORT port)
-{
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty())
-        folder = QDir::tempPath();
-    std::string key;
-    for (const char c : host)  // a valid host holds letters, digits, '-', '.' and, for IPv6, ':'
-        key += c == ':' ? '_' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    key += "-" + std::to_string(port ? port : INTERNET_DEFAULT_FTP_PORT);
-    return folder + QStringLiteral("/Torlund-transfer-") + QString::fromStdString(key) + QStringLiteral(".lock");
-}
 
 // The transfer record serves one attempt at a time in the process: the
 // engine whose attempt holds it, or null.
@@ -51,21 +33,6 @@ void CRestoreEngine::ReleaseTransferRecord()
         return;
     g_SourceFile.Close();
     s_pRecordHolder = nullptr;
-}
-
-bool CRestoreEngine::LockTransfer(const std::string& host, INTERNET_PORT port)
-{
-    m_pTransferLock = std::make_unique<QLockFile>(TransferLockPath(host, port));
-    m_pTransferLock->setStaleLockTime(0);  // only a lock whose program is gone is stale
-    if (m_pTransferLock->tryLock(0))
-        return true;
-    m_pTransferLock.reset();
-    return false;
-}
-
-void CRestoreEngine::UnlockTransfer()
-{
-    m_pTransferLock.reset();  // unlocks
 }
 
 bool CRestoreEngine::BeginAttempt(bool bBackup)
@@ -95,25 +62,76 @@ bool CRestoreEngine::BeginAttempt(bool bBackup)
         FailBeforeStore(refusal, RestoreStage::Lock);
         return false;
     }
-    // The panel's address names the lock; settings that cannot be read stop
-    // the attempt at the login, with their reason.
-    const PanelLogin panel = LoadPanelAddressAndUser(m_LoginOverride);
-    if (panel.strProblem.empty() && !LockTransfer(panel.strHost, panel.nPort)) {
-        const std::string address = PanelAddressText(panel.strHost, panel.nPort);
-        if (bBackup) {
-            FailBeforeStore("Another Torlund is using the panel at " + address + ": wait until it has finished, then "
+    return true;
+}
+
+void CRestoreEngine::ConnectToPanel()
+{
+    m_strPanelIp.clear();
+    m_strAddressFailure.clear();
+    m_Login = LoadPanelAddressAndUser(m_LoginOverride);
+    if (!m_Login.strProblem.empty()) {
+        StartLogin();  // which says it
+        return;
+    }
+    // Resolving a name may wait on a name server: not on this thread.
+    m_eStage = Stage::Locking;
+    const std::string host = m_Login.strHost;
+    const INTERNET_PORT port = m_Login.nPort;
+    OnLinkWorker([this, host, port] {
+        std::string address;
+        std::string failure;
+        try {
+            address = m_Session.ResolvePanel(host.c_str(), port);
+        } catch (const CInternetException& e) {
+            failure = e.what();
+        }
+        OnEventLoop([this, address, failure] { OnPanelResolved(address, failure); });
+    });
+}
+
+void CRestoreEngine::OnPanelResolved(const std::string& address, const std::string& failure)
+{
+    if (m_bStopRequested) {
+        FailBeforeStore(m_strStopReason);
+        return;
+    }
+    if (!failure.empty()) {
+        // Nothing can be connected to, so there is nothing to lock: the login
+        // fails with the reason where a refused login would.
+        m_strAddressFailure = failure;
+        StartLogin();
+        return;
+    }
+    const std::string shown = PanelAddressText(m_Login.strHost, m_Login.nPort);
+    switch (m_PanelLock.Take(address, m_Login.nPort, shown)) {
+    case CPanelLock::Result::Taken:
+        m_strPanelIp = address;
+        StartLogin();
+        return;
+    case CPanelLock::Result::Held:
+        if (m_bBackup) {
+            FailBeforeStore("Another Torlund is using the panel at " + shown + ": wait until it has finished, then "
                                 + (m_bCompare ? "compare" : "back up") + " again.",
                             RestoreStage::Lock);
-            return false;
+            return;
         }
-        const std::string refusal = "Another Torlund is sending a backup to the panel at " + address
-                                    + ": wait until it has finished, then upload again.";
-        m_strLog += refusal + "\r\n";
-        m_View.UpdateData(false);
-        FailBeforeStore(refusal, RestoreStage::Lock);
-        return false;
+        {
+            const std::string refusal = "Another Torlund is sending a backup to the panel at " + shown
+                                        + ": wait until it has finished, then upload again.";
+            m_strLog += refusal + "\r\n";
+            m_View.UpdateData(false);
+            FailBeforeStore(refusal, RestoreStage::Lock);
+        }
+        return;
+    case CPanelLock::Result::CannotMake:
+        if (!m_bBackup) {
+            m_strLog += m_PanelLock.Failure() + "\r\n";
+            m_View.UpdateData(false);
+        }
+        FailBeforeStore(m_PanelLock.Failure(), RestoreStage::LockFailed);
+        return;
     }
-    return true;
 }
 
 void CRestoreEngine::ClearLastAttempt()
@@ -137,6 +155,8 @@ void CRestoreEngine::OnBnClickedUpload()
     m_bCompare = false;
     if (!BeginAttempt(false))
         return;
+    // The file is checked and held open at once, the lock taken after it:
+    // that needs the panel's address resolved, off this thread.
     if (!OpenBackupFile()) {
         EndAttempt(m_Outcome);
         return;
