@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include "PanelLock.h"
+
 #include "PanelSettings.h"
 #include "RestoreEngine.h"
 #include "TransferRecord.h"
@@ -159,6 +161,7 @@ PanelSimulator::PanelSimulator(const QStringList& arguments)
         throw std::runtime_error("panel simulator did not report its port: " + line);
     }
     m_nPort = words[2].toInt();
+    m_strListening = words[1].toStdString();
 }
 
 void PanelSimulator::Stop()
@@ -168,6 +171,12 @@ void PanelSimulator::Stop()
 
 PanelSimulator::~PanelSimulator()
 {
+    // The runs against this panel left its lock file in the machine's lock
+    // folder (a run never removes it). Gone while the port is still this
+    // panel's, so that no other test's run can be holding that lock.
+    const std::string lockFile = CPanelLock::FileName(m_strListening, static_cast<unsigned short>(m_nPort));
+    if (!lockFile.empty())
+        unlink((CPanelLock::Folder() + "/" + lockFile).c_str());
     Stop();
 }
 

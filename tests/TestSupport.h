@@ -78,6 +78,7 @@ private:
     QTemporaryDir m_folder;
     int m_pid = 0;
     int m_nPort = 0;
+    std::string m_strListening;  // the address it listens on
     QString m_strDirectory;
     QString m_strRecord;
 };

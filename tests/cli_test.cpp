@@ -5,6 +5,7 @@
 // the tool's one test seam (TORLUND_TEST_PIECE_PAUSE_MS), but for the case
 // that proves the real pace.
 
+#include "PanelLock.h"
 #include "PanelSettings.h"
 #include "TestSupport.h"
 #include "VsftpdServer.h"
@@ -60,6 +61,8 @@ struct ToolSetup {
     std::string strStdout = {};  // a file to be standard output in place of the pipe (off a terminal)
     bool bStdoutClosed = false;  // no standard output at all, as after `>&-`
     bool bOnlyGivenEnvironment = false;  // `environment` (and the pause) alone, as under env -i or cron
+    QStringList without = {};    // names of the tests' environment left out
+    QStringList wrapper = {};    // a program (and its arguments) that runs the tool, given last
 };
 
 // torlund-cli as a process of its own, killed if the test leaves it running.
@@ -101,7 +104,10 @@ private:
 
 Tool::Tool(const QStringList& arguments, const ToolSetup& setup)
 {
-    std::vector<std::string> args {TORLUND_CLI};
+    std::vector<std::string> args;
+    for (const QString& w : setup.wrapper)
+        args.push_back(w.toStdString());
+    args.push_back(TORLUND_CLI);
     for (const QString& a : arguments)
         args.push_back(a.toStdString());
     // The environment of the tests (a home, settings and runtime folder of
@@ -111,7 +117,7 @@ Tool::Tool(const QStringList& arguments, const ToolSetup& setup)
         const std::string entry = *e;
         const std::string name = entry.substr(0, entry.find('='));
         if (name != "DISPLAY" && name != "WAYLAND_DISPLAY" && name != "QT_QPA_PLATFORM"
-            && name != "TORLUND_TEST_PIECE_PAUSE_MS")
+            && name != "TORLUND_TEST_PIECE_PAUSE_MS" && !setup.without.contains(QString::fromStdString(name)))
             env.push_back(entry);
     }
     if (setup.nPauseMs != 0)
@@ -812,7 +818,9 @@ TEST_F(CliTest, TwoPanelsAtOnceAndOnePanelOnce)
         EXPECT_EQ(refused.nExitCode, 7) << refused.strErr;
         const std::string line = "Another Torlund is sending a backup to the panel at " + panel.Address().toStdString()
                                  + ": wait until it has finished, then upload again.";
-        EXPECT_EQ(Lines(refused.strOut), QStringList {QString::fromStdString(line)});
+        // The file is checked at once; the lock needs the address resolved, off the event loop's thread.
+        EXPECT_EQ(Lines(refused.strOut), (QStringList {QString::fromStdString(first) + " Opened",
+                                                       QString::fromStdString(line)}));
         EXPECT_NE(refused.strErr.find("torlund-cli: " + line), std::string::npos) << refused.strErr;
         EXPECT_TRUE(a.Wait(30s));
         EXPECT_EQ(a.ExitCode(), 0) << a.Err();
@@ -823,6 +831,182 @@ TEST_F(CliTest, TwoPanelsAtOnceAndOnePanelOnce)
         // Once the first has ended, the panel is free again.
         EXPECT_EQ(RunTool(Restore(panel, first)).nExitCode, 0);
     }
+}
+
+// One panel is one store, whatever its address is called and whoever asks:
+// while one run sends, every other spelling of its address, from another
+// session's runtime folder or from none (cron, sudo, su), restore or
+// backup, is refused as another Torlund and reaches nothing; 127.0.0.1 and
+// ::1 are two panels, each of them one whatever its spelling.
+TEST_F(CliTest, OnePanelOneStoreWhateverItsSpellingAndWhoeverAsks)
+{
+    QTemporaryDir otherRuntime;  // another session's
+    ASSERT_TRUE(otherRuntime.isValid());
+    QFile::setPermissions(otherRuntime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString otherSession = "XDG_RUNTIME_DIR=" + otherRuntime.path();
+    const std::string path = Backup(3000);
+    struct Other {
+        QString host;
+        bool bBackup;
+        QStringList environment;
+        QStringList without;
+    };
+    const struct Panel {
+        QStringList simulator;
+        QString holder;  // the host the first run names
+        std::vector<Other> others;
+    } panels[] = {
+        {{}, "127.0.0.1",
+         {{"localhost", false, {otherSession}, {}},
+          {"127.1", false, {}, {"XDG_RUNTIME_DIR"}},
+          {"2130706433", true, {}, {"XDG_RUNTIME_DIR"}},
+          {"LOCALHOST", false, {otherSession}, {}}}},
+        {{"--address", "::1"}, "[::1]", {{"[0:0:0:0:0:0:0:1]", false, {}, {"XDG_RUNTIME_DIR"}}}},
+    };
+    for (const Panel& p : panels) {
+        SCOPED_TRACE(p.holder.toStdString());
+        PanelSimulator panel(p.simulator);
+        const QString port = ":" + QString::number(panel.Port());
+        Tool holder({"restore", "--yes", "--panel", p.holder + port, QString::fromStdString(path)}, {Input::Nothing, "", 200});
+        ASSERT_TRUE(holder.PumpUntil([&] { return !panel.Pieces().empty(); }, 10s)) << holder.Err();
+        for (const Other& o : p.others) {
+            SCOPED_TRACE(o.host.toStdString());
+            const QString address = o.host + port;
+            ToolSetup setup;
+            setup.environment = o.environment;
+            setup.without = o.without;
+            const QString saved = QString::fromStdString(files.Path()) + "/taken.XML";
+            const ToolRun refused = RunTool(o.bBackup ? QStringList {"backup", "--force", "--output", saved, "--panel", address}
+                                                      : QStringList {"restore", "--yes", "--panel", address,
+                                                                     QString::fromStdString(path)},
+                                            setup);
+            EXPECT_EQ(refused.nExitCode, 7) << refused.strOut << refused.strErr;
+            const QString line = o.bBackup ? "Another Torlund is using the panel at " + address
+                                                 + ": wait until it has finished, then back up again."
+                                           : "Another Torlund is sending a backup to the panel at " + address
+                                                 + ": wait until it has finished, then upload again.";
+            EXPECT_EQ(Lines(refused.strErr).filter(line).size(), 1) << refused.strErr;
+            EXPECT_FALSE(QFile::exists(saved));
+        }
+        ASSERT_FALSE(holder.Ended()) << "the first run ended before the others were refused";
+        EXPECT_TRUE(holder.Wait(30s));
+        EXPECT_EQ(holder.ExitCode(), 0) << holder.Err();
+        EXPECT_EQ(panel.Events("connect").size(), 1u) << "a refused run reached the panel";
+        EXPECT_EQ(panel.Commands().filter("STOR").size(), 1);
+        EXPECT_EQ(panel.CompletedStores(), 1);
+        EXPECT_EQ(panel.StoredFile("KR-730Backup.xml"), BackupContent(3000));
+    }
+}
+
+// The kernel holds the lock for the process: a run killed with SIGKILL
+// leaves nothing that keeps the next run from the panel.
+TEST_F(CliTest, ARunKilledWhileItSendsLeavesThePanelFree)
+{
+    PanelSimulator panel;
+    const std::string path = Backup(3000);
+    Tool holder(Restore(panel, path), {Input::Nothing, "", 200});
+    ASSERT_TRUE(holder.PumpUntil([&] { return !panel.Pieces().empty(); }, 10s)) << holder.Err();
+    holder.Signal(SIGKILL);
+    ASSERT_TRUE(holder.Wait(10s));
+    ASSERT_EQ(holder.TermSignal(), SIGKILL);
+    const ToolRun next = RunTool(Restore(panel, path));
+    EXPECT_EQ(next.nExitCode, 0) << next.strOut << next.strErr;
+    EXPECT_EQ(panel.CompletedStores(), 1) << "the killed store is broken off, the next one whole";
+    EXPECT_EQ(panel.StoredFile("KR-730Backup.xml"), BackupContent(3000));
+}
+
+// A lock that cannot be made is said as such, with the folder, the reason
+// and what to do; never "another Torlund", exit status 4 (not 7's), and
+// nothing reaches the panel. The folder is hidden in a private mount
+// namespace of the run's own, so the machine's stays as it is.
+TEST_F(CliTest, ALockThatCannotBeMadeSaysWhy)
+{
+    const std::string folder = CPanelLock::Folder();
+    if (geteuid() != 0)
+        GTEST_SKIP() << "a private mount namespace needs root here";
+    if (folder != "/run/lock")
+        GTEST_SKIP() << "the lock folder here is " << folder << ", where the test's own files are";
+    const QString probe = "unshare -m --propagation private sh -c 'mount -t tmpfs tmpfs /run/lock' 2>/dev/null";
+    if (std::system(probe.toLocal8Bit().constData()) != 0)
+        GTEST_SKIP() << "unshare -m with a mount is not allowed here";
+
+    PanelSimulator panel;
+    const std::string path = Backup(1000);
+    const std::string lockFile = folder + "/" + CPanelLock::FileName("127.0.0.1", static_cast<unsigned short>(panel.Port()));
+    const std::string fresh = "mount -t tmpfs -o mode=1777 tmpfs " + folder;
+    const struct Case {
+        const char* name;
+        std::string setUp;  // in the namespace, before the run
+        std::string words;
+        bool bBackup;
+    } cases[] = {
+        {"a read-only lock folder", "mount -t tmpfs -o ro,mode=1777 tmpfs " + folder,
+         folder + ": Read-only file system. The lock keeps two Torlunds from sending to one panel at once: make "
+             + folder + " writable for every user (mode 1777), then try again.", false},
+        {"a read-only lock folder, for a backup", "mount -t tmpfs -o ro,mode=1777 tmpfs " + folder,
+         folder + ": Read-only file system.", true},
+        {"a symbolic link in the lock's place", fresh + " && ln -s /etc/passwd " + lockFile,
+         folder + ": " + lockFile + " is a symbolic link, not a lock file. Remove it, then try again.", false},
+        {"a FIFO in the lock's place", fresh + " && mkfifo " + lockFile,
+         folder + ": " + lockFile + " is not a plain file. Remove it, then try again.", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ToolSetup setup;
+        setup.wrapper = {"/usr/bin/unshare", "-m", "--propagation", "private", "/bin/sh", "-c",
+                         QString::fromStdString(c.setUp) + " && exec \"$0\" \"$@\""};
+        const QString saved = QString::fromStdString(files.Path()) + "/taken.XML";
+        const QStringList command = c.bBackup ? QStringList {"backup", "--json", "--force", "--output", saved, "--panel", panel.Address()}
+                                              : QStringList {"restore", "--json", "--yes", "--panel", panel.Address(),
+                                                             QString::fromStdString(path)};
+        const ToolRun run = RunTool(command, setup, 20s);
+        EXPECT_EQ(run.nExitCode, 4) << run.strOut << run.strErr;
+        const QString said = "torlund-cli: Torlund cannot make its lock for the panel at " + panel.Address() + " in "
+                             + QString::fromStdString(c.words);
+        EXPECT_EQ(Lines(run.strErr).filter(said).size(), 1) << run.strErr;
+        EXPECT_EQ(run.strOut.find("Another Torlund"), std::string::npos) << run.strOut;
+        EXPECT_EQ(run.strErr.find("Another Torlund"), std::string::npos) << run.strErr;
+        const QJsonObject report = JsonOf(run.strOut);
+        EXPECT_EQ(report["stage"].toString(), "lock");
+        EXPECT_EQ(report["exit_status"].toInt(), 4);
+        EXPECT_TRUE(report["reason"].toString().contains("cannot make its lock")) << run.strOut;
+        EXPECT_FALSE(QFile::exists(saved));
+    }
+    EXPECT_TRUE(panel.Events("connect").empty()) << "a run without its lock reached the panel";
+}
+
+// A panel address in the settings that is no address is refused as such
+// before any lock, never taken for another Torlund's (a lock file named by
+// it could not even be made).
+TEST_F(CliTest, AnAddressThatIsNoAddressIsRefusedAsSuch)
+{
+    const QString settingsFile = qEnvironmentVariable("XDG_CONFIG_HOME") + "/Halvik/Torlund.conf";
+    const std::string path = Backup(500);
+    const QString longName(243, 'a');
+    const struct Case {
+        QString address;
+        QString named;  // in the line on standard error
+    } cases[] = {
+        {"a/b", "\"a/b\""},
+        {"../../x:21", "\"../../x:21\""},
+        {"[::1", "\"[::1\""},
+        {"127.0.0.1:abc", "\"127.0.0.1:abc\""},
+        {longName + ":21", longName.left(40)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address.toStdString());
+        QDir().mkpath(QFileInfo(settingsFile).absolutePath());
+        QFile settings(settingsFile);
+        ASSERT_TRUE(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        settings.write("[Panel]\nAddress=" + c.address.toUtf8() + "\n");
+        settings.close();
+        const ToolRun run = RunTool({"restore", "--yes", QString::fromStdString(path)});
+        EXPECT_EQ(run.nExitCode, 4) << run.strOut << run.strErr;
+        EXPECT_EQ(Lines(run.strErr).filter("torlund-cli: ").filter(c.named).size(), 1) << run.strErr;
+        EXPECT_EQ(run.strErr.find("Another Torlund"), std::string::npos) << run.strErr;
+        EXPECT_EQ(run.strErr.find("cannot make its lock"), std::string::npos) << run.strErr;
+    }
+    QFile::remove(settingsFile);
 }
 
 // Many panels the way the README shows: xargs -P reads "address backup"
