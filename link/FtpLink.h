@@ -169,17 +169,26 @@ private:
     std::string m_strOwnReason;
 };
 
-// One plain file that a listing names.
+// What a listing's entry is. A symbolic link is listed as such by a Unix
+// service and as the file it names by others: either way it is read as that
+// file. A bare name (NLST) is taken for a file.
+enum class FtpEntryKind { File, Link, Directory };
+
+// One entry that a listing names.
 struct FtpListingEntry {
     std::string name;
-    int64_t size = -1;  // in bytes; -1 when the listing does not say (NLST, a bare name)
+    int64_t size = -1;  // in bytes; -1 when the listing does not say (NLST, a bare name, a link, a directory)
+    FtpEntryKind kind = FtpEntryKind::File;
 };
 
-// The plain files that the body of a LIST (or NLST) answer names, in order:
-// lines in the Unix style ("-rw-r--r-- 1 owner group 2484 Dec 18 12:00 name"),
-// the MS-DOS style ("12-18-26  10:15AM  2484 name") or a bare name each, ended
-// by CR LF or LF. Directories, links and devices are left out, and so are
-// lines that cannot be read; a listing of bare names keeps every name.
+// The files, links and directories that the body of a LIST (or NLST) answer
+// names, in order: lines in the Unix style ("-rw-r--r-- 1 owner group 2484
+// Dec 18 12:00 name", "lrwxrwxrwx ... name -> target", "drwxr-xr-x ..."),
+// read by their fields, with a date in any language or none that can be
+// read; the MS-DOS style ("12-18-26  10:15AM  2484 name", "<DIR>" for a
+// directory); or a bare name each; ended by CR LF or LF. Devices, pipes and
+// sockets are left out, and so are lines that cannot be read and names with
+// a control character; a listing of bare names keeps every name.
 std::vector<FtpListingEntry> ParseListing(const std::string& body);
 
 class CFtpConnection {
@@ -210,7 +219,7 @@ private:
 
     void Login(const char* user, const char* password, const std::function<void()>& onConnected);
     void EndSession();  // Close, without the check of the calling thread: for the destructor
-    // The plain files of the current remote directory: LIST, or NLST where
+    // The entries of the current remote directory: LIST, or NLST where
     // the panel refuses LIST (500, 502, 504). Each reply within its bound,
     // the data within kListingBound of the panel's start of it, and
     // kListingCapBytes for each answer. Raises when the listing cannot be
@@ -226,7 +235,7 @@ private:
     std::shared_ptr<FtpControl> m_pControl;
 };
 
-// The plain files of the current remote directory that match a pattern,
+// The entries of the current remote directory that match a pattern,
 // read in the manner of a file-find: FindFile, then FindNextFile for each
 // entry. The listing is read at once; the names are matched here, without
 // regard to letter case, since servers differ on patterns.
@@ -245,8 +254,13 @@ public:
     const std::string& GetFileName() const { return m_current.name; }
     // Its size in bytes; -1 when the listing did not say (NLST) or before the first.
     int64_t GetLength() const { return m_current.size; }
-    // Always false: the listing keeps plain files only (a bare name is taken for one).
-    bool IsDirectory() const { return false; }
+    // Whether the entry is a directory; a symbolic link, which names a file
+    // or a directory as far as the listing tells, is never one.
+    bool IsDirectory() const { return m_current.kind == FtpEntryKind::Directory; }
+    // Whether the panel listed it as a symbolic link (read as the file it names).
+    bool IsLink() const { return m_current.kind == FtpEntryKind::Link; }
+    // The entry as the listing gave it.
+    const FtpListingEntry& GetEntry() const { return m_current; }
     void Close();
     // Why the last listing could not be made; empty when it was made.
     const std::string& FailureReason() const { return m_strFailure; }

@@ -97,19 +97,31 @@ bool HasShape(const std::string& text, const char* shape)
     return true;
 }
 
-bool IsMonth(const std::string& text)
-{
-    static const char* const months[] = {"jan", "feb", "mar", "apr", "may", "jun",
-                                         "jul", "aug", "sep", "oct", "nov", "dec"};
-    for (const char* month : months)
-        if (strcasecmp(text.c_str(), month) == 0)
-            return true;
-    return false;
-}
-
 bool IsClock(const std::string& text)
 {
     return HasShape(text, "99:99") || HasShape(text, "9:99") || HasShape(text, "99:99:99");
+}
+
+// A day of the month as ls writes it in some language: "18", "18." (German),
+// "18日" (Japanese, Chinese), and a month written in digits ("12月") looks the
+// same. The month's own word may be anything ("Dec", "Dez", "déc.").
+bool IsDayLike(const std::string& text)
+{
+    size_t digits = 0;
+    while (digits < text.size() && std::isdigit(static_cast<unsigned char>(text[digits])))
+        ++digits;
+    if (digits == 0 || digits > 2)
+        return false;
+    for (size_t i = digits; i < text.size(); ++i)
+        if (std::isdigit(static_cast<unsigned char>(text[i])))
+            return false;
+    return true;
+}
+
+// The last word of a date: a time of day, or a year for an older file.
+bool IsTimeOrYear(const std::string& text)
+{
+    return IsClock(text) || IsDigits(text, 4, 4);
 }
 
 // The mode of a Unix listing, "-rw-r--r--": its first letter names the kind.
@@ -144,37 +156,79 @@ int64_t SizeOf(const std::string& digits)
 }
 
 enum class LineKind {
-    File,       // a plain file, in `entry`
+    File,       // a file, a link or a directory, in `entry`
     Skipped,    // a detailed line of anything else, or one that cannot be read
     Summary,    // "total 12"
     Other,      // not a detailed line: a bare name, or noise
 };
 
-// "-rw-r--r-- 1 owner group 2484 Dec 18 12:00 name with blanks": the owner,
-// group and link count vary between servers, so the size is found as the
-// number before the date, and the name is what follows the date's last
-// word and one blank.
-LineKind ReadUnixLine(const std::string& line, const std::vector<Word>& words, FtpListingEntry& entry)
+// Where the date that ends at word `last` begins, when it is one: three
+// words ("Dec 18 12:00", "18. Dez 2025", "12月 18 12:00": a month and a day
+// in either order and any language, then a time or a year) or the two of
+// ls --time-style=long-iso ("2026-12-18 12:00"). 0 when it is none.
+size_t DateStart(const std::vector<Word>& words, size_t last)
 {
-    for (size_t i = 2; i + 2 < words.size(); ++i) {
-        size_t dateEnd = 0;
-        if (IsMonth(words[i].text) && IsDigits(words[i + 1].text, 1, 2)
-            && (IsClock(words[i + 2].text) || IsDigits(words[i + 2].text, 4, 4)))
-            dateEnd = words[i + 2].end;
-        else if (HasShape(words[i].text, "9999-99-99") && IsClock(words[i + 1].text))
-            dateEnd = words[i + 1].end;  // ls --time-style=long-iso
-        if (dateEnd == 0 || !IsDigits(words[i - 1].text, 1, 18) || dateEnd + 1 >= line.size())
-            continue;
-        if (words[0].text[0] != '-')
-            return LineKind::Skipped;  // a directory, a link, a device
-        entry.name = line.substr(dateEnd + 1);
-        entry.size = SizeOf(words[i - 1].text);
-        return LineKind::File;
-    }
-    return LineKind::Skipped;
+    if (last >= 2 && HasShape(words[last - 1].text, "9999-99-99") && IsClock(words[last].text))
+        return last - 1;
+    if (last >= 3 && IsTimeOrYear(words[last].text)
+        && (IsDayLike(words[last - 1].text) || IsDayLike(words[last - 2].text)))
+        return last - 2;
+    return 0;
 }
 
-// "12-18-26  10:15AM   2484 name" or "12-18-26  10:15AM   <DIR>   name":
+// "-rw-r--r-- 1 owner group 2484 Dec 18 12:00 name with blanks", read by
+// its fields: the type letter, the size before the date, and the name after
+// the date's last word and one blank. A date is found by its shape, in any
+// language; the usual places come first (9 fields; 8 without a group or a
+// link count), so that a name that holds a date of its own stays whole.
+// Where no date can be read at all, the usual places still give the size
+// and the name: a date must not hide a file.
+LineKind ReadUnixLine(const std::string& line, const std::vector<Word>& words, FtpListingEntry& entry)
+{
+    const char type = words[0].text[0];
+    if (type != '-' && type != 'l' && type != 'd')
+        return LineKind::Skipped;  // a device, a pipe, a socket
+    size_t sizeAt = 0;  // the word that holds the size, and the last word before the name
+    size_t lastAt = 0;
+    const auto tryDateEndingAt = [&](size_t last) {
+        const size_t start = last + 1 < words.size() ? DateStart(words, last) : 0;
+        if (start < 2 || !IsDigits(words[start - 1].text, 1, 18))
+            return false;
+        sizeAt = start - 1;
+        lastAt = last;
+        return true;
+    };
+    bool found = tryDateEndingAt(7) || tryDateEndingAt(6);
+    for (size_t last = 3; !found && last + 1 < words.size(); ++last)
+        found = tryDateEndingAt(last);
+    if (!found) {
+        if (words.size() >= 9 && IsDigits(words[4].text, 1, 18))
+            sizeAt = 4, lastAt = 7;
+        else if (words.size() >= 8 && IsDigits(words[3].text, 1, 18))
+            sizeAt = 3, lastAt = 6;
+        else
+            return LineKind::Skipped;
+    }
+    const size_t nameStart = words[lastAt].end + 1;
+    if (nameStart >= line.size())
+        return LineKind::Skipped;
+    entry.name = line.substr(nameStart);
+    entry.size = SizeOf(words[sizeAt].text);
+    entry.kind = type == 'd' ? FtpEntryKind::Directory : type == 'l' ? FtpEntryKind::Link : FtpEntryKind::File;
+    if (entry.kind == FtpEntryKind::Link) {
+        // "name -> target": the link is known by its own name.
+        const size_t arrow = entry.name.find(" -> ");
+        if (arrow != std::string::npos)
+            entry.name.erase(arrow);
+        entry.size = -1;  // the size of the link itself, not of the file it names
+    }
+    if (entry.name.empty())
+        return LineKind::Skipped;
+    return LineKind::File;
+}
+
+// "12-18-26  10:15AM   2484 name" or "12-18-26  10:15AM   <DIR>   name" (a
+// directory):
 // the name starts after the blanks that follow the size.
 LineKind ReadDosLine(const std::string& line, const std::vector<Word>& words, FtpListingEntry& entry)
 {
@@ -189,11 +243,13 @@ LineKind ReadDosLine(const std::string& line, const std::vector<Word>& words, Ft
     if (next + 1 >= words.size())
         return LineKind::Skipped;
     const Word& sizeOrDir = words[next];
-    if (strcasecmp(sizeOrDir.text.c_str(), "<DIR>") == 0 || !IsDigits(sizeOrDir.text, 1, 18))
+    const bool bDirectory = strcasecmp(sizeOrDir.text.c_str(), "<DIR>") == 0;
+    if (!bDirectory && !IsDigits(sizeOrDir.text, 1, 18))
         return LineKind::Skipped;
     const size_t start = line.find_first_not_of(" \t", sizeOrDir.end);
     entry.name = line.substr(start);
-    entry.size = SizeOf(sizeOrDir.text);
+    entry.size = bDirectory ? -1 : SizeOf(sizeOrDir.text);
+    entry.kind = bDirectory ? FtpEntryKind::Directory : FtpEntryKind::File;
     return LineKind::File;
 }
 
@@ -558,8 +614,19 @@ std::vector<FtpListingEntry> CFtpConnection::ListFiles()
     if (result != CURLE_OK)
         Fail(result, "Listing failed");
     std::vector<FtpListingEntry> files = ParseListing(body);
-    control.transcript->Note(std::string(answered) + " answered: " + std::to_string(files.size())
-                             + (files.size() == 1 ? " plain file listed." : " plain files listed."));
+    size_t counts[3] = {0, 0, 0};
+    for (const FtpListingEntry& entry : files)
+        ++counts[static_cast<int>(entry.kind)];
+    const auto counted = [](size_t n, const char* one, const char* many) {
+        return std::to_string(n) + (n == 1 ? one : many);
+    };
+    std::string note = std::string(answered) + " answered: "
+                       + counted(counts[0], " plain file", " plain files");
+    if (counts[1] != 0)
+        note += ", " + counted(counts[1], " link", " links");
+    if (counts[2] != 0)
+        note += ", " + counted(counts[2], " directory", " directories");
+    control.transcript->Note(note + " listed.");
     return files;
 }
 

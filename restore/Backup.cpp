@@ -78,14 +78,29 @@ void CRestoreEngine::ChooseBackup(const std::vector<FtpListingEntry>& found)
         return;
     }
     // The listing's own spelling is the name to ask for: a server may match
-    // names case by case.
+    // names case by case. A link so named is the file it names.
     const FtpListingEntry* listed[3] = {nullptr, nullptr, nullptr};
-    for (const FtpListingEntry& entry : found)
-        for (const int model : {1, 2})
-            if (listed[model] == nullptr && strcasecmp(entry.name.c_str(), RemoteBackupName(model)) == 0)
-                listed[model] = &entry;
+    const FtpListingEntry* directory = nullptr;
+    for (const int model : {1, 2}) {
+        const FtpListingEntry* entry = ListedEntry(found, RemoteBackupName(model));
+        if (entry != nullptr && entry->kind == FtpEntryKind::Directory) {
+            if (directory == nullptr)
+                directory = entry;
+        } else {
+            listed[model] = entry;
+        }
+    }
     if (listed[1] == nullptr && listed[2] == nullptr) {
-        FailBeforeStore("The panel lists no KR-730Backup.xml or KN-730Backup.xml, so it holds no backup to take.");
+        // Nothing to take is never a reason to reset the panel: its data
+        // may be all there, only not where or as this program looks.
+        if (directory != nullptr)
+            FailBeforeStore(DirectoryNamedLikeBackup(directory->name)
+                            + " There is no backup to take: the panel's FTP service does not show its own "
+                              "backup file. Do not reset the panel before its backup is taken.");
+        else
+            FailBeforeStore("The panel lists no KR-730Backup.xml or KN-730Backup.xml, so there is no backup to "
+                            "take: the address may be another device's, or the user may not see the panel's own "
+                            "files. Do not reset the panel before its backup is taken.");
         return;
     }
     m_eStage = Stage::ChoosingBackup;

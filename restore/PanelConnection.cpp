@@ -20,6 +20,25 @@ const char* const kNoRoomLine = "Server could not accomodate the FTP file\r\n";
 
 }  // namespace
 
+const FtpListingEntry* ListedEntry(const std::vector<FtpListingEntry>& found, const char* name)
+{
+    // A file or link before a directory of the same name in other letter case.
+    const FtpListingEntry* directory = nullptr;
+    for (const FtpListingEntry& entry : found)
+        if (strcasecmp(entry.name.c_str(), name) == 0) {
+            if (entry.kind != FtpEntryKind::Directory)
+                return &entry;
+            if (directory == nullptr)
+                directory = &entry;
+        }
+    return directory;
+}
+
+std::string DirectoryNamedLikeBackup(const std::string& name)
+{
+    return "The panel's " + name + " is a directory, not a file.";
+}
+
 void CRestoreEngine::StartLogin()
 {
     if (!m_bBackup)
@@ -127,7 +146,7 @@ void CRestoreEngine::OnLoggedIn(const std::string& failure, long nReply)
         std::vector<FtpListingEntry> found;
         if (finder.FindFile("*.XML", INTERNET_FLAG_RELOAD))
             while (finder.FindNextFile())
-                found.push_back({finder.GetFileName(), finder.GetLength()});
+                found.push_back(finder.GetEntry());
         const std::string listingFailure = finder.FailureReason();
         finder.Close();
         OnEventLoop([this, found, listingFailure] { OnListed(found, listingFailure); });
@@ -140,16 +159,28 @@ void CRestoreEngine::OnListed(const std::vector<FtpListingEntry>& found, const s
         FailBeforeStore(m_strStopReason);
         return;
     }
-    if (found.empty()) {
-        const std::string reason = !failure.empty() ? failure : "The panel lists no *.XML file.";
-        if (m_bBackup)
-            FailBeforeStore(reason);
+    if (m_bBackup) {
+        // A listing that fails says why; one that lists no backup is
+        // ChooseBackup's to word: never a reset, which would wipe the very
+        // data that could not be taken.
+        if (found.empty() && !failure.empty())
+            FailBeforeStore(failure);
         else
-            FailAfterLogin(reason);
+            ChooseBackup(found);
         return;
     }
-    if (m_bBackup) {
-        ChooseBackup(found);
+    // A link named like the backup file is that file; a directory so named
+    // is no place for a store, whatever the model.
+    if (const FtpListingEntry* own = ListedEntry(found, RemoteBackupName(m_nBackupKind));
+        own != nullptr && own->kind == FtpEntryKind::Directory) {
+        FailAfterLogin(DirectoryNamedLikeBackup(own->name) + " It cannot take the backup under that name. Nothing was sent.");
+        return;
+    }
+    const bool bAnyFile = std::any_of(found.begin(), found.end(), [](const FtpListingEntry& entry) {
+        return entry.kind != FtpEntryKind::Directory;
+    });
+    if (!bAnyFile) {
+        FailAfterLogin(!failure.empty() ? failure : "The panel lists no *.XML file.");
         return;
     }
     // A panel that lists the other model's backup file and not this one's is
@@ -157,9 +188,8 @@ void CRestoreEngine::OnListed(const std::vector<FtpListingEntry>& found, const s
     // panel would go on reading its own: the store's confirmation would then
     // be no restore at all.
     const auto listed = [&found](int kind) {
-        return std::any_of(found.begin(), found.end(), [kind](const FtpListingEntry& entry) {
-            return strcasecmp(entry.name.c_str(), RemoteBackupName(kind)) == 0;
-        });
+        const FtpListingEntry* entry = ListedEntry(found, RemoteBackupName(kind));
+        return entry != nullptr && entry->kind != FtpEntryKind::Directory;
     };
     const int otherKind = m_nBackupKind == 2 ? 1 : 2;
     if (!listed(m_nBackupKind) && listed(otherKind)) {

@@ -243,3 +243,9 @@ private:
     std::string m_strBackupDestination;
     CLinkWorker m_LinkWorker;        // declared last: joined first, while all above still stands
 };
+
+// The entry of a listing named `name` (letter case aside), a file or link
+// before a directory; null when there is none.
+const FtpListingEntry* ListedEntry(const std::vector<FtpListingEntry>& found, const char* name);
+// "The panel's <name> is a directory, not a file.": the start of a reason.
+std::string DirectoryNamedLikeBackup(const std::string& name);

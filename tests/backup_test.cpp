@@ -14,6 +14,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <unistd.h>
 
 using namespace std::chrono;
 using namespace std::chrono_literals;
@@ -38,6 +39,11 @@ QStringList Names(const std::string& folder)
 {
     return QDir(QString::fromStdString(folder)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 }
+
+const QString kNothingToTake =
+    "The panel lists no KR-730Backup.xml or KN-730Backup.xml, so there is no backup to take: the address may be "
+    "another device's, or the user may not see the panel's own files. Do not reset the panel before its backup is "
+    "taken.";
 
 QString Today()
 {
@@ -79,6 +85,7 @@ TEST_F(BackupTest, SavesThePanelsBackupByteForByteAndPresetsThePathBox)
         std::string remote;  // as the panel spells it
         bool sizeListed;     // else SIZE is asked
         bool bOwnFile = false;  // the one the simulator makes, rather than one of 3000 bytes
+        std::string linkTo = {};  // the backup's name is a symbolic link to this file
     };
     const std::vector<Case> cases = {
         {"a KR-730", {}, 1, "KR-730Backup.xml", true},
@@ -88,6 +95,13 @@ TEST_F(BackupTest, SavesThePanelsBackupByteForByteAndPresetsThePathBox)
         {"bare names listed: SIZE tells", {"--list-style", "names"}, 1, "KR-730Backup.xml", false},
         {"no LIST: NLST, then SIZE", {"--without", "LIST"}, 1, "KR-730Backup.xml", false},
         {"the simulator's own file", {}, 1, "KR-730Backup.xml", true, true},
+        // A link's listed size is its own, so SIZE is asked.
+        {"the backup's name a link to the panel's file", {}, 1, "KR-730Backup.xml", false, false, "panel-data.xml"},
+        {"a link, listed with German dates", {"--list-date", "Dez 18 12:00"}, 1, "KR-730Backup.xml", false, false,
+         "panel-data.xml"},
+        {"listed with Japanese dates", {"--list-date", "12月 18 12:00"}, 1, "KR-730Backup.xml", true},
+        {"listed with French dates, the day first", {"--model", "KN-730", "--list-date", "18 déc. 2025"}, 2,
+         "KN-730Backup.xml", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -97,7 +111,12 @@ TEST_F(BackupTest, SavesThePanelsBackupByteForByteAndPresetsThePathBox)
         if (!c.bOwnFile) {
             RemoveFromPanel(panel, c.model == 2 ? "KN-730Backup.xml" : "KR-730Backup.xml");
             backup = BackupContent(3000, c.model);
-            PutOnPanel(panel, c.remote, backup);
+            if (c.linkTo.empty()) {
+                PutOnPanel(panel, c.remote, backup);
+            } else {
+                PutOnPanel(panel, c.linkTo, backup);
+                ASSERT_EQ(symlink(c.linkTo.c_str(), (panel.Directory().toStdString() + "/" + c.remote).c_str()), 0);
+            }
         }
         const QString size = QString::number(backup.size());
         QFile::remove(QString::fromStdString(destination));
@@ -213,9 +232,9 @@ TEST_F(BackupTest, EachFailureSaysWhyAndLeavesTheChosenFileAsItWas)
         {"the tag after the first 1024 bytes", {}, tagTooLate,
          failed + "The panel's KR-730Backup.xml is not a valid KR-730 backup file: its first 1024 bytes hold no XML "
                   "declaration and KR-730 backup tag." + nothing},
-        {"no model's file listed", {}, "",
-         failed + "The panel lists no KR-730Backup.xml or KN-730Backup.xml, so it holds no backup to take." + nothing},
-        {"no *.XML listed", {"--no-xml"}, "", failed + "The panel lists no *.XML file." + nothing},
+        // Nothing to take never sends the technician to reset the panel.
+        {"no model's file listed", {}, "", failed + kNothingToTake + nothing},
+        {"no *.XML listed", {"--no-xml"}, "", failed + kNothingToTake + nothing},
         {"RETR refused", {"--fail", "RETR=550 Not allowed."}, BackupContent(800),
          failed + "Reading the file from the panel failed: the panel refused the request (panel reply 550)." + nothing},
         {"a foreign computer on the data port", {"--foreign-peer", "2"}, BackupContent(800),
@@ -269,6 +288,28 @@ TEST_F(BackupTest, EachFailureSaysWhyAndLeavesTheChosenFileAsItWas)
         EXPECT_TRUE(last.contains(QString::fromStdString(win.lastOutcome.strReason).section(": ", 1)))
             << win.lastOutcome.strReason;
         EXPECT_TRUE(panel.Commands().filter("STOR").isEmpty());
+    }
+}
+
+// A directory named like the backup file is said to be one, in every style
+// of listing that tells directories apart; nothing is fetched, and no reset is advised.
+TEST_F(BackupTest, ADirectoryNamedLikeTheBackupIsSaidToBeOne)
+{
+    for (const QStringList& simulator : {QStringList {}, QStringList {"--list-style", "msdos"},
+                                         QStringList {"--list-date", "Dez 18 12:00"}}) {
+        SCOPED_TRACE(simulator.join(" ").toStdString());
+        PanelSimulator panel(simulator);
+        RemoveFromPanel(panel, "KR-730Backup.xml");
+        ASSERT_TRUE(QDir(panel.Directory()).mkdir("KR-730Backup.xml"));
+        PutOnPanel(panel, "panel settings.XML", BackupContent(800));
+        QFile::remove(QString::fromStdString(destination));
+        BackUp(panel, destination);
+        EXPECT_EQ(LogLines(win).last(),
+                  "Backup failed: The panel's KR-730Backup.xml is a directory, not a file. There is no backup to take: "
+                  "the panel's FTP service does not show its own backup file. Do not reset the panel before its "
+                  "backup is taken. Nothing was saved.");
+        EXPECT_FALSE(Exists(destination));
+        EXPECT_TRUE(panel.Commands().filter("RETR").isEmpty());
     }
 }
 

@@ -1410,7 +1410,8 @@ TEST_F(CliTest, BackupFailuresAndRefusalsHaveTheirStatus)
          "Backup cancelled: the panel holds no KN-730 backup, only the other model's"},
         {"the login refused", {"--refuse-login"}, {"--output", QString::fromStdString(folder)}, 4, "(panel reply 530)", true},
         {"no backup listed", {"--no-xml"}, {"--output", QString::fromStdString(folder)}, 5,
-         "The panel lists no *.XML file. Nothing was saved.", true},
+         "so there is no backup to take: the address may be another device's, or the user may not see the panel's "
+         "own files. Do not reset the panel before its backup is taken. Nothing was saved.", true},
         {"RETR refused", {"--fail", "RETR=550 Permission denied."}, {"--output", QString::fromStdString(folder)}, 6,
          "(panel reply 550). Nothing was saved.", true},
         // The fetch went well; what was saved is not whole: not a bad backup file (3).

@@ -8,9 +8,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <chrono>
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace std::chrono;
 using namespace std::chrono_literals;
@@ -209,3 +212,55 @@ TEST_F(ConnectionTest, ForeignPeerOnTheDataPortIsRefused)
         << win.strReason;
 }
 
+
+// The listing as a small service writes it: a backup file that is a link to
+// the panel's own, or lines dated in another language, still list the
+// backup, and the store (and its read-back) goes through the link.
+TEST_F(ConnectionTest, ALinkedOrForeignDatedBackupFileIsRestored)
+{
+    struct Case {
+        const char* name;
+        QStringList simulator;
+        bool bLink;
+    };
+    const std::vector<Case> cases = {
+        {"a link, Unix listing", {}, true},
+        {"a link, German dates", {"--list-date", "Dez 18 12:00"}, true},
+        {"German dates with a year", {"--list-date", "18. Dez 2025"}, false},
+        {"French dates", {"--list-date", "déc. 18 12:00"}, false},
+        {"Chinese dates", {"--list-date", "12月 18日 2025"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PanelSimulator panel(c.simulator);
+        const std::string dir = panel.Directory().toStdString();
+        const std::string stored = c.bLink ? "panel-data.xml" : "KR-730Backup.xml";
+        if (c.bLink) {
+            ASSERT_EQ(rename((dir + "/KR-730Backup.xml").c_str(), (dir + "/panel-data.xml").c_str()), 0);
+            ASSERT_EQ(symlink("panel-data.xml", (dir + "/KR-730Backup.xml").c_str()), 0);
+        }
+        Upload(kr, panel.Address());
+        const QStringList done = {"Output 300 of 300", "Successful Completion"};
+        EXPECT_EQ(LogLines(win), LoggedIn(kr) + done);
+        EXPECT_TRUE(win.lastOutcome.bConfirmed) << win.strReason;
+        EXPECT_EQ(panel.StoredFile(QString::fromStdString(stored)), BackupContent(300, 1));
+        EXPECT_EQ(QFileInfo(QString::fromStdString(dir + "/KR-730Backup.xml")).isSymLink(), c.bLink);
+    }
+}
+
+// A directory named like the backup file cannot take a store: said as such
+// before STOR, not as a backup of the other model.
+TEST_F(ConnectionTest, ADirectoryNamedLikeTheBackupIsSaidToBeOne)
+{
+    for (const QStringList& simulator : {QStringList {}, QStringList {"--list-style", "msdos"}}) {
+        SCOPED_TRACE(simulator.join(" ").toStdString());
+        PanelSimulator panel(simulator);
+        ASSERT_TRUE(QFile::remove(panel.Directory() + "/KR-730Backup.xml"));
+        ASSERT_TRUE(QDir(panel.Directory()).mkdir("KR-730Backup.xml"));
+        Upload(kr, panel.Address());
+        EXPECT_EQ(LogLines(win), LoggedIn(kr) + QStringList {"Server could not accomodate the FTP file"});
+        EXPECT_EQ(win.strReason, "The panel's KR-730Backup.xml is a directory, not a file. It cannot take the backup "
+                                 "under that name. Nothing was sent.");
+        EXPECT_TRUE(panel.Commands().filter("STOR").isEmpty());
+    }
+}

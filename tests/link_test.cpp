@@ -195,40 +195,83 @@ TEST(PatternTest, MatchesXmlEntriesWhateverTheirCase)
         EXPECT_FALSE(MatchesPattern(name, "*.XML")) << name;
 }
 
-TEST(ListingParserTest, KeepsThePlainFilesOfEveryStyle)
+// Each entry as "f name size", "l name" or "d name": what kind, name and size count.
+std::vector<std::string> Described(const std::vector<FtpListingEntry>& entries)
 {
-    using Files = std::vector<std::pair<std::string, int64_t>>;
+    std::vector<std::string> shown;
+    for (const FtpListingEntry& entry : entries) {
+        const char kind = entry.kind == FtpEntryKind::File ? 'f' : entry.kind == FtpEntryKind::Link ? 'l' : 'd';
+        shown.push_back(std::string(1, kind) + " " + entry.name
+                        + (entry.kind == FtpEntryKind::File ? " " + std::to_string(entry.size) : std::string()));
+    }
+    return shown;
+}
+
+TEST(ListingParserTest, ReadsEachLineByItsFields)
+{
     struct Case {
         const char* name;
         std::string body;
-        Files files;
+        std::vector<std::string> entries;
     };
     const std::vector<Case> cases = {
-        {"Unix, CR LF, names with blanks; folders, links and the total left out",
+        {"Unix, CR LF, names with blanks; a directory and a link kept, a device and the total left out",
          "total 12\r\n"
          "-rw-r--r--   1 root     root         2484 Dec 18 12:00 KR-730Backup.xml\r\n"
          "-rw-r--r--    1 1000     1000           53 Dec 18  2023 name with  two blanks.XML\r\n"
          "-rw-r--r--   1 root     root            7 Jan  2 09:05  leading blank.xml\r\n"
          "drwxr-xr-x   2 root     root         4096 Dec 18 12:00 folder.XML\r\n"
          "lrwxrwxrwx   1 root     root           16 Dec 18 12:00 link.XML -> KR-730Backup.xml\r\n"
-         "crw-rw-rw-   1 root     root       1,   3 Dec 18 12:00 null.XML\r\n",
-         {{"KR-730Backup.xml", 2484}, {"name with  two blanks.XML", 53}, {" leading blank.xml", 7}}},
-        {"Unix as other servers write it: no group, an owner named like a month, ISO dates, LF",
+         "crw-rw-rw-   1 root     root       1,   3 Dec 18 12:00 null.XML\r\n"
+         "prw-r--r--   1 root     root            0 Dec 18 12:00 fifo.XML\r\n",
+         {"f KR-730Backup.xml 2484", "f name with  two blanks.XML 53", "f  leading blank.xml 7", "d folder.XML",
+          "l link.XML"}},
+        {"vsftpd, proftpd, pure-ftpd and busybox as they write it",
+         "-rw-r--r--    1 1000     1000         2484 Dec 18 12:00 vsftpd.xml\r\n"
+         "-rw-r--r--   1 panel    panel        2484 Dec 18 12:00 proftpd.xml\r\n"
+         "-rw-r--r--    1 1000       1000             2484 Dec 18 12:00 pure-ftpd.xml\r\n"
+         "-rw-r--r--    1 0        0             2484 Dec 18 12:00 busybox.xml\r\n"
+         "lrwxrwxrwx    1 0        0               16 Dec 18 12:00 KR-730Backup.xml -> /data/panel.xml\r\n",
+         {"f vsftpd.xml 2484", "f proftpd.xml 2484", "f pure-ftpd.xml 2484", "f busybox.xml 2484",
+          "l KR-730Backup.xml"}},
+        {"dates in other languages, month or day first, multibyte, a time or a year",
+         "-rw-r--r-- 1 root root 2484 Dez 18 12:00 de.xml\n"
+         "-rw-r--r-- 1 root root 2484 18. Dez 2025 de-year.xml\n"
+         "-rw-r--r-- 1 root root 2484 déc. 18 12:00 fr.xml\n"
+         "-rw-r--r-- 1 root root 2484 18 déc. 12:00 fr-day-first.xml\n"
+         "-rw-r--r-- 1 root root 2484 12月 18 12:00 ja.xml\n"
+         "-rw-r--r-- 1 root root 2484 12月 18日 2025 zh-year.xml\n"
+         "-rw-r--r-- 1 root root 2484 12월 18 12:00 ko.xml\n"
+         "-rw-r--r-- 1 root root 2484 дек 18 12:00 ru.xml\n"
+         "lrwxrwxrwx 1 root root 16 Dez 18 12:00 KR-730Backup.xml -> panel.xml\n",
+         {"f de.xml 2484", "f de-year.xml 2484", "f fr.xml 2484", "f fr-day-first.xml 2484", "f ja.xml 2484",
+          "f zh-year.xml 2484", "f ko.xml 2484", "f ru.xml 2484", "l KR-730Backup.xml"}},
+        {"a date that does not parse hides no file: the usual fields give size and name",
+         "-rw-r--r--   1 root     root         2484 ??? ?? ????? KR-730Backup.xml\r\n"
+         "-rw-r--r--   1 ftp          53 -- -- -- no group.xml\r\n",
+         {"f KR-730Backup.xml 2484", "f no group.xml 53"}},
+        {"Unix as other servers write it: no group, an owner named like a month, a name holding a date, ISO dates, LF",
          "-rw-r--r-- 1 ftp 2484 Dec 18 12:00 no group.xml\n"
          "-rw-r--r-- 1 jan dec 11 Dec 18 12:00 Dec 18 12:00 odd.xml\n"
+         "-rw-r--r-- 1 ftp 2484 Dec 18 12:00 2024 report.xml\n"
          "-rw-r--r-- 1 user group 99 2026-12-18 12:00 iso.XML\n"
          "-rw-r--r--+ 1 user group 5 DEC 18 12:00 acl.xml",
-         {{"no group.xml", 2484}, {"Dec 18 12:00 odd.xml", 11}, {"iso.XML", 99}, {"acl.xml", 5}}},
-        {"MS-DOS, folders left out",
+         {"f no group.xml 2484", "f Dec 18 12:00 odd.xml 11", "f 2024 report.xml 2484", "f iso.XML 99",
+          "f acl.xml 5"}},
+        {"owners and groups of digits that look like sizes or years",
+         "-rw-r--r-- 1 1000 2000 2484 Dec 18 2023 a.xml\n"
+         "-rw-r--r-- 1 1 12 2000 Dec 18 2023 b.xml\n",
+         {"f a.xml 2484", "f b.xml 2000"}},
+        {"MS-DOS, directories kept as directories",
          "12-18-26  10:15AM                 2484 KR-730Backup.XML\r\n"
          "12-18-26  10:15AM       <DIR>          Backups.XML\r\n"
          "12-18-2026  22:15                    7 four digit year.xml\r\n"
          "01-02-26  09:05 PM                   9 apart.xml\r\n",
-         {{"KR-730Backup.XML", 2484}, {"four digit year.xml", 7}, {"apart.xml", 9}}},
+         {"f KR-730Backup.XML 2484", "d Backups.XML", "f four digit year.xml 7", "f apart.xml 9"}},
         {"bare names, LF, paths cut off",
          "KR-730Backup.xml\nsub/dir/other.XML\n./third.xml\n.\n..\nname with blanks.xml\n",
-         {{"KR-730Backup.xml", -1}, {"other.XML", -1}, {"third.xml", -1}, {"name with blanks.xml", -1}}},
-        {"bare names, CR LF, no line end at the end", "a.xml\r\nb.XML", {{"a.xml", -1}, {"b.XML", -1}}},
+         {"f KR-730Backup.xml -1", "f other.XML -1", "f third.xml -1", "f name with blanks.xml -1"}},
+        {"bare names, CR LF, no line end at the end", "a.xml\r\nb.XML", {"f a.xml -1", "f b.XML -1"}},
         {"an empty listing", "", {}},
         {"only line ends", "\r\n\n\r\n", {}},
         {"only a total", "total 0\r\n", {}},
@@ -243,51 +286,46 @@ TEST(ListingParserTest, KeepsThePlainFilesOfEveryStyle)
          "ls: cannot open directory .: Permission denied\r\n"
          "-rw-r--r--   1 root     root            1 Dec 18 12:00 bell\x07.xml\r\n"
              + std::string("-rw-r--r--   1 root     root            1 Dec 18 12:00 nul\0.xml\r\n", 65),
-         {{"good.xml", 2484}}},
+         {"f good.xml 2484"}},
         {"a detailed line that cannot be read makes the others noise too",
          "-rw-r--r-- 1 root root 2484 KR-730Backup.xml\r\nKR-730Backup.xml\r\n", {}},
-        {"a bare name with a control character is left out", "bad\x1b[1m.xml\r\ngood.xml\r\n", {{"good.xml", -1}}},
+        {"a bare name with a control character is left out", "bad\x1b[1m.xml\r\ngood.xml\r\n", {"f good.xml -1"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Files files;
-        for (const FtpListingEntry& entry : ParseListing(c.body))
-            files.emplace_back(entry.name, entry.size);
-        EXPECT_EQ(files, c.files);
+        EXPECT_EQ(Described(ParseListing(c.body)), c.entries);
     }
 }
 
 TEST(ListingTest, TheFileFindReadsEachStyleThePanelMayAnswer)
 {
-    struct Entry {
-        std::string name;
-        int64_t size;
-        bool operator==(const Entry& other) const { return name == other.name && size == other.size; }
-    };
     struct Case {
         const char* name;
         QStringList simulator;
-        std::vector<Entry> found;  // what "*.XML" finds, in the panel's order
-        const char* answered;      // the transcript's note
+        std::vector<std::string> found;  // what "*.XML" finds, in the panel's order (see Described)
+        const char* answered;            // the transcript's note
     };
-    const std::vector<Entry> plainFiles = {{"KR-730Backup.xml", 300}, {"name with blanks.XML", 5}};
-    // The notes show how many plain files the panel listed, whatever their names.
+    const std::vector<std::string> unix = {"f KR-730Backup.xml 300", "d a folder.XML", "l link.xml",
+                                           "f name with blanks.XML 5"};
+    const char* const unixNote = "LIST answered: 3 plain files, 1 link, 1 directory listed.";
+    // The notes count every entry the panel listed, whatever its name.
     const std::vector<Case> cases = {
-        {"LIST in the Unix style", {}, plainFiles, "LIST answered: 3 plain files listed."},
+        {"LIST in the Unix style", {}, unix, unixNote},
+        {"LIST in the Unix style with a German date", {"--list-date", "Dez 18 12:00"}, unix, unixNote},
+        {"LIST in the Unix style with a French date, day first", {"--list-date", "18 déc. 2025"}, unix, unixNote},
+        {"LIST in the Unix style with a Japanese date", {"--list-date", "12月 18 12:00"}, unix, unixNote},
         // The MS-DOS style knows no links: the link shows as the file it names.
         {"LIST in the MS-DOS style", {"--list-style", "msdos"},
-         {{"KR-730Backup.xml", 300}, {"link.xml", 300}, {"name with blanks.XML", 5}},
-         "LIST answered: 4 plain files listed."},
+         {"f KR-730Backup.xml 300", "d a folder.XML", "f link.xml 300", "f name with blanks.XML 5"},
+         "LIST answered: 4 plain files, 1 directory listed."},
         {"LIST with bare names", {"--list-style", "names"},
-         {{"KR-730Backup.xml", -1}, {"a folder.XML", -1}, {"link.xml", -1}, {"name with blanks.XML", -1}},
+         {"f KR-730Backup.xml -1", "f a folder.XML -1", "f link.xml -1", "f name with blanks.XML -1"},
          "LIST answered: 5 plain files listed."},
         {"LIST refused: NLST instead", {"--without", "LIST=500"},
-         {{"KR-730Backup.xml", -1}, {"a folder.XML", -1}, {"link.xml", -1}, {"name with blanks.XML", -1}},
+         {"f KR-730Backup.xml -1", "f a folder.XML -1", "f link.xml -1", "f name with blanks.XML -1"},
          "NLST answered: 5 plain files listed."},
-        {"a listing confirmed with 250", {"--listing-final-reply", "250 Listing sent."}, plainFiles,
-         "LIST answered: 3 plain files listed."},
-        {"a listing's 226 before its data connection closes", {"--early-final-reply"}, plainFiles,
-         "LIST answered: 3 plain files listed."},
+        {"a listing confirmed with 250", {"--listing-final-reply", "250 Listing sent."}, unix, unixNote},
+        {"a listing's 226 before its data connection closes", {"--early-final-reply"}, unix, unixNote},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -307,18 +345,13 @@ TEST(ListingTest, TheFileFindReadsEachStyleThePanelMayAnswer)
         EXPECT_FALSE(finder.FindNextFile()) << "an entry before any listing";
         EXPECT_TRUE(finder.FindFile("*.XML"));
         EXPECT_EQ(finder.FailureReason(), "");
-        std::vector<Entry> found;
+        std::vector<FtpListingEntry> found;
         while (finder.FindNextFile()) {
-            EXPECT_FALSE(finder.IsDirectory());
-            found.push_back({finder.GetFileName(), finder.GetLength()});
+            EXPECT_EQ(finder.IsDirectory(), finder.GetEntry().kind == FtpEntryKind::Directory);
+            EXPECT_EQ(finder.IsLink(), finder.GetEntry().kind == FtpEntryKind::Link);
+            found.push_back(finder.GetEntry());
         }
-        EXPECT_EQ(found.size(), c.found.size());
-        EXPECT_TRUE(found == c.found) << [&] {
-            std::string text;
-            for (const Entry& e : found)
-                text += e.name + " " + std::to_string(e.size) + "; ";
-            return text;
-        }();
+        EXPECT_EQ(Described(found), c.found);
         EXPECT_EQ(finder.GetFileName(), "") << "an entry after the last";
         EXPECT_EQ(finder.GetLength(), -1);
         EXPECT_FALSE(finder.FindNextFile());
