@@ -489,6 +489,34 @@ TEST(HelpTest, EveryRowOfTheGuideIsFoundFromItsReason)
     EXPECT_EQ(CHelpDlg::RowFor("Nothing the guide knows of"), -1);
 }
 
+// A backup that finds nothing to take must not send the technician to reset
+// the panel, which would wipe the very data that could not be taken: the
+// row Help marks for each such reason says so.
+TEST(HelpTest, ABackupWithNothingToTakeIsNeverAdvisedAReset)
+{
+    QStringList rows;
+    for (const QString& line : CHelpDlg::GuideMarkdown().split('\n'))
+        if (line.startsWith('|'))
+            rows << line;
+    rows = rows.mid(2);  // the heading and the line under it
+    const char* const reasons[] = {
+        "The panel lists no KR-730Backup.xml or KN-730Backup.xml, so there is no backup to take: the address may be "
+        "another device's, or the user may not see the panel's own files. Do not reset the panel before its backup "
+        "is taken.",
+        "The panel's KR-730Backup.xml is a directory, not a file. There is no backup to take: the panel's FTP service "
+        "does not show its own backup file. Do not reset the panel before its backup is taken.",
+    };
+    for (const char* reason : reasons) {
+        SCOPED_TRACE(reason);
+        const int row = CHelpDlg::RowFor(reason);
+        ASSERT_GE(row, 0);
+        ASSERT_LT(row, rows.size());
+        const QString advice = rows[row].section('|', 3, 3);
+        EXPECT_TRUE(advice.contains("not reset")) << advice.toStdString();
+        EXPECT_FALSE(advice.contains("reset it to factory defaults")) << advice.toStdString();
+    }
+}
+
 // A right click anywhere on the window, here on the label, opens the menu.
 TEST_F(WindowTest, ARightClickOnTheWindowOpensTheMenu)
 {
