@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include "LocalPath.h"
 #include "Translations.h"
 
 #include <QCommandLineParser>
@@ -187,18 +188,20 @@ bool IsOtherThanALocalFileUrl(const QString& argument)
 
 }  // namespace
 
-QString BackupFileArgument(const QString& argument)
+std::string BackupFileArgument(const std::string& argument)
 {
-    // A launcher or a drag from a browser may hand over a file:// URL.
-    QString path = argument;
-    if (argument.startsWith(QLatin1String("file://"), Qt::CaseInsensitive)) {
-        QUrl url(argument);
-        if (url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-            url.setHost(QString());
-        if (url.isLocalFile() && url.host().isEmpty())
-            path = url.toLocalFile();
+    // A launcher or a drag from a browser may hand over a file:// URL; its
+    // escapes are the name's bytes ("%E4" for a Latin-1 name).
+    std::string path = argument;
+    const QByteArray bytes = QByteArray::fromStdString(argument);
+    if (bytes.left(7).toLower() == "file://") {
+        QByteArray rest = bytes.mid(7);
+        if (rest.left(9).toLower() == "localhost")
+            rest = rest.mid(9);
+        if (rest.startsWith('/'))
+            path = QByteArray::fromPercentEncoding(rest).toStdString();
     }
-    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    return AbsoluteCleanPath(path);
 }
 
 CDisplayFailureGuard::CDisplayFailureGuard()
@@ -216,7 +219,7 @@ CDisplayFailureGuard::~CDisplayFailureGuard()
         PassOn(message.type, message.category.constData(), message.text);
 }
 
-std::optional<int> AnswerCommandLine(int argc, char** argv, QString& file)
+std::optional<int> AnswerCommandLine(int argc, char** argv, std::string& file)
 {
     file.clear();
     if (argc <= 1 && DisplayNamed(argc, argv))
@@ -287,6 +290,6 @@ std::optional<int> AnswerCommandLine(int argc, char** argv, QString& file)
         return 1;
     }
     if (!files.isEmpty())
-        file = BackupFileArgument(files.first());
+        file = BackupFileArgument(ArgumentBytes(files.first(), argc, argv));
     return std::nullopt;  // Qt's options are QApplication's to apply
 }

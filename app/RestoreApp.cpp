@@ -25,10 +25,10 @@ CRestoreApp::CRestoreApp(int& argc, char** argv) : QApplication(argc, argv)
     InitTorlundApplication();
 }
 
-int CRestoreApp::InitInstance(const QString& file)
+int CRestoreApp::InitInstance(const std::string& file)
 {
     CRestoreDlg dlg;
-    if (!file.isEmpty())
+    if (!file.empty())
         dlg.PresetFilePath(file);
     const CStopSignals stopSignals([&dlg](int signal) { dlg.StopAndClose(signal); });
     dlg.exec();

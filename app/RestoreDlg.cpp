@@ -8,6 +8,7 @@
 #include "DesktopServices.h"
 #include "DialogUnits.h"
 #include "HelpDlg.h"
+#include "LocalPath.h"
 #include "PanelSettings.h"
 #include "PanelSettingsDlg.h"
 #include "SessionDetailsDlg.h"
@@ -301,9 +302,9 @@ void CRestoreDlg::OnInitDialog()
         ShowReason(ToLocal8Bit(settingsProblem));  // before anyone relies on them
 }
 
-void CRestoreDlg::PresetFilePath(const QString& path)
+void CRestoreDlg::PresetFilePath(const std::string& path)
 {
-    m_strFilePath = ToLocal8Bit(path);
+    m_strFilePath = path;
     UpdateData(false);
 }
 
@@ -358,10 +359,13 @@ QWidget* CRestoreDlg::GetDlgItem(int nID) const
 bool CRestoreDlg::UpdateData(bool bSaveAndValidate)
 {
     if (bSaveAndValidate) {
-        m_strFilePath = ToLocal8Bit(m_pFilePath->text());
+        const QString typed = m_pFilePath->text();
+        m_strFilePath = typed == m_strShownFilePath ? m_strShownFileBytes : PathBytes(typed);
         m_strLog = LogFromDisplay(m_pLog->toPlainText());
     } else {
-        m_pFilePath->setText(FromLocal8Bit(m_strFilePath));
+        m_strShownFilePath = FromLocal8Bit(m_strFilePath);
+        m_strShownFileBytes = m_strFilePath;
+        m_pFilePath->setText(m_strShownFilePath);
         m_pLog->setPlainText(LogForDisplay(m_strLog));
         m_pLog->verticalScrollBar()->setValue(m_pLog->verticalScrollBar()->maximum());
     }
@@ -507,7 +511,7 @@ std::string CRestoreDlg::AskBackupDestination(const std::string& suggestedName)
         return std::string();
     const QString path = picker.selectedFiles().constFirst();
     m_strBackupFolder = QFileInfo(path).absolutePath();
-    return ToLocal8Bit(path);
+    return PathBytes(path);  // a folder's name that is not valid in the locale's encoding kept
 }
 
 bool CRestoreDlg::ConfirmStop(bool bAndClose)
@@ -642,7 +646,7 @@ void CRestoreDlg::OnBnClickedBrowse()
         const QString path = picker.selectedFiles().constFirst();
         if (QFileInfo(path).suffix() == QLatin1String("xml")) {
             UpdateData(true);
-            m_strFilePath = ToLocal8Bit(path);
+            m_strFilePath = PathBytes(path);  // a name that is not valid in the locale's encoding kept
             UpdateData(false);
             return;
         }

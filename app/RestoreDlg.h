@@ -62,9 +62,9 @@ public:
     // The control with the given template id, or null.
     QWidget* GetDlgItem(int nID) const;
 
-    // Puts `path` (a file named on the command line) in the path box in
-    // place of the preset one, before the dialog shows.
-    void PresetFilePath(const QString& path);
+    // Puts `path` (a file named on the command line, its bytes) in the path
+    // box in place of the preset one, before the dialog shows.
+    void PresetFilePath(const std::string& path);
 
     // The program is asked to end (`signal`: SIGTERM, SIGINT or SIGHUP):
     // whatever box is open goes, a running transfer is broken off as the
@@ -135,6 +135,11 @@ public:
     QProgressBar* m_Progress = nullptr;
     std::string& m_strFilePath;
     std::string& m_strLog;
+    // What the path box was last given, as text and as the path's bytes: a
+    // name that is not valid in the locale's encoding shows with U+FFFD, and
+    // its bytes are taken back while the box's text is not edited.
+    QString m_strShownFilePath;
+    std::string m_strShownFileBytes;
     CInternetSession& m_Session;
     bool m_bProgressCreated = false;
 

@@ -5,7 +5,7 @@
 
 int main(int argc, char** argv)
 {
-    QString file;
+    std::string file;
     if (const std::optional<int> answered = AnswerCommandLine(argc, argv, file))
         return *answered;
     auto displayGuard = std::make_unique<CDisplayFailureGuard>();

@@ -2,12 +2,15 @@
 
 #include "Commands.h"
 
+#include "LocalPath.h"
 #include "PanelCommand.h"
+#include "ShownText.h"
 #include "TerminalView.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <unistd.h>
 
 namespace {
@@ -68,17 +71,21 @@ int RunBackupCommand(const QStringList& arguments)
         choice.strOutput = "-";
     } else if (command.Parser().isSet(kOutput)) {
         const QString output = command.Parser().value(kOutput);
-        const QFileInfo where(output);
         if (output.isEmpty())
             return command.Refuse(QStringLiteral("--output needs a file name"));
+        // The name's own bytes, which need not be valid in the locale's encoding.
+        const std::string bytes = ArgumentBytesOf(output);
+        const std::string absolute = AbsoluteCleanPath(bytes);
+        const std::string folder = absolute.substr(0, std::max<size_t>(absolute.rfind('/'), 1));
+        const QString shown = QFile::decodeName(ShownText(bytes).c_str());
         // Said before the panel is reached: the question is the command line's.
-        if (!where.isDir() && !where.absoluteDir().exists())
+        if (!PathIsDirectory(bytes) && !PathIsDirectory(folder))
             return command.Refuse(QStringLiteral("--output '%1': the folder %2 does not exist")
-                                      .arg(output, where.absolutePath()));
-        if (where.exists() && !where.isDir() && !choice.bForce)
+                                      .arg(shown, QFile::decodeName(ShownText(folder).c_str())));
+        if (PathExists(bytes) && !PathIsDirectory(bytes) && !choice.bForce)
             return command.Refuse(QStringLiteral("--output '%1' is already there: give --force to replace it")
-                                      .arg(output));
-        choice.strOutput = QFile::encodeName(output).toStdString();
+                                      .arg(shown));
+        choice.strOutput = bytes;
     }
     if (!command.ReadPassword())
         return kExitUsage;

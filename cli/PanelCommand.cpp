@@ -1,6 +1,8 @@
 #include "PanelCommand.h"
 
 #include "FtpTranscript.h"
+#include "LocalPath.h"
+#include "ShownText.h"
 #include "WholeFile.h"
 
 #include <QDir>
@@ -12,6 +14,8 @@
 const char* const kToolName = "torlund-cli";
 
 namespace {
+
+std::vector<std::string> s_argumentBytes;
 
 const QCommandLineOption kPanel(QStringLiteral("panel"),
                                 QStringLiteral("The panel's address for this run, in place of the settings' "
@@ -175,10 +179,10 @@ int CPanelCommand::Finish(CConsole& console, RunReport& run, const RestoreOutcom
     } else if (!m_Options.strTranscript.isEmpty() && !run.bDeclined) {
         // Written whole or not at all, as Details... saves it.
         const std::string text = transcript.empty() ? "The attempt did not reach the panel.\n" : transcript;
-        const std::string reason = SaveFileWhole(QFile::encodeName(m_Options.strTranscript).toStdString(), text);
+        const std::string reason = SaveFileWhole(ArgumentBytesOf(m_Options.strTranscript), text);
         run.bTranscript = true;
         if (!reason.empty()) {
-            run.strTranscriptFailure = "the transcript could not be saved to " + m_Options.strTranscript.toStdString()
+            run.strTranscriptFailure = "the transcript could not be saved to " + ShownText(m_Options.strTranscript.toStdString())
                                        + ": " + reason;
             console.Error(run.strTranscriptFailure);
         }
@@ -201,6 +205,19 @@ int CPanelCommand::Finish(CConsole& console, RunReport& run, const RestoreOutcom
         ::raise(run.nSignal);
     }
     return run.nExitStatus;
+}
+
+void KeepArgumentBytes(int argc, char** argv)
+{
+    s_argumentBytes.assign(argv, argv + argc);
+}
+
+std::string ArgumentBytesOf(const QString& value)
+{
+    std::vector<const char*> argv;
+    for (const std::string& argument : s_argumentBytes)
+        argv.push_back(argument.c_str());
+    return ArgumentBytes(value, static_cast<int>(argv.size()), argv.data());
 }
 
 std::string PanelOf(const PanelLoginOverride& login)

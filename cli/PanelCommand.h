@@ -67,6 +67,12 @@ private:
     PanelOptions m_Options;
 };
 
+// Keeps the program's arguments as the system gave them (bytes), for
+// ArgumentBytesOf; called first in main().
+void KeepArgumentBytes(int argc, char** argv);
+// The bytes of the argument that Qt gives as `value` (see ArgumentBytes).
+std::string ArgumentBytesOf(const QString& value);
+
 // The panel as the engine will connect to it, "host:port"; empty when the
 // settings cannot be read.
 std::string PanelOf(const PanelLoginOverride& login);

@@ -2,6 +2,7 @@
 
 #include "Commands.h"
 
+#include "LocalPath.h"
 #include "PanelCommand.h"
 #include "TerminalView.h"
 
@@ -60,7 +61,8 @@ int RunRestoreCommand(const QStringList& arguments)
     RunReport run;
     run.strCommand = "restore";
     // Absolute, as the window's file picker gives it, for the log and the JSON object.
-    run.strFile = QFile::encodeName(QDir::cleanPath(QFileInfo(files.first()).absoluteFilePath())).toStdString();
+    // The name's own bytes, which need not be valid in the locale's encoding.
+    run.strFile = AbsoluteCleanPath(ArgumentBytesOf(files.first()));
     run.strPanel = PanelOf(options.login);
     run.bReadBackOn = options.login.readBack.value_or(ReadBackSetting());
     if (!bYes && !AskYesNo(kQuestion)) {

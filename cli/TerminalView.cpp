@@ -1,5 +1,7 @@
 #include "TerminalView.h"
 
+#include "LocalPath.h"
+#include "ShownText.h"
 #include "StopSignals.h"
 
 #include <QCoreApplication>
@@ -155,16 +157,16 @@ std::string CTerminalView::AskBackupDestination(const std::string& suggestedName
     }
     if (m_BackupChoice.strOutput == "-")
         return m_BackupChoice.strOutput;
-    const QString suggested = QFile::decodeName(suggestedName.c_str());
-    QString path = m_BackupChoice.strOutput.empty() ? suggested : QFile::decodeName(m_BackupChoice.strOutput.c_str());
-    if (QFileInfo(path).isDir())
-        path = QDir(path).filePath(suggested);
-    path = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    const std::string destination = QFile::encodeName(path).toStdString();
-    if (QFileInfo::exists(path) && !m_BackupChoice.bForce) {
+    // Bytes all through: a name that is not UTF-8 is saved under its own bytes.
+    std::string path = m_BackupChoice.strOutput.empty() ? suggestedName : m_BackupChoice.strOutput;
+    if (PathIsDirectory(path))
+        path = JoinPath(path, suggestedName);
+    const std::string destination = AbsoluteCleanPath(path);
+    if (PathExists(destination) && !m_BackupChoice.bForce) {
         // The window asks before it replaces a file; here the command line
         // has said it beforehand or not at all.
-        m_strRefusal = destination + " is already there: give --force to replace it, or --output with another name";
+        m_strRefusal = ShownText(destination)
+                       + " is already there: give --force to replace it, or --output with another name";
         return std::string();
     }
     return destination;

@@ -81,6 +81,7 @@ void KeepClosedStandardStreamsClosed()
 int main(int argc, char** argv)
 {
     KeepClosedStandardStreamsClosed();
+    KeepArgumentBytes(argc, argv);  // before Qt, which decodes them
     InstallQtMessageHandler();
     QCoreApplication app(argc, argv);
     // The window's names: the same settings file, keyring entry and locks.

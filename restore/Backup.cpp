@@ -8,6 +8,7 @@
 #include "BackupCheck.h"
 #include "PanelSettings.h"
 #include "RestoreEngine.h"
+#include "ShownText.h"
 #include "TransferRecord.h"
 #include "WholeFile.h"
 
@@ -286,10 +287,10 @@ void CRestoreEngine::OnBackupReceived(const std::string& data, const std::string
         outcome.strConfirmation = "The panel's " + std::string(ModelName(m_nBackupModel))
                                   + " backup went to standard output: " + size + ".";
     } else {
-        m_strLog += "Backup saved: " + m_strBackupDestination + " (" + size + ")\r\n";
+        m_strLog += "Backup saved: " + ShownText(m_strBackupDestination) + " (" + size + ")\r\n";
         m_strFilePath = m_strBackupDestination;  // the next step is its restore
         outcome.strConfirmation = "The panel's " + std::string(ModelName(m_nBackupModel)) + " backup is saved: "
-                                  + size + " in " + m_strBackupDestination.substr(m_strBackupDestination.rfind('/') + 1)
+                                  + size + " in " + ShownText(m_strBackupDestination.substr(m_strBackupDestination.rfind('/') + 1))
                                   + ".";
     }
     m_View.UpdateData(false);
@@ -310,6 +311,6 @@ std::string CRestoreEngine::SaveBackup(const std::string& data)
     // stop or a crash never leaves a part of a backup under the chosen name.
     const std::string reason = SaveFileWhole(m_strBackupDestination, data);
     if (!reason.empty())
-        return "Saving the backup as " + m_strBackupDestination + " failed: " + reason + ".";
+        return "Saving the backup as " + ShownText(m_strBackupDestination) + " failed: " + reason + ".";
     return std::string();
 }

@@ -4,6 +4,7 @@
 #include "BackupCheck.h"
 
 #include "RestoreEngine.h"
+#include "ShownText.h"
 #include "TransferRecord.h"
 
 #include <algorithm>
@@ -11,12 +12,13 @@
 #include <string>
 
 // Logs the line that says why the file is refused; it is the attempt's
-// reason too.
+// reason too. It names the file, whose name may hold a line break.
 void CRestoreEngine::RefuseBackupFile(const std::string& line)
 {
-    m_strLog += line + "\r\n";
+    const std::string shown = ShownText(line);
+    m_strLog += shown + "\r\n";
     m_View.UpdateData(false);
-    m_Outcome.strReason = line;
+    m_Outcome.strReason = shown;
     m_Outcome.nFileSize = g_nFileSize;  // what was read of it: 0 when it could not be opened
 }
 
@@ -93,7 +95,7 @@ bool CRestoreEngine::OpenBackupFile()
         RefuseBackupFile(refusal);
         return false;
     }
-    m_strLog += m_strFilePath + " Opened\r\n";
+    m_strLog += ShownText(m_strFilePath) + " Opened\r\n";
     m_View.UpdateData(false);
     return true;
 }

@@ -8,6 +8,7 @@
 #include "BackupCheck.h"
 #include "PanelSettings.h"
 #include "RestoreEngine.h"
+#include "ShownText.h"
 #include "TransferRecord.h"
 
 #include <algorithm>
@@ -135,7 +136,7 @@ void CRestoreEngine::OnLoggedIn(const std::string& failure, long nReply)
     } else {
         m_strLog += "Connection established.\r\n";
         m_View.UpdateData(false);
-        m_strLog += "Sending file " + m_strFilePath + " to Panel\r\n";
+        m_strLog += "Sending file " + ShownText(m_strFilePath) + " to Panel\r\n";
         m_View.UpdateData(false);
     }
 
@@ -197,7 +198,7 @@ void CRestoreEngine::OnListed(const std::vector<FtpListingEntry>& found, const s
         m_View.UpdateData(false);
         FailAfterLogin(std::string("The panel lists ") + RemoteBackupName(otherKind) + " and no "
                        + RemoteBackupName(m_nBackupKind) + ": it is a " + ModelName(otherKind) + " panel, and "
-                       + m_strFilePath.substr(m_strFilePath.rfind('/') + 1) + " is a " + ModelName(m_nBackupKind)
+                       + ShownText(m_strFilePath.substr(m_strFilePath.rfind('/') + 1)) + " is a " + ModelName(m_nBackupKind)
                        + " backup. Nothing was sent.");
         return;
     }

@@ -10,6 +10,7 @@
 
 #include "BackupCheck.h"
 #include "RestoreEngine.h"
+#include "ShownText.h"
 #include "TransferRecord.h"
 
 #include <QCryptographicHash>
@@ -83,7 +84,7 @@ private:
                 got += n;
             }
         } catch (const CFileException& e) {
-            m_strProblem = "reading the backup file again failed: " + e.Description();
+            m_strProblem = "reading the backup file again failed: " + ShownText(e.Description());
             return false;
         }
         m_hash.addData(QByteArrayView(m_source.data(), static_cast<qsizetype>(size)));

@@ -4,6 +4,7 @@
 #include "RestoreEngine.h"
 
 #include "BackupCheck.h"
+#include "ShownText.h"
 #include "TransferRecord.h"
 
 
@@ -131,8 +132,10 @@ RestoreStage CRestoreEngine::CurrentStage() const
     return RestoreStage::Check;
 }
 
-void CRestoreEngine::FailBeforeStore(const std::string& reason, std::optional<RestoreStage> stage)
+void CRestoreEngine::FailBeforeStore(const std::string& given, std::optional<RestoreStage> stage)
 {
+    // A reason may name a file or quote the panel: it makes no line of its own.
+    const std::string reason = ShownText(given);
     RestoreOutcome outcome;
     outcome.eStage = stage.value_or(CurrentStage());
     outcome.strReason = reason;
@@ -210,6 +213,9 @@ void CRestoreEngine::EndAttempt(RestoreOutcome outcome)
     ReleaseTransferRecord();
     m_PanelLock.Release();
     m_eStage = Stage::Idle;
+    // What the view shows and the terminal prints, whatever its source.
+    for (std::string* text : {&outcome.strReason, &outcome.strDetail, &outcome.strConfirmation})
+        *text = ShownText(*text);
     m_Outcome = std::move(outcome);
     m_View.AttemptEnded(m_Outcome);
 }

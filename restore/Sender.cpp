@@ -9,6 +9,7 @@
 // of after it; the next writer then waits out the rest. Thread starts and
 // wake-ups so do not add up piece after piece.
 
+#include "ShownText.h"
 #include "TransferRecord.h"
 
 #include "FtpLink.h"
@@ -111,7 +112,7 @@ bool SourceUnchanged()
         else
             RecordTransferFault(kSourceChanged);
     } catch (const CFileException& e) {
-        RecordTransferFault("Reading the backup file failed: " + e.Description());
+        RecordTransferFault("Reading the backup file failed: " + ShownText(e.Description()));
     }
     return false;
 }
@@ -123,7 +124,7 @@ bool ReadNextBlock()
     try {
         g_nBufferBytes = g_SourceFile.Read(g_Buffer, kBlockSize);
     } catch (const CFileException& e) {
-        RecordTransferFault("Reading the backup file failed: " + e.Description());
+        RecordTransferFault("Reading the backup file failed: " + ShownText(e.Description()));
         return false;
     }
     return SourceUnchanged();

@@ -217,21 +217,26 @@ TEST(CommandLineTest, ADisplayThatCannotBeOpenedIsSaidInOneLine)
     EXPECT_EQ(offscreen.strErr, "");
 }
 
-// As the file picker gives it: absolute and without "." or "..", a file:// URL as its path.
+// As the file picker gives it: absolute and without "." or "..", a file:// URL
+// as its path; the name's bytes kept, valid UTF-8 or not.
 TEST(CommandLineTest, AFileArgumentIsMadeAbsolute)
 {
-    const QString here = QDir::currentPath();
-    const std::pair<QString, QString> cases[] = {
+    const std::string here = QDir::currentPath().toStdString();
+    const std::pair<std::string, std::string> cases[] = {
         {"backup.xml", here + "/backup.xml"},
         {"./sub/../b.XML", here + "/b.XML"},
         {"/srv/panels//site 1/b.xml", "/srv/panels/site 1/b.xml"},
         {"/srv/./b.xml", "/srv/b.xml"},
+        {"/../srv/b.xml", "/srv/b.xml"},
         {"Sicherung für Zentrale.xml", here + "/Sicherung für Zentrale.xml"},
+        {"Geb\xe4ude-3.XML", here + "/Geb\xe4ude-3.XML"},
+        {"/srv/Geb\xe4ude/../b.xml", "/srv/b.xml"},
         {"file:///srv/panels/site%201/b.xml", "/srv/panels/site 1/b.xml"},
         {"file://localhost/srv/b.XML", "/srv/b.XML"},
+        {"file:///srv/Geb%E4ude-3.XML", "/srv/Geb\xe4ude-3.XML"},
     };
     for (const auto& [argument, absolute] : cases)
-        EXPECT_EQ(BackupFileArgument(argument), absolute) << argument.toStdString();
+        EXPECT_EQ(BackupFileArgument(argument), absolute) << argument;
 }
 
 int main(int argc, char** argv)

@@ -116,7 +116,7 @@ TEST_F(WindowTest, AFileFromTheCommandLineTakesThePresetPathsPlace)
 {
     const std::string notBackup = files.Write("from the command line.XML", "plain");
     CRestoreDlg opened;
-    opened.PresetFilePath(QString::fromStdString(notBackup));
+    opened.PresetFilePath(notBackup);
     opened.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&opened));
     auto* path = static_cast<QLineEdit*>(opened.GetDlgItem(IDC_FILE_PATH));
