@@ -72,9 +72,12 @@ public:
 
     void accept() override
     {
-        const QString name = QFileInfo(selectedFiles().value(0)).fileName();
+        const QString chosen = selectedFiles().value(0);
+        const QString name = QFileInfo(chosen).fileName();
         if (name.contains('*') || name.contains('?'))
             ApplyPattern(name);
+        else if (!QFileInfo::exists(chosen) && PathExists(PathBytes(chosen)))
+            QDialog::accept();  // a name not valid in the locale's encoding: Qt's own check cannot find it
         else
             QFileDialog::accept();
     }

@@ -633,4 +633,9 @@ void RerunInPrivateMounts()
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the run in its own mount namespace failed:\n"
                                                                << said;
     EXPECT_NE(said.find("[  PASSED  ] 1 test"), std::string::npos) << said;
+RemovedAtEnd::~RemovedAtEnd()
+{
+    for (auto path = m_paths.rbegin(); path != m_paths.rend(); ++path)
+        if (::unlink(path->c_str()) != 0)
+            ::rmdir(path->c_str());
 }

@@ -226,3 +226,16 @@ bool InPrivateMounts();
 //
 //     if (!InPrivateMounts()) { RerunInPrivateMounts(); return; }
 void RerunInPrivateMounts();
+// Names that QTemporaryDir cannot remove itself (not valid in the locale's
+// encoding: Qt sees another name), removed by their bytes when the object
+// goes, last first: files, and folders once empty.
+class RemovedAtEnd {
+public:
+    explicit RemovedAtEnd(std::vector<std::string> paths) : m_paths(std::move(paths)) {}
+    ~RemovedAtEnd();
+    RemovedAtEnd(const RemovedAtEnd&) = delete;
+    RemovedAtEnd& operator=(const RemovedAtEnd&) = delete;
+
+private:
+    std::vector<std::string> m_paths;
+};

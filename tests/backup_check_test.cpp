@@ -2,9 +2,12 @@
 // open and in the buffer afterwards.
 
 #include "FakeWindow.h"
+#include "LocalPath.h"
+#include "ShownText.h"
 #include "TestSupport.h"
 #include "TransferRecord.h"
 
+#include <QFile>
 #include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -210,4 +213,56 @@ TEST_F(BackupCheckTest, PathWithBlanksAndNonAsciiLetters)
     const std::string path = dir.Write("Sicherung Müller é.XML", kDecl + "<KN-730Backup>");
     EXPECT_TRUE(Check(path));
     EXPECT_EQ(win.engine.m_strLog, path + " Opened\r\n");
+}
+
+// Text from outside in a line: control characters shown as escapes, all
+// other bytes kept (UTF-8 or not), so that no name makes a line of its own.
+TEST(ShownTextTest, EscapesControlCharactersAndKeepsEveryOtherByte)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"/srv/b.XML", "/srv/b.XML"},
+        {"c:\\KR-730Backup.XML", "c:\\KR-730Backup.XML"},
+        {"x\nSuccessful Completion\ny.XML", "x\\nSuccessful Completion\\ny.XML"},
+        {"a\r\nb\tc", "a\\r\\nb\\tc"},
+        {"bell\x07 esc\x1b[2J del\x7f", "bell\\x07 esc\\x1B[2J del\\x7F"},
+        {std::string("nul\0x", 5), "nul\\x00x"},
+        {"Geb\xe4ude-3.XML", "Geb\xe4ude-3.XML"},
+        {"Sicherung f\xc3\xbcr Zentrale", "Sicherung f\xc3\xbcr Zentrale"},
+        {"csi\xc2\x9b" "2J next\xc2\x85line", "csi\\xC2\\x9B2J next\\xC2\\x85line"},
+        {"lone\xc2", "lone\xc2"},
+        {"", ""},
+    };
+    for (const auto& [text, shown] : cases) {
+        EXPECT_EQ(ShownText(text), shown) << text;
+        EXPECT_EQ(ShownText(ShownText(text)), shown) << "escaped twice: " << text;
+    }
+}
+
+// Qt shows a name that is not valid UTF-8 with U+FFFD; its bytes are found
+// again, and never another file's when two names look the same.
+TEST(PathBytesTest, FindsTheBytesOfANameQtCannotDecode)
+{
+    TempDir dir;
+    const std::string folder = dir.Path() + "/Alte Geb\xe4ude";
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    const std::string latin1 = folder + "/Geb\xe4ude-3.XML";
+    std::ofstream(latin1) << "x";
+    const std::string utf8 = dir.Path() + "/f\xc3\xbcr.XML";
+    std::ofstream(utf8) << "x";
+    const std::string twinA = dir.Path() + "/twin\xe4.XML";
+    const std::string twinB = dir.Path() + "/twin\xe5.XML";
+    std::ofstream(twinA) << "a";
+    std::ofstream(twinB) << "b";
+    const RemovedAtEnd removed({folder, latin1, twinA, twinB});
+
+    const QString shown = QFile::decodeName(QByteArray::fromStdString(latin1));
+    ASSERT_TRUE(shown.contains(QChar(0xfffd))) << "this Qt decodes Latin-1 in a UTF-8 locale";
+    ASSERT_NE(QFile::encodeName(shown).toStdString(), latin1) << "Qt's own round trip keeps the bytes here";
+    EXPECT_EQ(PathBytes(shown), latin1);
+    EXPECT_EQ(PathBytes(QFile::decodeName(QByteArray::fromStdString(utf8))), utf8);
+    // A new file in a folder whose name Qt cannot decode: the folder's bytes, the new name's text.
+    EXPECT_EQ(PathBytes(QFile::decodeName(QByteArray::fromStdString(folder)) + "/neu.XML"), folder + "/neu.XML");
+    const QString twin = QFile::decodeName(QByteArray::fromStdString(twinA));
+    EXPECT_EQ(twin, QFile::decodeName(QByteArray::fromStdString(twinB)));
+    EXPECT_EQ(PathBytes(twin), QFile::encodeName(twin).toStdString()) << "one of two look-alikes was taken";
 }

@@ -313,6 +313,34 @@ TEST_F(BackupTest, ADirectoryNamedLikeTheBackupIsSaidToBeOne)
     }
 }
 
+// The chosen name's own bytes are the file's, UTF-8 or not; a line break in
+// it is shown escaped, so that the log has no line of the name's own.
+TEST_F(BackupTest, SavesUnderTheChosenNamesBytesAndShowsThemEscaped)
+{
+    struct Case {
+        std::string name;
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {"Geb\xe4ude-3.XML", "Geb\xe4ude-3.XML"},
+        {"x\nSuccessful Completion\ny.XML", "x\\nSuccessful Completion\\ny.XML"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        PanelSimulator panel;
+        PutOnPanel(panel, "KR-730Backup.xml", BackupContent(900));
+        const std::string where = files.Path() + "/" + c.name;
+        const RemovedAtEnd removed({where});
+        BackUp(panel, where);
+        EXPECT_EQ(Contents(where), BackupContent(900));
+        EXPECT_EQ(LogLines(win).last(),
+                  QString::fromStdString("Backup saved: " + files.Path() + "/" + c.shown + " (900 bytes)"));
+        EXPECT_FALSE(LogLines(win).contains("Successful Completion"));
+        EXPECT_EQ(win.strPathBox, where) << "the path box does not hold the saved file's bytes";
+        EXPECT_EQ(win.lastOutcome.strConfirmation, "The panel's KR-730 backup is saved: 900 bytes in " + c.shown + ".");
+    }
+}
+
 // A stop is a stop at every stage of a backup: the attempt ends within about
 // a second, nothing more goes to the panel, and no file stands under the
 // chosen name.

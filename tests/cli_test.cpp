@@ -63,6 +63,7 @@ struct ToolSetup {
     bool bOnlyGivenEnvironment = false;  // `environment` (and the pause) alone, as under env -i or cron
     QStringList without = {};    // names of the tests' environment left out
     QStringList wrapper = {};    // a program (and its arguments) that runs the tool, given last
+    std::vector<std::string> rawArguments = {};  // after the others, as bytes (a name that is not UTF-8)
 };
 
 // torlund-cli as a process of its own, killed if the test leaves it running.
@@ -110,6 +111,7 @@ Tool::Tool(const QStringList& arguments, const ToolSetup& setup)
     args.push_back(TORLUND_CLI);
     for (const QString& a : arguments)
         args.push_back(a.toStdString());
+    args.insert(args.end(), setup.rawArguments.begin(), setup.rawArguments.end());
     // The environment of the tests (a home, settings and runtime folder of
     // their own, the link held to loopback), without any display or platform.
     std::vector<std::string> env;
@@ -1939,4 +1941,79 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("Torlund");
     return RUN_ALL_TESTS();
+}
+
+// Names as the system gives them: a Latin-1 name (not UTF-8) is restored and
+// backed up under its own bytes, and shown with them.
+TEST_F(CliTest, ANameThatIsNotUtf8RestoresAndBacksUp)
+{
+    const std::string latin1 = files.Path() + "/Geb\xe4ude-3.XML";
+    std::ofstream(latin1, std::ios::binary) << BackupContent(400);
+    const std::string saved = files.Path() + "/Sicherung Geb\xe4ude.XML";
+    const RemovedAtEnd removed({latin1, saved});
+    PanelSimulator panel;
+    ToolSetup setup;
+    setup.rawArguments = {latin1};
+    const ToolRun restored = RunTool(QStringList {"restore", "--yes", "--panel", panel.Address()}, setup);
+    EXPECT_EQ(restored.nExitCode, 0) << restored.strOut << restored.strErr;
+    EXPECT_NE(restored.strOut.find(latin1 + " Opened\n"), std::string::npos) << restored.strOut;
+    EXPECT_EQ(panel.StoredFile("KR-730Backup.xml"), BackupContent(400));
+
+    for (const std::vector<std::string>& output : {std::vector<std::string> {"--output", saved},
+                                                   std::vector<std::string> {"--output=" + saved}}) {
+        SCOPED_TRACE(output.size());
+        std::remove(saved.c_str());
+        setup.rawArguments = output;
+        const ToolRun backedUp = RunTool(QStringList {"backup", "--panel", panel.Address()}, setup);
+        EXPECT_EQ(backedUp.nExitCode, 0) << backedUp.strOut << backedUp.strErr;
+        std::ifstream in(saved, std::ios::binary);
+        std::ostringstream content;
+        content << in.rdbuf();
+        EXPECT_EQ(content.str(), BackupContent(400)) << "not saved under the name's own bytes";
+        EXPECT_NE(backedUp.strOut.find("Backup saved: " + saved + " (400 bytes)\n"), std::string::npos)
+            << backedUp.strOut;
+    }
+    // Replacing it needs --force, said with the name as given.
+    setup.rawArguments = {"--output", saved};
+    const ToolRun refused = RunTool(QStringList {"backup", "--panel", panel.Address()}, setup);
+    EXPECT_EQ(refused.nExitCode, 2);
+    EXPECT_NE(refused.strErr.find("is already there: give --force"), std::string::npos) << refused.strErr;
+}
+
+// A line break in a file's name makes no line of its own on standard
+// output, standard error or in the transcript: a script's
+// `grep -q "Successful Completion"` sees only the panel's word.
+TEST_F(CliTest, ALineBreakInANameForgesNoLine)
+{
+    const std::string forged = files.Path() + "/x\nSuccessful Completion\ny.XML";
+    const std::string shown = files.Path() + "/x\\nSuccessful Completion\\ny.XML";
+    std::ofstream(forged, std::ios::binary) << BackupContent(300);
+    const std::string missing = files.Path() + "/gone\nSuccessful Completion\r\x1b[2J.XML";
+    const std::string transcript = files.Path() + "/transcript.txt";
+    struct Case {
+        const char* name;
+        QStringList simulator;
+        std::string file;
+        std::string expected;  // a line of standard output
+    };
+    const std::vector<Case> cases = {
+        {"a failed restore of a file so named", {"--no-xml"}, forged, shown + " Opened"},
+        {"a file so named that is not there", {}, missing,
+         "Couldn't open source file: " + files.Path() + "/gone\\nSuccessful Completion\\r\\x1B[2J.XML was not found."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PanelSimulator panel(c.simulator);
+        ToolSetup setup;
+        setup.rawArguments = {c.file};
+        const ToolRun run = RunTool(QStringList {"restore", "--yes", "--panel", panel.Address(), "--transcript",
+                                                 QString::fromStdString(transcript)},
+                                    setup);
+        EXPECT_NE(run.nExitCode, 0);
+        EXPECT_TRUE(Lines(run.strOut).contains(QString::fromStdString(c.expected))) << run.strOut;
+        for (const std::string& text : {run.strOut, run.strErr, ReadWhole(QString::fromStdString(transcript))}) {
+            EXPECT_FALSE(Lines(text).contains("Successful Completion")) << text;
+            EXPECT_EQ(text.find('\x1b'), std::string::npos) << text;
+        }
+    }
 }

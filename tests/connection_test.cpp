@@ -264,3 +264,37 @@ TEST_F(ConnectionTest, ADirectoryNamedLikeTheBackupIsSaidToBeOne)
         EXPECT_TRUE(panel.Commands().filter("STOR").isEmpty());
     }
 }
+
+// Names as the system gives them: a Latin-1 name is opened by its bytes and
+// logged with them; a line break or an escape in a name is shown escaped,
+// so that no line of the log is the name's.
+TEST_F(ConnectionTest, ANameIsOpenedByItsBytesAndShownEscaped)
+{
+    const std::string latin1 = files.Write("Geb\xe4ude-3.XML", BackupContent(300, 1));
+    const RemovedAtEnd removed({latin1});
+    const std::string forged = files.Write("x\nSuccessful Completion\ny.XML", BackupContent(300, 1));
+    const QString forgedShown = QString::fromStdString(files.Path() + "/x\\nSuccessful Completion\\ny.XML");
+    const std::string missing = files.Path() + "/gone\nSuccessful Completion\x1b[2J.XML";
+    {
+        PanelSimulator panel;
+        Upload(latin1, panel.Address());
+        EXPECT_EQ(win.engine.m_strLog.rfind(latin1 + " Opened\r\n", 0), 0u) << win.engine.m_strLog;
+        EXPECT_TRUE(win.lastOutcome.bConfirmed) << win.strReason;
+        EXPECT_EQ(panel.StoredFile("KR-730Backup.xml"), BackupContent(300, 1));
+    }
+    {
+        PanelSimulator panel({"--no-xml"});
+        Upload(forged, panel.Address());
+        EXPECT_EQ(LogLines(win), (QStringList {forgedShown + " Opened", kPanelLines[0], kPanelLines[1],
+                                               "Sending file " + forgedShown + " to Panel",
+                                               "Server could not accomodate the FTP file"}));
+    }
+    {
+        PanelSimulator panel;
+        Upload(missing, panel.Address());
+        const QString reason = "Couldn't open source file: " + QString::fromStdString(files.Path())
+                               + "/gone\\nSuccessful Completion\\x1B[2J.XML was not found.";
+        EXPECT_EQ(LogLines(win), QStringList {reason});
+        EXPECT_EQ(QString::fromStdString(win.strReason), reason);
+    }
+}

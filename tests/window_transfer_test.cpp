@@ -11,7 +11,9 @@
 #include <QDate>
 #include <QDir>
 #include <QFileDialog>
+#include <QFile>
 #include <QFileInfo>
+#include <QPlainTextEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -758,4 +760,79 @@ TEST(LivenessTest, TheWindowAnswersWhileThePanelIsSlowSilentOrUnreachable)
                                    << " ms";
     }
     SetChunkPauseMsForTesting(kChunkPauseMs);
+}
+
+// Names as the system gives them: a Latin-1 name (not valid UTF-8, which
+// Qt shows with U+FFFD) restores whether it came from the command line, the
+// picker or the path box, and the panel gets the file's own bytes.
+TEST_F(WindowTransferTest, ANameThatIsNotUtf8Restores)
+{
+    const std::string latin1 = files.Write("Geb\xe4ude-3.xml", BackupContent(500));
+    const RemovedAtEnd removed({latin1});
+    const QString shown = QFile::decodeName(QByteArray::fromStdString(latin1));
+    ASSERT_NE(QFile::encodeName(shown).toStdString(), latin1) << "Qt keeps these bytes itself here";
+    const auto pickIt = [&] {
+        ModalScript script({[&](QWidget* w) {
+            auto* picker = qobject_cast<QFileDialog*>(w);
+            if (picker == nullptr)
+                return false;
+            picker->selectFile(shown);
+            QTimer::singleShot(0, picker, &QDialog::accept);
+            QTimer::singleShot(3000, picker, &QDialog::reject);  // the picker would not take it
+            return true;
+        }});
+        dlg.OnBnClickedBrowse();
+        EXPECT_EQ(script.StepsDone(), 1u);
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> ways = {
+        {"the command line", [&] { dlg.PresetFilePath(latin1); }},
+        {"the picker", pickIt},
+        {"the path box, as shown", [&] { TypePath(dlg, latin1); }},
+    };
+    for (const auto& [way, choose] : ways) {
+        SCOPED_TRACE(way);
+        PanelSimulator panel;
+        UsePanel(panel.Address());
+        TypePath(dlg, "c:\\KR-730Backup.XML");
+        choose();
+        ASSERT_TRUE(UploadAndWait(dlg, 30s));
+        EXPECT_EQ(dlg.m_strLog.rfind(latin1 + " Opened\r\n", 0), 0u) << dlg.m_strLog;
+        EXPECT_EQ(LogLines(dlg).last(), "Successful Completion");
+        EXPECT_EQ(panel.StoredFile("KR-730Backup.xml"), BackupContent(500));
+        EXPECT_EQ(static_cast<QLineEdit*>(dlg.GetDlgItem(IDC_FILE_PATH))->text(), shown);
+    }
+}
+
+// A line break in a file's name puts no line of its own into the window's
+// log: "Successful Completion" stands there only as the panel's word, last.
+TEST_F(WindowTransferTest, ALineBreakInANameForgesNoLineInTheLog)
+{
+    const std::string forged = files.Write("x\nSuccessful Completion\ny.XML", BackupContent(300));
+    const QString shown = QString::fromStdString(files.Path()) + "/x\\nSuccessful Completion\\ny.XML";
+    for (const bool bPanelTakesIt : {false, true}) {
+        SCOPED_TRACE(bPanelTakesIt);
+        PanelSimulator panel(bPanelTakesIt ? QStringList {} : QStringList {"--no-xml"});
+        UsePanel(panel.Address());
+        dlg.PresetFilePath(forged);
+        // Each state of the log box while the attempt runs: the panel's word
+        // may only stand last, after the byte count.
+        bool bForged = false;
+        auto* const logBox = static_cast<QPlainTextEdit*>(dlg.GetDlgItem(IDC_LOG));
+        QObject::connect(logBox, &QPlainTextEdit::textChanged, &dlg, [&] {
+            const QStringList now = logBox->toPlainText().split('\n', Qt::SkipEmptyParts);
+            const qsizetype at = now.indexOf("Successful Completion");
+            if (at >= 0 && (at != now.size() - 1 || now.value(at - 1) != "Output 300 of 300"))
+                bForged = true;
+        });
+        ASSERT_TRUE(UploadAndWait(dlg, 30s));
+        const QStringList lines = logBox->toPlainText().split('\n', Qt::SkipEmptyParts);
+        EXPECT_EQ(lines.value(0), shown + " Opened");
+        EXPECT_TRUE(lines.contains("Sending file " + shown + " to Panel"));
+        EXPECT_FALSE(bForged) << "a line forged mid-transfer";
+        EXPECT_EQ(lines.count("Successful Completion"), bPanelTakesIt ? 1 : 0);
+        if (bPanelTakesIt) {
+            EXPECT_EQ(lines.last(), "Successful Completion");
+        }
+        QObject::disconnect(logBox, nullptr, &dlg, nullptr);
+    }
 }
