@@ -633,6 +633,8 @@ void RerunInPrivateMounts()
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the run in its own mount namespace failed:\n"
                                                                << said;
     EXPECT_NE(said.find("[  PASSED  ] 1 test"), std::string::npos) << said;
+}
+
 RemovedAtEnd::~RemovedAtEnd()
 {
     for (auto path = m_paths.rbegin(); path != m_paths.rend(); ++path)

@@ -226,6 +226,7 @@ bool InPrivateMounts();
 //
 //     if (!InPrivateMounts()) { RerunInPrivateMounts(); return; }
 void RerunInPrivateMounts();
+
 // Names that QTemporaryDir cannot remove itself (not valid in the locale's
 // encoding: Qt sees another name), removed by their bytes when the object
 // goes, last first: files, and folders once empty.
