@@ -266,3 +266,16 @@ TEST(PathBytesTest, FindsTheBytesOfANameQtCannotDecode)
     EXPECT_EQ(twin, QFile::decodeName(QByteArray::fromStdString(twinB)));
     EXPECT_EQ(PathBytes(twin), QFile::encodeName(twin).toStdString()) << "one of two look-alikes was taken";
 }
+
+// A command line's name as the system gave it, whichever form the option took.
+TEST(PathBytesTest, AnArgumentKeepsItsBytesInEveryForm)
+{
+    const char* const argv[] = {"torlund-cli", "--output=Sicherung\xe4.XML", "-oKurz\xe5.XML", "--transcript",
+                                "Mitschrift\xe6.txt", "Geb\xe4ude-3.XML"};
+    const int argc = static_cast<int>(std::size(argv));
+    for (const std::string bytes : {"Sicherung\xe4.XML", "Kurz\xe5.XML", "Mitschrift\xe6.txt", "Geb\xe4ude-3.XML"}) {
+        const QString shown = QString::fromLocal8Bit(bytes.c_str());
+        EXPECT_EQ(ArgumentBytes(shown, argc, argv), bytes) << bytes;
+    }
+    EXPECT_EQ(ArgumentBytes("plain.XML", argc, argv), "plain.XML") << "a value no argument gives is its own text";
+}
