@@ -6,6 +6,7 @@
 
 #include "BackupCheck.h"
 #include "RestoreEngine.h"
+#include "ShownText.h"
 #include "TransferRecord.h"
 
 #include <strings.h>
@@ -17,18 +18,22 @@ void CRestoreEngine::OnCompareWithPanel()
 
 void CRestoreEngine::ChooseBackupToCompare(const std::vector<FtpListingEntry>& found)
 {
-    // The listing's own spelling is the name to ask for, as for a backup.
+    // The listing's own spelling is the name to ask for, as for a backup; a
+    // link so named is the file it names, a directory is no file.
     const auto listed = [&found](int model) -> const FtpListingEntry* {
-        for (const FtpListingEntry& entry : found)
-            if (strcasecmp(entry.name.c_str(), RemoteBackupName(model)) == 0)
-                return &entry;
-        return nullptr;
+        const FtpListingEntry* entry = ListedEntry(found, RemoteBackupName(model));
+        return entry != nullptr && entry->kind != FtpEntryKind::Directory ? entry : nullptr;
     };
     const int model = m_nBackupKind;
     const int otherModel = model == 2 ? 1 : 2;
     const FtpListingEntry* const own = listed(model);
     if (own == nullptr) {
-        const std::string file = m_strFilePath.substr(m_strFilePath.rfind('/') + 1);
+        const std::string file = ShownText(m_strFilePath.substr(m_strFilePath.rfind('/') + 1));
+        if (const FtpListingEntry* directory = ListedEntry(found, RemoteBackupName(model))) {
+            FailBeforeStore(DirectoryNamedLikeBackup(directory->name) + " There is no backup to compare " + file
+                            + " with.");
+            return;
+        }
         if (listed(otherModel) != nullptr)
             FailBeforeStore(std::string("The panel lists ") + RemoteBackupName(otherModel) + " and no "
                             + RemoteBackupName(model) + ": it is a " + ModelName(otherModel) + " panel, and " + file

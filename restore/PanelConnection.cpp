@@ -160,12 +160,17 @@ void CRestoreEngine::OnListed(const std::vector<FtpListingEntry>& found, const s
         FailBeforeStore(m_strStopReason);
         return;
     }
+    const bool bAnyFile = std::any_of(found.begin(), found.end(), [](const FtpListingEntry& entry) {
+        return entry.kind != FtpEntryKind::Directory;
+    });
     if (m_bBackup) {
         // A listing that fails says why; one that lists no backup is
         // ChooseBackup's to word: never a reset, which would wipe the very
         // data that could not be taken.
         if (found.empty() && !failure.empty())
             FailBeforeStore(failure);
+        else if (m_bCompare && !bAnyFile && ListedEntry(found, RemoteBackupName(m_nBackupKind)) == nullptr)
+            FailBeforeStore("The panel lists no *.XML file.");
         else
             ChooseBackup(found);
         return;
@@ -177,9 +182,6 @@ void CRestoreEngine::OnListed(const std::vector<FtpListingEntry>& found, const s
         FailAfterLogin(DirectoryNamedLikeBackup(own->name) + " It cannot take the backup under that name. Nothing was sent.");
         return;
     }
-    const bool bAnyFile = std::any_of(found.begin(), found.end(), [](const FtpListingEntry& entry) {
-        return entry.kind != FtpEntryKind::Directory;
-    });
     if (!bAnyFile) {
         FailAfterLogin(!failure.empty() ? failure : "The panel lists no *.XML file.");
         return;
