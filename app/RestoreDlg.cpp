@@ -291,6 +291,19 @@ QMenu* CRestoreDlg::BuildMenu()
     addAction(m_pCompare);
     menu->addAction(tr("Panel &Settings..."), this, &CRestoreDlg::OnPanelSettings)
         ->setObjectName("IDM_SETTINGS");
+    // Beside Upload, for the technician who has just reset the panel: off
+    // unless chosen, so that an attempt is as ever without it.
+    m_pWaitForPanel = menu->addAction(tr("&Wait for a Panel That Is Starting"));
+    m_pWaitForPanel->setObjectName("IDM_WAIT_FOR_PANEL");
+    m_pWaitForPanel->setCheckable(true);
+    m_pWaitForPanel->setChecked(WaitForPanelSetting());
+    m_pWaitForPanel->setToolTip(tr("Where nothing answers at the panel's address yet (it restarts after its reset), "
+                                   "Upload, Back Up Panel and Compare with Panel try again every few seconds for up "
+                                   "to %1 minutes; a refused login is not waited on.")
+                                    .arg(kPanelWaitDefaultSeconds / 60));
+    menu->setToolTipsVisible(true);
+    connect(menu, &QMenu::aboutToShow, this, [this] { m_pWaitForPanel->setChecked(WaitForPanelSetting()); });
+    connect(m_pWaitForPanel, &QAction::triggered, this, &CRestoreDlg::OnWaitForPanel);
     menu->addAction(tr("&Details..."), this, &CRestoreDlg::OnDetails)->setObjectName("IDM_DETAILS");
     return menu;
 }
@@ -636,6 +649,18 @@ void CRestoreDlg::OnPanelSettings()
 {
     CPanelSettingsDlg settings(IsAttemptRunning(), this);
     settings.exec();
+}
+
+void CRestoreDlg::OnWaitForPanel(bool bChecked)
+{
+    // Settings that cannot be read are replaced only from Panel Settings,
+    // which says so.
+    QString error = SettingsReadProblem();
+    if (error.isEmpty()
+        && SavePanelAddressAndUser(PanelAddressSetting(), PanelUserSetting(), error, nullptr, std::nullopt, bChecked))
+        return;
+    m_pWaitForPanel->setChecked(WaitForPanelSetting());
+    ShowReason(ToLocal8Bit(error + QLatin1Char(' ') + tr("Nothing was saved.")));
 }
 
 void CRestoreDlg::OnBnClickedBrowse()

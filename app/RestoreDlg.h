@@ -77,6 +77,9 @@ public slots:
     void OnBnClickedBrowse();
     void OnAbout();
     void OnPanelSettings();
+    // The menu's choice to wait for a panel that is still starting, kept
+    // in the settings file.
+    void OnWaitForPanel(bool bChecked);
     void OnDetails();  // the last attempt's session with the panel
     void OnHelp();     // the troubleshooting guide, at the reason beside the bar
     void reject() override;  // Close, Esc and the window's close button
@@ -156,6 +159,7 @@ private:
     QToolButton* m_pMenuButton = nullptr;
     QAction* m_pBackUp = nullptr;     // Back Up Panel..., in the menu and on Ctrl+B
     QAction* m_pCompare = nullptr;    // Compare with Panel..., in the menu and on Ctrl+R
+    QAction* m_pWaitForPanel = nullptr;  // checkable, in the menu
     QString m_strBackupFolder;       // where the last backup was saved; at first the home folder
     bool m_bCloseAfterTransfer = false;  // the user chose to stop and close
     int m_nExitStatus = 0;

@@ -29,6 +29,12 @@ const QCommandLineOption kPasswordStdin(QStringLiteral("password-stdin"),
                                         QStringLiteral("Read the password from the first line of standard input "
                                                        "(on a terminal: typed without echo), in place of the "
                                                        "keyring's. The password is never an argument."));
+const QCommandLineOption kWait(QStringLiteral("wait"),
+                               QStringLiteral("Where nothing answers at the panel's address yet (a panel still "
+                                              "starting after its reset), try again every few seconds for up to "
+                                              "SECONDS (--wait alone: 180; at most 1800; 0: not at all), in "
+                                              "place of the settings' choice. A refused login is not waited on."),
+                               QStringLiteral("SECONDS"));
 const QCommandLineOption kQuiet({QStringLiteral("q"), QStringLiteral("quiet")},
                                 QStringLiteral("No status and no progress on standard error; the log's lines "
                                                "and a failure's reason stay."));
@@ -57,7 +63,7 @@ CPanelCommand::CPanelCommand(const char* name, const char* usage, const char* de
 {
     m_Parser.setApplicationDescription(m_strDescription);
     m_Parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
-    m_Parser.addOptions({kPanel, kUser, kPasswordStdin});
+    m_Parser.addOptions({kPanel, kUser, kPasswordStdin, kWait});
     m_Parser.addOptions(own);
     m_Parser.addOptions({kQuiet, kVerbose, kJson, kTranscript, kHelp});
 }
@@ -84,8 +90,18 @@ std::string CPanelCommand::HelpText() const
            + ";\ntorlund-cli(1) lists the others, with examples for many panels.\n";
 }
 
-std::optional<int> CPanelCommand::Parse(const QStringList& arguments)
+std::optional<int> CPanelCommand::Parse(const QStringList& given)
 {
+    // --wait takes its value only as --wait=SECONDS; alone it means the
+    // default (the parser knows no option with a value that may be left out).
+    QStringList arguments;
+    bool bOptionsEnd = false;
+    for (const QString& argument : given) {
+        bOptionsEnd = bOptionsEnd || argument == QLatin1String("--");
+        arguments << (!bOptionsEnd && argument == QLatin1String("--wait")
+                          ? QStringLiteral("--wait=%1").arg(kPanelWaitDefaultSeconds)
+                          : argument);
+    }
     if (!m_Parser.parse(QStringList {QStringLiteral("%1 %2").arg(QLatin1String(kToolName), m_strName)} + arguments)) {
         const QStringList unknown = m_Parser.unknownOptionNames();
         if (!unknown.isEmpty()) {
@@ -122,6 +138,16 @@ std::optional<int> CPanelCommand::Parse(const QStringList& arguments)
                                              "since it would send the panel another command")
                                   .arg(QString::number(c.unicode(), 16).toUpper().rightJustified(4, u'0')));
         m_Options.login.user = m_Parser.value(kUser);
+    }
+    if (m_Parser.isSet(kWait)) {
+        bool bNumber = false;
+        const int seconds = m_Parser.value(kWait).toInt(&bNumber);
+        if (!bNumber || seconds < 0 || seconds > kPanelWaitMostSeconds)
+            return Refuse(QStringLiteral("--wait=%1: give the seconds to wait, from 0 to %2 (--wait alone waits %3)")
+                              .arg(m_Parser.value(kWait))
+                              .arg(kPanelWaitMostSeconds)
+                              .arg(kPanelWaitDefaultSeconds));
+        m_Options.login.waitSeconds = seconds;
     }
     m_Options.bPasswordFromStdin = m_Parser.isSet(kPasswordStdin);
     m_Options.bQuiet = m_Parser.isSet(kQuiet);

@@ -14,6 +14,7 @@ const char* StageName(RestoreStage stage)
     case RestoreStage::LockFailed: return "lock";
     case RestoreStage::Check: return "check";
     case RestoreStage::Settings: return "settings";
+    case RestoreStage::Wait: return "wait";
     case RestoreStage::Login: return "login";
     case RestoreStage::Listing: return "listing";
     case RestoreStage::OpeningFile: return "opening-file";
@@ -59,6 +60,7 @@ int ExitStatusOf(const RestoreOutcome& outcome)
     case RestoreStage::Check: return kExitBackupFile;
     case RestoreStage::LockFailed:  // this computer, not another Torlund, keeps it from the panel
     case RestoreStage::Settings:
+    case RestoreStage::Wait:
     case RestoreStage::Login: return kExitLogin;
     case RestoreStage::Listing:
     case RestoreStage::OpeningFile: return kExitPanelRefused;

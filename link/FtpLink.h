@@ -78,6 +78,10 @@ public:
     }
     int m_nCurlCode;  // 0 when the failure is our own
     long m_nReply;    // the panel's last reply code, 0 when none
+    // A login that made no connection at all: the system's error of the
+    // connect (ECONNREFUSED, EHOSTUNREACH, ...), or ETIMEDOUT when nothing
+    // took it within kConnectBound; 0 when the panel took the connection.
+    int m_nConnectError = 0;
 };
 
 struct FtpControl;
@@ -230,7 +234,7 @@ private:
     // time or sent too much.
     int List(bool namesOnly, std::string& body);
     std::string Url(const std::string& path) const;
-    [[noreturn]] void Fail(int curlCode, const char* doing) const;
+    [[noreturn]] void Fail(int curlCode, const char* doing, int connectError = 0) const;
 
     std::shared_ptr<FtpControl> m_pControl;
 };
@@ -317,6 +321,13 @@ public:
     // A new attempt begins: the last one's record goes, even if this one
     // never asks for a connection.
     void ForgetTranscript();
+    // The next login adds to the last record instead of starting a new
+    // one: a login tried again (a panel that is still starting) keeps its
+    // earlier tries in the record.
+    void ContinueTranscript();
+    // A line of the caller's own in the record (marked "**"), begun if there
+    // is none yet. From any thread.
+    void NoteInTranscript(const std::string& text);
 
 private:
     std::string m_strAgent;
@@ -324,6 +335,7 @@ private:
     std::shared_ptr<FtpTranscript> m_pLastTranscript;
     std::weak_ptr<FtpControl> m_pCurrent;
     bool m_bAborted = false;
+    bool m_bContinueTranscript = false;
 };
 
 // The one numeric address (IPv4 "127.0.0.1", IPv6 "::1") that the link

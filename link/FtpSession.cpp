@@ -9,6 +9,7 @@
 #include "PeerCheck.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fnmatch.h>
@@ -365,10 +366,13 @@ CFtpConnection* CInternetSession::GetFtpConnection(const char* server, const cha
 {
     RefuseRequestOnForbiddenThread("The login");
     const std::string host = server ? server : "";
-    const auto transcript = std::make_shared<FtpTranscript>();
+    std::shared_ptr<FtpTranscript> transcript;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_pLastTranscript = transcript;  // a new attempt: the last one's record goes
+        if (!m_bContinueTranscript || !m_pLastTranscript)
+            m_pLastTranscript = std::make_shared<FtpTranscript>();  // a new attempt: the last one's record goes
+        m_bContinueTranscript = false;
+        transcript = m_pLastTranscript;
     }
     const auto refuse = [&transcript](const std::string& message, int curlCode = 0) {
         transcript->Failure(message);
@@ -433,6 +437,21 @@ void CInternetSession::ForgetTranscript()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_pLastTranscript.reset();
+    m_bContinueTranscript = false;
+}
+
+void CInternetSession::ContinueTranscript()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_bContinueTranscript = true;
+}
+
+void CInternetSession::NoteInTranscript(const std::string& text)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_pLastTranscript)
+        m_pLastTranscript = std::make_shared<FtpTranscript>();
+    m_pLastTranscript->Note(text);
 }
 
 // ---------------------------------------------------------------------------
@@ -455,12 +474,16 @@ std::string CFtpConnection::Url(const std::string& path) const
     return url;
 }
 
-void CFtpConnection::Fail(int curlCode, const char* doing) const
+void CFtpConnection::Fail(int curlCode, const char* doing, int connectError) const
 {
     const long reply = m_pControl->LastReply();
-    const std::string message = DescribeFailure(doing, m_pControl->Facts(curlCode, reply));
+    const FailureFacts facts = m_pControl->Facts(curlCode, reply);
+    const std::string message = DescribeFailure(doing, facts);
     m_pControl->transcript->Failure(message);
-    throw CInternetException(message, curlCode, reply);
+    CInternetException failure(message, curlCode, reply);
+    if (connectError != 0)
+        failure.m_nConnectError = facts.osError != 0 ? static_cast<int>(facts.osError) : connectError;
+    throw failure;
 }
 
 void CFtpConnection::Login(const char* user, const char* password, const std::function<void()>& onConnected)
@@ -514,11 +537,15 @@ void CFtpConnection::Login(const char* user, const char* password, const std::fu
                                     + " s (check the address in Panel Settings, the cable, and that the panel is on "
                                       "and on this computer's network).";
         control.transcript->Failure(message);
-        throw CInternetException(message, CURLE_OPERATION_TIMEDOUT);
+        CInternetException failure(message, CURLE_OPERATION_TIMEDOUT);
+        failure.m_nConnectError = ETIMEDOUT;
+        throw failure;
     }
     case FtpControl::Stop::Deadline: Fail(CURLE_OPERATION_TIMEDOUT, "Login failed");
     default: Fail(CURLE_ABORTED_BY_CALLBACK, "Login failed");
     }
+    if (control.result == CURLE_COULDNT_CONNECT)
+        Fail(control.result, "Login failed", ECONNREFUSED);  // no connection was made: the panel may yet answer
     if (control.result != CURLE_OK)
         Fail(control.result, "Login failed");
     if (!bConnected && onConnected)

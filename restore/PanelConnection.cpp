@@ -6,18 +6,37 @@
 // way, with log lines of its own; the Upload's fixed lines are a restore's.
 
 #include "BackupCheck.h"
+#include "LocalNetwork.h"
 #include "PanelSettings.h"
 #include "RestoreEngine.h"
 #include "ShownText.h"
 #include "TransferRecord.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <strings.h>
 
 namespace {
 
 const char* const kLoginRefusedLine = "Panel does not recognize application\r\n";
 const char* const kNoRoomLine = "Server could not accomodate the FTP file\r\n";
+
+// "0:42", "3:00".
+std::string WaitClock(std::chrono::seconds time)
+{
+    const long long seconds = time.count() < 0 ? 0 : static_cast<long long>(time.count());
+    const std::string rest = std::to_string(seconds % 60);
+    return std::to_string(seconds / 60) + ":" + (rest.size() < 2 ? "0" : "") + rest;
+}
+
+// The panel as the technician set it: the address, with the port only when
+// it is not FTP's own.
+std::string WaitedPanel(const PanelLogin& login)
+{
+    if (login.nPort != 0 && login.nPort != INTERNET_DEFAULT_FTP_PORT)
+        return PanelAddressText(login.strHost, login.nPort);
+    return login.strHost.find(':') != std::string::npos ? "[" + login.strHost + "]" : login.strHost;
+}
 
 }  // namespace
 
@@ -80,23 +99,52 @@ void CRestoreEngine::LogIn(const std::string& password, bool bKeyringLocked)
 {
     m_Login.strPassword = password;
     m_Login.bKeyringLocked = bKeyringLocked;
-    m_eStage = Stage::LoggingIn;
+    m_nWaitSeconds = std::clamp(m_LoginOverride.waitSeconds.value_or(WaitForPanelSetting() ? kPanelWaitDefaultSeconds : 0),
+                                0, kPanelWaitMostSeconds);
+    m_bWaiting = false;
+    m_nTries = 0;
+    m_WaitStart = std::chrono::steady_clock::now();
     if (!m_strAddressFailure.empty()) {
-        OnLoggedIn(m_strAddressFailure, 0);  // the address did not resolve: no connection to make
+        m_eStage = Stage::LoggingIn;
+        OnLoggedIn(m_strAddressFailure, 0, 0, std::string());  // the address did not resolve: no connection to make
         return;
     }
+    TryLogIn();
+}
+
+void CRestoreEngine::TryLogIn()
+{
+    if (!m_bWaiting)
+        m_eStage = Stage::LoggingIn;  // a try of the wait stays in the wait until the panel takes the connection
+    ++m_nTries;
+    m_bTryRunning = true;
     const std::string panel = PanelName(m_Login.strHost, m_Login.nPort);
-    m_View.ShowTransferInfo("Connecting to " + panel + "...");
+    if (m_bWaiting)
+        m_Session.ContinueTranscript();  // the record keeps every try
+    else
+        m_View.ShowTransferInfo("Connecting to " + panel + "...");
     OnLinkWorker([this, panel] {
         const PanelLogin& login = m_Login;  // not touched on the event loop's thread until this job is done
         const auto loggingIn = [this, panel] {
             OnEventLoop([this, panel] {
-                if (m_eStage == Stage::LoggingIn && !m_bStopRequested)
+                if (m_bStopRequested)
+                    return;
+                if (m_eStage == Stage::WaitingForPanel) {
+                    // It answers: the wait is over and the login's own bounds hold.
+                    EndWaiting();
+                    m_eStage = Stage::LoggingIn;
+                    const std::string answered = "The panel answered after " + WaitClock(WaitedSoFar()) + ".";
+                    m_Session.NoteInTranscript(answered + " (try " + std::to_string(m_nTries) + ")");
+                    m_strLog += answered + "\r\n";
+                    m_View.UpdateData(false);
+                }
+                if (m_eStage == Stage::LoggingIn)
                     m_View.ShowTransferInfo("Logging in to the panel at " + panel + "...");
             });
         };
         std::string failure;
         long nReply = 0;
+        int nConnectError = 0;
         try {
             // Kept by the engine at once, so that a stop that drops this
             // job's report still releases it.
@@ -107,26 +155,92 @@ void CRestoreEngine::LogIn(const std::string& password, bool bKeyringLocked)
         } catch (const CInternetException& e) {
             failure = e.what();
             nReply = e.m_nReply;
+            nConnectError = e.m_nConnectError;
         }
-        OnEventLoop([this, failure, nReply] { OnLoggedIn(failure, nReply); });
+        // A refusal is an answer from the panel's address; anything else
+        // that made no connection may be this computer's network.
+        const std::string advice =
+            nConnectError != 0 && nConnectError != ECONNREFUSED ? LocalNetworkAdvice(login.strHost) : std::string();
+        OnEventLoop([this, failure, nReply, nConnectError, advice] {
+            OnLoggedIn(failure, nReply, nConnectError, advice);
+        });
     });
 }
 
-void CRestoreEngine::OnLoggedIn(const std::string& failure, long nReply)
+std::chrono::seconds CRestoreEngine::WaitedSoFar() const
 {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - m_WaitStart);
+}
+
+void CRestoreEngine::ShowWaiting()
+{
+    const std::chrono::seconds bound(m_nWaitSeconds);
+    m_View.ShowTransferInfo("Waiting for the panel at " + WaitedPanel(m_Login) + " to answer: it may still be "
+                            "starting after its reset. " + WaitClock(std::min(WaitedSoFar(), bound)) + " of "
+                            + WaitClock(bound));
+}
+
+void CRestoreEngine::EndWaiting()
+{
+    m_WaitRetryTimer.stop();
+    m_WaitTickTimer.stop();
+}
+
+void CRestoreEngine::OnLoggedIn(const std::string& failure, long nReply, int nConnectError, const std::string& advice)
+{
+    m_bTryRunning = false;
     if (m_bStopRequested) {
         FailBeforeStore(m_strStopReason);
         return;
     }
     if (m_pConnection == nullptr) {
+        // Nothing answered at the panel's address: a panel still starting
+        // after its reset is tried again, when chosen, until the bound.
+        // Any answer (a refused login among them) ends the attempt as ever.
+        const std::chrono::seconds waited = WaitedSoFar();
+        const std::chrono::seconds bound(m_nWaitSeconds);
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            m_WaitStart + bound - std::chrono::steady_clock::now());
+        // A try that would come within a moment of the bound is the bound's.
+        if (nConnectError != 0 && left > std::chrono::milliseconds(250)) {
+            if (!m_bWaiting) {
+                m_bWaiting = true;
+                m_eStage = Stage::WaitingForPanel;
+                m_strLog += "Waiting up to " + WaitClock(bound) + " for the panel at " + WaitedPanel(m_Login)
+                            + " to answer: it may still be starting after its reset.\r\n";
+                m_View.UpdateData(false);
+                m_WaitTickTimer.start(1000);
+            }
+            // The last try comes at the bound itself.
+            const std::chrono::milliseconds retry =
+                std::min<std::chrono::milliseconds>(std::chrono::seconds(kPanelWaitRetrySeconds), left);
+            m_Session.NoteInTranscript("Nothing answered (try " + std::to_string(m_nTries) + ", "
+                                       + WaitClock(waited) + " of " + WaitClock(bound) + "): trying again in "
+                                       + std::to_string((retry.count() + 999) / 1000) + " s.");
+            m_WaitRetryTimer.start(static_cast<int>(retry.count()));
+            ShowWaiting();
+            return;
+        }
         if (!m_bBackup) {
             m_strLog += kLoginRefusedLine;
             m_View.UpdateData(false);
         }
         std::string reason = failure;
+        if (!advice.empty())
+            reason += " " + advice;
         if (m_Login.bKeyringLocked && nReply == 530)
             reason += " The system keyring is locked, so the panel's factory password was tried: unlock the "
                       "keyring, or enter the password for this run in Panel Settings.";
+        if (m_bWaiting && nConnectError != 0) {
+            reason += " Nothing answered in " + WaitClock(waited) + " of waiting (" + std::to_string(m_nTries)
+                      + " tries).";
+        } else if (nConnectError != 0 && m_nWaitSeconds == 0
+                   && (advice.empty() || advice.rfind("This computer is on the panel's network", 0) == 0)) {
+            // Nothing says that this computer is elsewhere: the panel may
+            // be starting, which pressing Upload again and again does not tell.
+            reason += " If the panel has just been reset, it may still be starting: choose to wait for it (Wait "
+                      "for a Panel That Is Starting in the menu; torlund-cli --wait), then try again.";
+        }
         FailBeforeStore(reason);
         return;
     }

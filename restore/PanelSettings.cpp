@@ -445,6 +445,11 @@ bool ReadBackSetting()
     return PanelSettingsFile().value("Panel/ReadBack", true).toBool();
 }
 
+bool WaitForPanelSetting()
+{
+    return PanelSettingsFile().value("Panel/WaitForPanel", false).toBool();
+}
+
 QString SettingsReadProblem()
 {
     QString fileName;
@@ -453,7 +458,7 @@ QString SettingsReadProblem()
 }
 
 bool SavePanelAddressAndUser(const QString& address, const QString& user, QString& error, SettingsSaveNotes* pNotes,
-                             std::optional<bool> readBack)
+                             std::optional<bool> readBack, std::optional<bool> waitForPanel)
 {
     SettingsSaveNotes notes;
     QString fileName;
@@ -501,6 +506,8 @@ bool SavePanelAddressAndUser(const QString& address, const QString& user, QStrin
     values.insert(QStringLiteral("Panel/UserName"), user);
     if (readBack)
         values.insert(QStringLiteral("Panel/ReadBack"), *readBack);
+    if (waitForPanel)
+        values.insert(QStringLiteral("Panel/WaitForPanel"), *waitForPanel);
     QString reason;
     const QString folder = QFileInfo(fileName).path();
     if (!QDir().mkpath(folder)) {

@@ -54,13 +54,23 @@ struct SettingsSaveNotes {
 // then the file is as it was. A settings file that cannot be read for its
 // broken format is kept beside it as Torlund.conf.broken, and the settings
 // are written afresh.
-// `readBack`, when given, is saved as the read-back setting too.
+// `readBack` and `waitForPanel`, when given, are saved as their settings too.
 bool SavePanelAddressAndUser(const QString& address, const QString& user, QString& error,
-                             SettingsSaveNotes* pNotes = nullptr, std::optional<bool> readBack = std::nullopt);
+                             SettingsSaveNotes* pNotes = nullptr, std::optional<bool> readBack = std::nullopt,
+                             std::optional<bool> waitForPanel = std::nullopt);
 
 // Whether a restore reads the stored file back from the panel and compares
 // it with what was sent (Panel/ReadBack; on unless turned off).
 bool ReadBackSetting();
+
+// Waiting for a panel that is still starting after its reset: how long at
+// most, what the window's choice waits, and how often it is tried.
+constexpr int kPanelWaitMostSeconds = 30 * 60;  // minutes, not hours: a panel that is not up by then is not starting
+constexpr int kPanelWaitDefaultSeconds = 3 * 60;
+constexpr int kPanelWaitRetrySeconds = 3;
+// Whether an attempt waits (kPanelWaitDefaultSeconds) for a panel where
+// nothing answers yet (Panel/WaitForPanel; off unless chosen).
+bool WaitForPanelSetting();
 
 // Stores the password in the keyring; when none can be reached, keeps it for
 // this run only. Returns where it went.
@@ -76,6 +86,9 @@ struct PanelLoginOverride {
     std::optional<QString> user;
     std::optional<std::string> password;
     std::optional<bool> readBack;  // in place of ReadBackSetting()
+    // Seconds to wait for a panel that does not answer yet, 0 for none; in
+    // place of WaitForPanelSetting().
+    std::optional<int> waitSeconds;
 };
 
 // The address and user name, read from the settings file, or from

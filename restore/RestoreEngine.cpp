@@ -14,6 +14,16 @@ CRestoreEngine::CRestoreEngine(CRestoreView& view) : m_View(view)
     // hold the window, so the link refuses one.
     ForbidLinkRequestsOnThisThread();
     QObject::connect(&m_ProgressTimer, &QTimer::timeout, &m_EventLoop, [this] { OnTimer(ID_TIMER_PROGRESS); });
+    m_WaitRetryTimer.setSingleShot(true);
+    m_WaitRetryTimer.setTimerType(Qt::PreciseTimer);  // a coarse timer may come early, and the last try is at the bound
+    QObject::connect(&m_WaitRetryTimer, &QTimer::timeout, &m_EventLoop, [this] {
+        if (m_eStage == Stage::WaitingForPanel && !m_bStopRequested)
+            TryLogIn();
+    });
+    QObject::connect(&m_WaitTickTimer, &QTimer::timeout, &m_EventLoop, [this] {
+        if (m_eStage == Stage::WaitingForPanel && !m_bStopRequested)
+            ShowWaiting();
+    });
 }
 
 CRestoreEngine::~CRestoreEngine()
@@ -49,6 +59,13 @@ void CRestoreEngine::RequestStop(const std::string& reason)
         break;
     case Stage::ChoosingBackup:
         FailBeforeStore(reason);  // the question's answer will find the attempt over
+        break;
+    case Stage::WaitingForPanel:
+        EndWaiting();
+        if (m_bTryRunning)
+            m_Session.Abort();  // the try ends now; its report ends the attempt
+        else
+            FailBeforeStore(reason);  // between tries: nothing is under way
         break;
     case Stage::Locking:
     case Stage::LoggingIn:
@@ -104,6 +121,7 @@ void CRestoreEngine::StopAtOnce()
     m_LinkWorker.Drain();
     m_EventLoop.Clear();
     KillTimer(ID_TIMER_PROGRESS);
+    EndWaiting();
     ReleaseTransferRecord();
     m_PanelLock.Release();
     m_eStage = Stage::Idle;
@@ -115,6 +133,8 @@ RestoreStage CRestoreEngine::CurrentStage() const
     case Stage::Idle:
     case Stage::Checking:
         break;
+    case Stage::WaitingForPanel:
+        return RestoreStage::Wait;
     case Stage::Locking:
     case Stage::ReadingPassword:
     case Stage::LoggingIn:
@@ -210,6 +230,7 @@ void CRestoreEngine::ReleaseThenEnd(RestoreOutcome outcome)
 void CRestoreEngine::EndAttempt(RestoreOutcome outcome)
 {
     KillTimer(ID_TIMER_PROGRESS);
+    EndWaiting();
     ReleaseTransferRecord();
     m_PanelLock.Release();
     m_eStage = Stage::Idle;

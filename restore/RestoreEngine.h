@@ -15,6 +15,7 @@
 #include "RestoreView.h"
 
 #include <QTimer>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -110,6 +111,7 @@ private:
         Checking,         // the backup file is checked (on this thread: it is a local file)
         Locking,          // the link worker resolves the panel's address; then its lock is taken
         ReadingPassword,  // the keyring is asked
+        WaitingForPanel,  // chosen: nothing answered at the panel's address yet; tried again until it does
         LoggingIn,
         Listing,
         OpeningFile,
@@ -144,9 +146,18 @@ private:
 
     // The connection stage, step by step as the link worker reports.
     void LogIn(const std::string& password, bool bKeyringLocked);
+    // One try of the login on the link worker (the first, or one while
+    // waiting for the panel).
+    void TryLogIn();
     // The link worker's jobs set m_pConnection and g_Job.pRemoteFile
-    // themselves; these read them once the job has reported.
-    void OnLoggedIn(const std::string& failure, long nReply);
+    // themselves; these read them once the job has reported. `nConnectError`:
+    // no connection was made (CInternetException::m_nConnectError); `advice`:
+    // what this computer's network says then.
+    void OnLoggedIn(const std::string& failure, long nReply, int nConnectError, const std::string& advice);
+    // While waiting for the panel: what is waited for, and for how long.
+    void ShowWaiting();
+    void EndWaiting();
+    std::chrono::seconds WaitedSoFar() const;
     // `found`: the plain files that match "*.XML".
     void OnListed(const std::vector<FtpListingEntry>& found, const std::string& failure);
     void OnRemoteFileOpened(const std::string& failure);
@@ -215,6 +226,15 @@ private:
     CPanelLock m_PanelLock;          // held from before the login until the attempt ends
     std::string m_strPanelIp;        // the address the link connects to, as resolved for the lock
     std::string m_strAddressFailure; // why it could not be resolved, said at the login
+    // Waiting for a panel that is still starting (chosen): the next try, and
+    // the words beside the bar each second.
+    QTimer m_WaitRetryTimer;
+    QTimer m_WaitTickTimer;
+    int m_nWaitSeconds = 0;          // of this attempt; 0: a panel that does not answer ends it
+    bool m_bWaiting = false;         // a try found nothing answering; later ones are tries of the wait
+    bool m_bTryRunning = false;      // a try of the login is on the link worker
+    int m_nTries = 0;
+    std::chrono::steady_clock::time_point m_WaitStart;
     Stage m_eStage = Stage::Idle;
     unsigned m_nAttempt = 0;         // a report of an earlier attempt finds another number here
     bool m_bStopRequested = false;   // this attempt is being stopped

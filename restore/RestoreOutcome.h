@@ -14,6 +14,7 @@ enum class RestoreStage {
     LockFailed,   // the panel's lock could not be made on this computer (its folder refused it)
     Check,        // the backup file's check
     Settings,     // the panel settings cannot be read, or name no valid address
+    Wait,         // chosen: the wait for a panel where nothing answered yet (still starting)
     Login,        // the password, the connection and the login
     Listing,      // the panel's listing of its *.XML files
     OpeningFile,  // the store's start on the panel

@@ -489,6 +489,9 @@ TEST_F(CliTest, AWrongCommandLineIsRefusedInOneLine)
         {{"verify", "--panel", at, "--password=173073", file}, "--password-stdin"},
         {{"check"}, "a file to check is needed"},
         {{"check", "--bogus", file}, "unknown option '--bogus'"},
+        {{"restore", "--yes", "--panel", at, "--wait=soon", file}, "--wait=soon: give the seconds to wait, from 0 to 1800"},
+        {{"restore", "--yes", "--panel", at, "--wait=1801", file}, "--wait=1801: give the seconds to wait"},
+        {{"backup", "--panel", at, "--wait=-1"}, "--wait=-1: give the seconds to wait"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
@@ -1901,6 +1904,93 @@ TEST_F(CliTest, CheckTellsBackupsFromOtherFilesWithoutAPanel)
     EXPECT_EQ(missing["outcome"].toString(), "unreadable");
     EXPECT_TRUE(missing["file_size"].isNull());
     EXPECT_EQ(missing["reason"].toString(), "Couldn't open source file: " + gone + " was not found.");
+}
+
+// A panel still starting after its reset (its port refuses connections
+// until it listens, four seconds on): without --wait the restore ends at
+// once with today's lines; with it, restore and backup go on as soon as the
+// panel answers, the terminal saying what it waits for, the transcript
+// keeping the tries; --wait=0 waits for nothing.
+TEST_F(CliTest, APanelThatStartsLateIsWaitedForWithWait)
+{
+    const std::string path = Backup(300);
+    const QString file = QString::fromStdString(path);
+    const QStringList refused {file + " Opened", "Logging in to Panel", "Panel does not recognize application"};
+    for (const QStringList& notWaiting : {QStringList {}, QStringList {"--wait=0"}}) {
+        SCOPED_TRACE(notWaiting.join(' ').toStdString());
+        PanelSimulator panel({"--listen-after", "4"});
+        const auto started = steady_clock::now();
+        const ToolRun run = RunTool(Restore(panel, path, notWaiting + QStringList {"--json"}));
+        EXPECT_LT(steady_clock::now() - started, 3s) << "nothing answering was waited for";
+        EXPECT_EQ(run.nExitCode, 4) << run.strErr;
+        const QJsonObject report = JsonOf(run.strOut);
+        EXPECT_EQ(report["stage"].toString(), "login");
+        const QStringList err = Lines(run.strErr);  // the log's lines and the status lines
+        for (const QString& line : refused)
+            EXPECT_TRUE(err.contains(line)) << line.toStdString() << " is not among:\n" << run.strErr;
+        EXPECT_EQ(run.strErr.find("Waiting"), std::string::npos) << run.strErr;
+    }
+    {
+        SCOPED_TRACE("restore --wait=60");
+        PanelSimulator panel({"--listen-after", "4"});
+        const QString transcript = QString::fromStdString(files.Path() + "/transcript.txt");
+        const ToolRun run = RunTool(Restore(panel, path, {"--wait=60", "--transcript", transcript}));
+        EXPECT_EQ(run.nExitCode, 0) << run.strErr;
+        QStringList log = Lines(run.strOut);
+        ASSERT_EQ(log.size(), 8) << run.strOut;
+        EXPECT_EQ(log[2], "Waiting up to 1:00 for the panel at " + panel.Address()
+                              + " to answer: it may still be starting after its reset.");
+        EXPECT_TRUE(log[3].startsWith("The panel answered after 0:0")) << log[3].toStdString();
+        log.removeAt(3);
+        log.removeAt(2);
+        EXPECT_EQ(log, ConfirmedLog(path, 300));
+        EXPECT_NE(run.strErr.find("Waiting for the panel at " + panel.Address().toStdString()
+                                  + " to answer: it may still be starting after its reset. 0:0"),
+                  std::string::npos)
+            << run.strErr;
+        EXPECT_EQ(panel.StoredFile("KR-730Backup.xml"), BackupContent(300));
+        const std::string record = ReadWhole(transcript);
+        EXPECT_NE(record.find("Nothing answered (try 1, 0:00 of 1:00): trying again in 3 s."), std::string::npos)
+            << record;
+        EXPECT_NE(record.find("-> STOR KR-730Backup.xml"), std::string::npos) << record;
+    }
+    {
+        SCOPED_TRACE("backup --wait");
+        PanelSimulator panel({"--listen-after", "4"});
+        const QString saved = QString::fromStdString(files.Path() + "/taken.XML");
+        const ToolRun run = RunTool({"backup", "--panel", panel.Address(), "--wait", "--output", saved});
+        EXPECT_EQ(run.nExitCode, 0) << run.strErr;
+        EXPECT_NE(run.strOut.find("Waiting up to 3:00 for the panel at " + panel.Address().toStdString()),
+                  std::string::npos)
+            << run.strOut;
+        EXPECT_EQ(ReadWhole(saved), panel.StoredFile("KR-730Backup.xml"));
+    }
+}
+
+// While it waits the panel is its own: a second restore to it is refused as
+// ever. A stop signal during the wait ends the run at once, by that signal,
+// and nothing reaches the panel once it listens.
+TEST_F(CliTest, TheWaitHoldsThePanelAndAStopSignalDuringItSendsNothing)
+{
+    PanelSimulator panel({"--listen-after", "6"});
+    Tool tool(Restore(panel, Backup(300), {"--wait=60"}));
+    ASSERT_TRUE(tool.PumpUntil([&] { return tool.Err().find("Waiting for the panel") != std::string::npos; }, 5s))
+        << tool.Err();
+    const ToolRun second = RunTool(Restore(panel, Backup(300, 1, "second.XML"), {"--wait=60"}), {}, 5s);
+    EXPECT_EQ(second.nExitCode, 7) << second.strErr;
+    EXPECT_NE(second.strOut.find("Another Torlund is sending a backup to the panel at " + panel.Address().toStdString()),
+              std::string::npos)
+        << second.strOut;
+    const auto stopped = steady_clock::now();
+    tool.Signal(SIGTERM);
+    ASSERT_TRUE(tool.Wait(5s));
+    EXPECT_LT(steady_clock::now() - stopped, 1500ms) << "the stop waited for the panel";
+    EXPECT_EQ(tool.TermSignal(), SIGTERM);
+    EXPECT_EQ(Lines(tool.Out()).last(), "Upload failed: The upload was stopped: the program was asked to end "
+                                        "(Terminated). Nothing was stored on the panel, which is as it was.");
+    ASSERT_TRUE(tool.PumpUntil([&] { return !panel.Events("listening").empty(); }, 10s));
+    tool.Pump(3s);
+    EXPECT_TRUE(panel.Events("connect").empty()) << panel.Commands().join(" | ").toStdString();
 }
 
 // With a real keyring (tests/with-keyring): the password the window stored

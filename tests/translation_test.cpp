@@ -124,7 +124,8 @@ TEST_F(GermanWindowTest, WindowTextsAreGermanAndTheFixedOnesStayAsTheyAre)
         EXPECT_EQ(Text(dlg->GetDlgItem(id)), text) << id;
     EXPECT_EQ(MenuEntries(*dlg),
               (QStringList {"&About Torlund...", "&Hilfe...", "&Sicherung der Zentrale holen...",
-                            "Mit der Zentrale &vergleichen...", "&Einstellungen der Zentrale...", "&Details..."}));
+                            "Mit der Zentrale &vergleichen...", "&Einstellungen der Zentrale...",
+                            "Auf eine startende Zentrale &warten", "&Details..."}));
 
     // What the window side says of its own.
     auto* menu = dlg->GetDlgItem(IDC_MENU);

@@ -958,7 +958,7 @@ TEST(PanelSettingsDialogTest, AValuePastItsBoundIsRefusedBeforeAnythingConnects)
         {"an address of 300 characters", "[Panel]\nAddress=" + QByteArray(300, 'a') + "\n", {},
          "The panel address is 300 characters long; a panel takes at most 261.", true},
         {"a long user name given for the run", "[Panel]\nAddress=" + at + "\n",
-         PanelLoginOverride {std::nullopt, QString(300, 'u'), std::nullopt, std::nullopt},
+         PanelLoginOverride {std::nullopt, QString(300, 'u'), std::nullopt, std::nullopt, std::nullopt},
          "The user name is 300 characters long", false},
     };
     for (const Row& row : rows) {

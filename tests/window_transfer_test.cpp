@@ -1,6 +1,7 @@
 // A transfer as the window shows it: the real dialog, its bar and buttons,
 // and a user who closes it half-way, against the panel simulator.
 
+#include "PanelSettings.h"
 #include "RestoreDlg.h"
 #include "StopSignals.h"
 #include "TransferRecord.h"
@@ -711,6 +712,7 @@ TEST(LivenessTest, TheWindowAnswersWhileThePanelIsSlowSilentOrUnreachable)
         QStringList simulator;
         bool bDeaf;
         bool bBackup = false;
+        bool bWait = false;  // the window's choice to wait for a panel that is still starting
     };
     const std::vector<Row> rows = {
         {"2 s per reply", {"--reply-delay", "2"}, false},
@@ -718,12 +720,16 @@ TEST(LivenessTest, TheWindowAnswersWhileThePanelIsSlowSilentOrUnreachable)
         {"unreachable", {}, true},
         {"a listing that stays open", {"--hold-listing-open"}, false},
         {"a backup, 2 s per reply", {"--reply-delay", "2"}, false, true},
+        {"waiting for a panel that starts late", {"--listen-after", "4"}, false, false, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         PanelSimulator panel(row.simulator);
         DeafLoopbackPort deaf;
         UsePanel(row.bDeaf ? deaf.Address() : panel.Address());
+        QString error;
+        ASSERT_TRUE(SavePanelAddressAndUser(PanelAddressSetting(), PanelUserSetting(), error, nullptr, std::nullopt,
+                                            row.bWait));
         CRestoreDlg dlg;
         dlg.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
@@ -753,6 +759,10 @@ TEST(LivenessTest, TheWindowAnswersWhileThePanelIsSlowSilentOrUnreachable)
         ASSERT_TRUE(WaitUntil([&] { return !dlg.IsAttemptRunning(); }, 90s));
         if (row.bBackup) {
             EXPECT_TRUE(LogLines(dlg).last().startsWith("Backup saved: ")) << LogLines(dlg).join("\n").toStdString();
+        }
+        if (row.bWait) {
+            EXPECT_EQ(LogLines(dlg).last(), "Successful Completion") << LogLines(dlg).join("\n").toStdString();
+            SavePanelAddressAndUser(PanelAddressSetting(), PanelUserSetting(), error, nullptr, std::nullopt, false);
         }
         // A beat is due every 20 ms: a gap of more than 120 ms is a loop held past 100 ms.
         EXPECT_LE(longest, 120ms) << "the event loop was held for "
@@ -835,4 +845,55 @@ TEST_F(WindowTransferTest, ALineBreakInANameForgesNoLineInTheLog)
         }
         QObject::disconnect(logBox, nullptr, &dlg, nullptr);
     }
+}
+
+// Waiting for a panel that is still starting (its port refuses until it
+// listens, four seconds on): a choice in the window's menu, off by default,
+// so that Upload ends at once with today's lines; once chosen (and kept in
+// the settings file) the window says beside the bar what it waits for and
+// for how long, and the restore goes on as soon as the panel answers.
+TEST_F(WindowTransferTest, APanelThatStartsLateIsRestoredWhenTheWaitIsChosen)
+{
+    const QString settingsFile = QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath("Halvik/Torlund.conf");
+    const std::string path = Backup(300);
+    const QString file = QString::fromStdString(path);
+    auto* choice = dlg.findChild<QAction*>("IDM_WAIT_FOR_PANEL");
+    ASSERT_NE(choice, nullptr);
+    EXPECT_EQ(choice->text(), "&Wait for a Panel That Is Starting");
+    ASSERT_TRUE(choice->isCheckable());
+    {
+        PanelSimulator late({"--listen-after", "4"});
+        UsePanel(late.Address());
+        EXPECT_FALSE(choice->isChecked()) << "the wait is chosen without a word from the user";
+        EXPECT_FALSE(WaitForPanelSetting());
+        TypePath(dlg, path);
+        ASSERT_TRUE(UploadAndWait(dlg, 5s)) << "a panel that does not answer was waited for";
+        EXPECT_EQ(LogLines(dlg), (QStringList {file + " Opened", "Logging in to Panel",
+                                               "Panel does not recognize application"}));
+    }
+    choice->trigger();
+    EXPECT_TRUE(choice->isChecked());
+    QFile kept(settingsFile);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(kept.readAll().contains("WaitForPanel=true"));
+    ASSERT_TRUE(WaitForPanelSetting());
+
+    PanelSimulator late({"--listen-after", "4"});
+    UsePanel(late.Address());
+    TypePath(dlg, path);
+    PressUpload(dlg);
+    auto* info = static_cast<QLabel*>(dlg.GetDlgItem(IDC_TRANSFER_INFO));
+    const QRegularExpression waiting("^Waiting for the panel at " + QRegularExpression::escape(late.Address())
+                                     + " to answer: it may still be starting after its reset\\. 0:0\\d of 3:00$");
+    EXPECT_TRUE(WaitUntil([&] { return waiting.match(info->toolTip()).hasMatch(); }, 3s)) << info->toolTip().toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return !dlg.IsAttemptRunning(); }, 30s));
+    const QStringList log = LogLines(dlg);
+    EXPECT_EQ(log.mid(0, 3), (QStringList {file + " Opened", "Logging in to Panel",
+                                           "Waiting up to 3:00 for the panel at " + late.Address()
+                                               + " to answer: it may still be starting after its reset."}));
+    EXPECT_EQ(log.last(), "Successful Completion") << log.join(" | ").toStdString();
+    EXPECT_EQ(late.StoredFile("KR-730Backup.xml"), BackupContent(300));
+
+    choice->trigger();  // as it was, for the tests after this one
+    EXPECT_FALSE(WaitForPanelSetting());
 }

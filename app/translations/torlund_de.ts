@@ -180,6 +180,18 @@
         <translation>&amp;Einstellungen der Zentrale...</translation>
     </message>
     <message>
+        <source>&amp;Wait for a Panel That Is Starting</source>
+        <translation>Auf eine startende Zentrale &amp;warten</translation>
+    </message>
+    <message>
+        <source>Where nothing answers at the panel&apos;s address yet (it restarts after its reset), Upload, Back Up Panel and Compare with Panel try again every few seconds for up to %1 minutes; a refused login is not waited on.</source>
+        <translation>Solange unter der Adresse der Zentrale nichts antwortet (nach dem Zurücksetzen startet sie neu), versuchen Upload, „Sicherung der Zentrale holen“ und „Mit der Zentrale vergleichen“ es bis zu %1 Minuten lang alle paar Sekunden erneut; auf eine abgelehnte Anmeldung wird nicht gewartet.</translation>
+    </message>
+    <message>
+        <source>Nothing was saved.</source>
+        <translation>Es wurde nichts gespeichert.</translation>
+    </message>
+    <message>
         <source>&amp;Details...</source>
         <translation>&amp;Details...</translation>
     </message>
