@@ -1,6 +1,7 @@
 #include "StopSignals.h"
 
 #include <QSocketNotifier>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -15,8 +16,12 @@ int s_pipe[2] = {-1, -1};
 
 void OnSignal(int signal)
 {
+    // The signal may land between a call that failed and the read of its
+    // errno (on any thread): a full pipe's EAGAIN must not take its place.
+    const int savedErrno = errno;
     const unsigned char number = static_cast<unsigned char>(signal);
     [[maybe_unused]] const ssize_t n = ::write(s_pipe[1], &number, 1);
+    errno = savedErrno;
 }
 
 }  // namespace
