@@ -123,6 +123,9 @@ public:
     // Breaks the store (or the read) off. From any thread, at any time, also
     // while Write, Read or Close waits on another thread: that call raises at
     // once. The session of the connection ends with it; later calls raise.
+    // Never waits: it only asks. The connection is dropped (a store with the
+    // reset) by the thread that makes the next call on the file, closes it
+    // or the connection, or destroys it.
     void Abort();
 
 private:

@@ -251,8 +251,10 @@ void CInternetFile::AskStoredSize()
 
 void CInternetFile::Abort()
 {
-    m_pControl->RequestBreakOff();  // a Write or Close driving on another thread ends now
-    std::unique_lock<std::mutex> lock(m_pControl->driving, std::try_to_lock);
-    if (lock.owns_lock())
-        BreakOff();  // nobody drives: end the store here
+    // A flag and a wake-up, nothing more: the break-off itself (curl drops
+    // the connection, and a store that lost it waits a moment for the
+    // panel's reason) runs on the thread that drives the transfer, at its
+    // next call, its Close or the connection's, or the file's end. The
+    // caller may be the event loop's thread, which never waits on the panel.
+    m_pControl->RequestBreakOff();
 }

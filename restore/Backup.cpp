@@ -183,7 +183,7 @@ void CRestoreEngine::ReceiveBackup()
     const std::string name = m_strBackupName;
     const int64_t listedSize = m_nBackupListedSize;
     const bool bCompare = m_bCompare;
-    OnLinkWorker([this, name, listedSize, bCompare] {
+    OnLinkWorker("Fetching the backup from the panel", [this, name, listedSize, bCompare] {
         std::string data;
         std::string failure;
         int64_t sizeTold = -1;
@@ -216,7 +216,7 @@ void CRestoreEngine::ReceiveBackup()
         if (bCompare && failure.empty())
             CompareFetchedBackup(data);  // here, since it reads the backup file again
         OnEventLoop([this, data = std::move(data), failure, sizeTold] { OnBackupReceived(data, failure, sizeTold); });
-    });
+    }, [this](const std::string& reason) { OnBackupReceived(std::string(), reason, -1); });
 }
 
 void CRestoreEngine::OnBackupReceived(const std::string& data, const std::string& failure, int64_t nSizeTold)

@@ -87,6 +87,7 @@ bool CRestoreEngine::OpenBackupFile()
     g_nBufferBytes = 0;
     g_nBytesSent = 0;
     g_nFileSize = 0;  // not the last attempt's file's
+    g_SourceDigest.clear();
 
     bool bRead = false;
     const std::string refusal = CheckBackupStart(g_SourceFile, m_strFilePath, g_Buffer, g_nBufferBytes, g_nFileSize,

@@ -42,7 +42,12 @@ void CLinkWorker::Run()
         m_jobs.pop_front();
         m_bBusy = true;
         lock.unlock();
-        job();
+        try {
+            job();
+        } catch (...) {
+            // The last guard: the engine's jobs report what they raise
+            // themselves. Whatever still comes here ends no program.
+        }
         job = nullptr;  // what it holds goes on this thread, before anyone waits for the end
         lock.lock();
         m_bBusy = false;

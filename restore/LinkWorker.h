@@ -19,7 +19,8 @@ public:
     CLinkWorker& operator=(const CLinkWorker&) = delete;
 
     // Queues `job`; false when no thread could be started for it (nothing
-    // is queued then).
+    // is queued then). What a job raises ends that job only: a job whose
+    // end must be heard catches it itself.
     bool Post(std::function<void()> job);
     // Waits until every job posted so far has run.
     void Drain();

@@ -123,7 +123,12 @@ void CRestoreEngine::TryLogIn()
         m_Session.ContinueTranscript();  // the record keeps every try
     else
         m_View.ShowTransferInfo("Connecting to " + panel + "...");
-    OnLinkWorker([this, panel] {
+    const bool bDigest = !m_bBackup && m_nTries == 1;
+    OnLinkWorker("Logging in to the panel", [this, panel, bDigest] {
+        // What the check found, read whole here, off the event loop's thread,
+        // while the engine leaves the source file alone until this job is done.
+        if (bDigest)
+            TakeSourceDigest();
         const PanelLogin& login = m_Login;  // not touched on the event loop's thread until this job is done
         const auto loggingIn = [this, panel] {
             OnEventLoop([this, panel] {
@@ -164,7 +169,7 @@ void CRestoreEngine::TryLogIn()
         OnEventLoop([this, failure, nReply, nConnectError, advice] {
             OnLoggedIn(failure, nReply, nConnectError, advice);
         });
-    });
+    }, [this](const std::string& reason) { OnLoggedIn(reason, 0, 0, std::string()); });
 }
 
 std::chrono::seconds CRestoreEngine::WaitedSoFar() const
@@ -193,7 +198,7 @@ void CRestoreEngine::OnLoggedIn(const std::string& failure, long nReply, int nCo
         FailBeforeStore(m_strStopReason);
         return;
     }
-    if (m_pConnection == nullptr) {
+    if (m_pConnection == nullptr || !failure.empty()) {
         // Nothing answered at the panel's address: a panel still starting
         // after its reset is tried again, when chosen, until the bound.
         // Any answer (a refused login among them) ends the attempt as ever.
@@ -256,7 +261,7 @@ void CRestoreEngine::OnLoggedIn(const std::string& failure, long nReply, int nCo
 
     m_eStage = Stage::Listing;
     m_View.ShowTransferInfo("Listing the panel's files...");
-    OnLinkWorker([this] {
+    OnLinkWorker("Listing the panel's files", [this] {
         CFtpFileFind finder(m_pConnection);
         std::vector<FtpListingEntry> found;
         if (finder.FindFile("*.XML", INTERNET_FLAG_RELOAD))
@@ -265,7 +270,7 @@ void CRestoreEngine::OnLoggedIn(const std::string& failure, long nReply, int nCo
         const std::string listingFailure = finder.FailureReason();
         finder.Close();
         OnEventLoop([this, found, listingFailure] { OnListed(found, listingFailure); });
-    });
+    }, [this](const std::string& reason) { OnListed({}, reason); });
 }
 
 void CRestoreEngine::OnListed(const std::vector<FtpListingEntry>& found, const std::string& failure)
@@ -321,7 +326,7 @@ void CRestoreEngine::OnListed(const std::vector<FtpListingEntry>& found, const s
     m_eStage = Stage::OpeningFile;
     const std::string name = RemoteBackupName(m_nBackupKind);
     m_View.ShowTransferInfo("Opening " + name + " on the panel...");
-    OnLinkWorker([this, name] {
+    OnLinkWorker("Opening the file on the panel", [this, name] {
         std::string openFailure;
         try {
             g_Job.pRemoteFile = m_pConnection->OpenFile(name.c_str(), GENERIC_WRITE, FTP_TRANSFER_TYPE_BINARY, 1);
@@ -329,7 +334,7 @@ void CRestoreEngine::OnListed(const std::vector<FtpListingEntry>& found, const s
             openFailure = e.what();
         }
         OnEventLoop([this, openFailure] { OnRemoteFileOpened(openFailure); });
-    });
+    }, [this](const std::string& reason) { OnRemoteFileOpened(reason); });
 }
 
 void CRestoreEngine::OnRemoteFileOpened(const std::string& failure)
@@ -340,7 +345,7 @@ void CRestoreEngine::OnRemoteFileOpened(const std::string& failure)
         FailBeforeStore(m_strStopReason);
         return;
     }
-    if (g_Job.pRemoteFile == nullptr) {
+    if (g_Job.pRemoteFile == nullptr || !failure.empty()) {
         m_strLog += "Backup File does not match system\r\n";
         m_View.UpdateData(false);
         FailAfterLogin(failure);

@@ -3,6 +3,7 @@
 
 #include "RestoreEngine.h"
 #include "TransferRecord.h"
+#include "UnexpectedFailure.h"
 
 #include <algorithm>
 
@@ -115,10 +116,19 @@ void CRestoreEngine::StartFinisher()
 {
     m_eStage = Stage::Finishing;
     m_bReadingBack = false;
-    const bool bPosted = m_LinkWorker.Post([this] {
-        FinishTransfer();
-        OnEventLoop([this] { OnTransferFinished(); });
-    });
+    const bool bPosted = PostToLinkWorker(
+        "Ending the store on the panel",
+        [this] {
+            FinishTransfer();
+            OnEventLoop([this] { OnTransferFinished(); });
+        },
+        [this](const std::string& reason) {
+            // Whatever the panel said, it was not all heard and checked.
+            if (m_strFinishFault.empty())
+                m_strFinishFault = reason;
+            m_bStoreConfirmed = false;
+            OnTransferFinished();
+        });
     if (!bPosted) {
         // No thread to wait on: break the store off here, which waits for
         // nothing, once the sender has let go of the record.
@@ -132,6 +142,16 @@ void CRestoreEngine::StartFinisher()
 
 void CRestoreEngine::FinishTransfer()
 {
+    // A store broken off (a stop, a failed write) ends here and now, with
+    // the reset, on this thread: the sender may still be in its pause, and
+    // sends nothing more.
+    if (g_bTransferFailed) {
+        try {
+            m_pConnection->Close();
+        } catch (...) {
+            // It is closed again below; the wait for the sender comes first.
+        }
+    }
     // The sender may still be in its last read of the source file.
     g_evSenderEnded.Lock();
     m_bStoreConfirmed = false;
@@ -167,7 +187,15 @@ void CRestoreEngine::FinishTransfer()
                     m_View.ShowTransferInfo("Reading the backup back from the panel to compare it...");
                 }
             });
-            ReadBackStoredFile();
+            try {
+                ReadBackStoredFile();
+            } catch (...) {
+                // The panel's confirmation stands; only the compare is lost.
+                m_eReadBack = RestoreOutcome::NotPossible;
+                m_nFirstDifference = -1;
+                m_nReadBackLength = -1;
+                m_strReadBackProblem = UnexpectedFailure("Reading the backup back from the panel");
+            }
         }
     }
     m_pConnection->Close();

@@ -6,6 +6,7 @@
 #include "BackupCheck.h"
 #include "ShownText.h"
 #include "TransferRecord.h"
+#include "UnexpectedFailure.h"
 
 
 CRestoreEngine::CRestoreEngine(CRestoreView& view) : m_View(view)
@@ -32,9 +33,25 @@ CRestoreEngine::~CRestoreEngine()
     OnDestroy();
 }
 
-void CRestoreEngine::OnLinkWorker(std::function<void()> job)
+bool CRestoreEngine::PostToLinkWorker(const char* doing, std::function<void()> job,
+                                      std::function<void(const std::string&)> failed)
 {
-    if (!m_LinkWorker.Post(std::move(job)))
+    return m_LinkWorker.Post([this, doing, job = std::move(job), failed = std::move(failed)] {
+        try {
+            job();
+        } catch (...) {
+            // What was unwound has freed what it held (a backup's buffer, the
+            // remote file): the failure's own few words fit again.
+            const std::string reason = UnexpectedFailure(doing);
+            OnEventLoop([failed, reason] { failed(reason); });
+        }
+    });
+}
+
+void CRestoreEngine::OnLinkWorker(const char* doing, std::function<void()> job,
+                                  std::function<void(const std::string&)> failed)
+{
+    if (!PostToLinkWorker(doing, std::move(job), std::move(failed)))
         FailBeforeStore("Could not start the thread that talks to the panel.");
 }
 
@@ -103,8 +120,19 @@ void CRestoreEngine::StopAtOnce()
         RecordTransferFault("The upload was stopped by the user.");
         g_bStopRequested = true;
         g_Job.pRemoteFile->Abort();
-        if (stage == Stage::Transferring)
-            m_LinkWorker.Post([] { g_evSenderEnded.Lock(); });  // the sender is done with the record
+        if (stage == Stage::Transferring) {
+            // The store is broken off on the link worker, never here, while
+            // the sender ends its pause; then the sender is done with the record.
+            m_LinkWorker.Post([pConnection = m_pConnection] {
+                try {
+                    if (pConnection != nullptr)
+                        pConnection->Close();
+                } catch (...) {
+                    // Its end below breaks it off all the same; the wait must come.
+                }
+                g_evSenderEnded.Lock();
+            });
+        }
     }
     // Every job is bounded and ends soon once aborted. What they report is
     // for an attempt that is over: it is dropped.
@@ -208,13 +236,20 @@ void CRestoreEngine::ReleaseThenEnd(RestoreOutcome outcome)
     }
     // Closing the session waits on the panel (QUIT, bounded): not here. The
     // attempt ends once it is done, so that a next one finds nothing of it.
-    const bool bPosted = m_LinkWorker.Post([this, pConnection, pFile, outcome] {
-        delete pFile;  // a store not confirmed by now is broken off with the reset
-        if (pConnection != nullptr)
-            pConnection->Close();
-        delete pConnection;
-        OnEventLoop([this, outcome] { EndAttempt(outcome); });
-    });
+    const bool bPosted = PostToLinkWorker(
+        "Closing the session with the panel",
+        [this, pConnection, pFile, outcome] {
+            // Freed however the goodbye goes.
+            std::unique_ptr<CInternetFile> file(pFile);
+            std::unique_ptr<CFtpConnection> connection(pConnection);
+            file.reset();  // a store not confirmed by now is broken off with the reset
+            if (connection != nullptr)
+                connection->Close();
+            connection.reset();
+            OnEventLoop([this, outcome] { EndAttempt(outcome); });
+        },
+        // The attempt's verdict stands: only its goodbye failed.
+        [this, outcome](const std::string&) { EndAttempt(outcome); });
     if (!bPosted) {
         // No thread to close them on: break the session off without a
         // goodbye, which waits for nothing.

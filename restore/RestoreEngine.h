@@ -164,9 +164,16 @@ private:
     // The connection stage failed after the login: the fixed lines, and the
     // connection goes.
     void FailAfterLogin(const std::string& reason);
-    // Runs `job` on the link worker. When no worker thread can be had, the
-    // attempt ends as failed instead.
-    void OnLinkWorker(std::function<void()> job);
+    // Runs `job` on the link worker. Whatever it raises (a lack of memory,
+    // a fault of the program) ends it: `failed` then runs on the event
+    // loop's thread with the reason, as `doing` failed, and ends the attempt
+    // as the job's own report of a failure would. When no worker thread can
+    // be had, the attempt ends as failed instead.
+    void OnLinkWorker(const char* doing, std::function<void()> job,
+                      std::function<void(const std::string& reason)> failed);
+    // The same, without the ending when no thread can be had: false then.
+    bool PostToLinkWorker(const char* doing, std::function<void()> job,
+                          std::function<void(const std::string& reason)> failed);
     // From the link worker: `call` runs on the event loop's thread, unless
     // the attempt was ended at once meanwhile (StopAtOnce).
     void OnEventLoop(std::function<void()> call);

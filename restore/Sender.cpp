@@ -14,6 +14,7 @@
 
 #include "FtpLink.h"
 #include "Thread.h"
+#include "UnexpectedFailure.h"
 
 #include <QCryptographicHash>
 #include <sys/prctl.h>
@@ -49,50 +50,55 @@ std::chrono::milliseconds Pause()
 // after it.
 std::atomic<bool> s_bWriteFailed {false};
 
-// The digest of the file's bytes as the sender found them at its start,
-// which every byte it sends must be one of, and whether the first block was
-// still as checked then. Written by the sender before its loop, read by it
-// and, after g_evSenderEnded, by the engine.
-QByteArray s_sourceDigest;
-bool s_bFirstBlockAsChecked = false;
-
 // The digest of every byte handed to the panel, in order, for the read-back:
 // written by the sender, read after g_evSenderEnded.
 QCryptographicHash s_sentHash(QCryptographicHash::Sha256);
 
-// The digest of the file's first g_nFileSize bytes, read without moving the
-// position the sender reads on from; empty when the file ends early.
-// Raises CFileException.
-QByteArray SourceDigest()
+// Adds the source file's bytes from `at` to g_nFileSize to `hash`, read
+// without moving the position the sender reads on from; false when the file
+// ends early. Raises CFileException.
+bool HashSource(QCryptographicHash& hash, uint64_t at)
 {
-    QCryptographicHash hash(QCryptographicHash::Sha256);
     std::vector<char> piece(64 * 1024);
-    for (uint64_t at = 0; at < g_nFileSize;) {
+    while (at < g_nFileSize) {
         const auto want = static_cast<unsigned>(std::min<uint64_t>(piece.size(), g_nFileSize - at));
         const unsigned got = g_SourceFile.ReadAt(piece.data(), want, at);
         if (got == 0)
-            return {};
+            return false;
         hash.addData(QByteArrayView(piece.data(), got));
         at += got;
     }
-    return hash.result();
+    return true;
 }
 
-// Whether the file still holds the bytes the sender found at its start.
-// When its identity leaves that unsure (only the change time moved, as a
-// chmod moves it, and as an edit that put the modification time back does),
-// the bytes are read again and compared; once they prove the same, the new
-// identity is the one to compare with, so they are not read again for the
-// same change. `now` gets the identity. Raises CFileException.
+// The digest of the file's first g_nFileSize bytes as it holds them now;
+// empty when it ends early. Raises CFileException.
+QByteArray SourceDigest()
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    return HashSource(hash, 0) ? hash.result() : QByteArray();
+}
+
+// Whether the file still holds the bytes that were checked. Where its
+// identity cannot tell (only the change time moved, as a chmod moves it; or
+// the times moved while the file and its size stayed, as a touch moves them,
+// and as an edit in place does), the bytes are read again and compared with
+// the check's digest; once they prove the same, the new identity is the one
+// to compare with, so they are not read again for the same change. `now`
+// gets the identity. Raises CFileException.
 bool StillAsSent(FileIdentity& now)
 {
     now = g_SourceFile.Identity();
     switch (CompareContent(g_SourceIdentity, now)) {
     case ContentVerdict::same: return true;
-    case ContentVerdict::changed: return false;
+    case ContentVerdict::changed:
+        if (now.device != g_SourceIdentity.device || now.inode != g_SourceIdentity.inode
+            || now.size != g_SourceIdentity.size)
+            return false;  // another file, or another length: an edit for sure
+        break;
     case ContentVerdict::unsure: break;
     }
-    if (!s_bFirstBlockAsChecked || s_sourceDigest.isEmpty() || SourceDigest() != s_sourceDigest)
+    if (g_SourceDigest.isEmpty() || SourceDigest() != g_SourceDigest)
         return false;
     g_SourceIdentity = now;
     return true;
@@ -130,24 +136,25 @@ bool ReadNextBlock()
     return SourceUnchanged();
 }
 
-// Takes the digest of what is to be sent, and whether the file still holds
-// the first block as it was checked (it goes out from the check's buffer).
-// The verdict waits for the check at the end of the block, as for any edit.
-void RememberSource()
+}  // namespace
+
+void TakeSourceDigest()
 {
-    s_sourceDigest.clear();
-    s_bFirstBlockAsChecked = false;
+    g_SourceDigest.clear();
     try {
-        s_sourceDigest = SourceDigest();
-        char first[kBlockSize];
-        const unsigned n = g_SourceFile.ReadAt(first, g_nBufferBytes, 0);
-        s_bFirstBlockAsChecked = n == g_nBufferBytes && std::memcmp(first, g_Buffer, n) == 0;
+        // The first block goes out from the check's buffer, the rest from the file.
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        hash.addData(QByteArrayView(g_Buffer, g_nBufferBytes));
+        if (!HashSource(hash, g_nBufferBytes))
+            return;
+        // Only a file untouched since its check gives the checked bytes.
+        if (CompareContent(g_SourceIdentity, g_SourceFile.Identity()) != ContentVerdict::same)
+            return;
+        g_SourceDigest = hash.result();
     } catch (const CFileException&) {
-        // Nothing to compare with: a change of the change time counts as an edit.
+        // Nothing to compare with: a change of the file's times then counts as an edit.
     }
 }
-
-}  // namespace
 
 bool SourceStillAsSent()
 {
@@ -164,12 +171,12 @@ QByteArray SentDigest()
     return s_sentHash.result();
 }
 
-unsigned SenderThreadProc(void* /*pParam*/)
+namespace {
+
+// The sender's loop: pieces until the file's checked size went out, or a
+// fault (recorded) ends it.
+void SendPieces()
 {
-    g_evStart.Lock();
-    RememberSource();
-    s_sentHash.reset();
-    s_nextWriteAt = Clock::time_point::min();
     uint32_t nOffset = 0;
     do {
         if (g_bStopRequested) {
@@ -208,9 +215,29 @@ unsigned SenderThreadProc(void* /*pParam*/)
         RecordTransferFault("The backup file ended after " + std::to_string(g_nBytesSent) + " bytes; it is shorter than when it was checked.");
     if (!g_bTransferFailed)
         SourceUnchanged();  // once more after the last byte
+    // What went out must be the file as it was checked, not a piece of one
+    // version and a piece of another that a change of the times let by.
+    if (!g_bTransferFailed && !g_SourceDigest.isEmpty() && s_sentHash.result() != g_SourceDigest)
+        RecordTransferFault(kSourceChanged);
     // The last piece's pause is the panel's too: the end of data waits for it.
     if (!g_bTransferFailed)
         std::this_thread::sleep_until(s_nextWriteAt);
+}
+
+}  // namespace
+
+unsigned SenderThreadProc(void* /*pParam*/)
+{
+    g_evStart.Lock();
+    s_sentHash.reset();
+    s_nextWriteAt = Clock::time_point::min();
+    try {
+        SendPieces();
+    } catch (...) {
+        // Raised between pieces (no chunk writer runs then): the transfer
+        // fails with the reason, and the program goes on.
+        RecordTransferFault(UnexpectedFailure("Sending the backup"));
+    }
     g_evSenderEnded.SetEvent();
     return 1;
 }
@@ -226,8 +253,8 @@ unsigned ChunkWriterThreadProc(void* pParam)
         pJob->pRemoteFile->Write(pJob->pChunk, pJob->nChunkLen);
         s_nextWriteAt = Clock::now() + Pause();
         std::this_thread::sleep_until(s_nextWriteAt - std::min(kHandBackLead, Pause() / 2));
-    } catch (const CInternetException& e) {
-        RecordTransferFault(e.what());
+    } catch (...) {
+        RecordTransferFault(UnexpectedFailure("Writing to the panel"));
         s_bWriteFailed = true;
     }
     g_evChunkDone.SetEvent();

@@ -9,6 +9,7 @@ CEvent g_evChunkDone;
 CEvent g_evStart;
 CFile g_SourceFile;
 FileIdentity g_SourceIdentity;
+QByteArray g_SourceDigest;
 
 const char* const kSourceChanged = "The backup file was changed while it was sent, so what the panel received "
                                    "may mix its old and its new content.";
@@ -27,20 +28,26 @@ namespace {
 std::atomic<unsigned> s_nChunkPauseMs {kChunkPauseMs};
 std::mutex s_faultMutex;
 std::string s_strTransferFault;  // guarded by s_faultMutex
+bool s_bFaultUnworded = false;   // guarded by s_faultMutex: the first reason could not be kept
 }
 
-void RecordTransferFault(const std::string& reason)
+void RecordTransferFault(const std::string& reason) noexcept
 {
     std::lock_guard<std::mutex> lock(s_faultMutex);
-    if (s_strTransferFault.empty())
-        s_strTransferFault = reason;
+    if (s_strTransferFault.empty() && !s_bFaultUnworded) {
+        try {
+            s_strTransferFault = reason;
+        } catch (...) {
+            s_bFaultUnworded = true;  // no memory for its copy: said when asked
+        }
+    }
     g_bTransferFailed = true;
 }
 
 std::string TransferFault()
 {
     std::lock_guard<std::mutex> lock(s_faultMutex);
-    return s_strTransferFault;
+    return s_bFaultUnworded ? std::string("The transfer failed: this computer ran out of memory.") : s_strTransferFault;
 }
 
 unsigned ChunkPauseMs() { return s_nChunkPauseMs.load(); }
@@ -51,6 +58,7 @@ void ResetTransferState()
     {
         std::lock_guard<std::mutex> lock(s_faultMutex);
         s_strTransferFault.clear();
+        s_bFaultUnworded = false;
     }
     g_bTransferFailed = false;
     g_bStopRequested = false;

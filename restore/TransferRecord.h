@@ -36,16 +36,22 @@ extern CEvent g_evChunkDone;
 extern CEvent g_evStart;
 extern CFile g_SourceFile;
 // The source file as it was checked, or as it was last proved to hold the
-// same bytes (after a change of its metadata only).
+// same bytes (after a change of its metadata or its times only).
 extern FileIdentity g_SourceIdentity;
+// The SHA-256 digest of what the check found to send: the first block as
+// read into g_Buffer, the rest of the g_nFileSize bytes as the file held
+// them then. What every byte sent must be; empty until taken, and when the
+// file changed before it could be.
+extern QByteArray g_SourceDigest;
 
 // Why a transfer fails when the file's bytes changed while it was sent.
 extern const char* const kSourceChanged;
 
 // How a transfer ended short. Whoever finds a fault (a chunk writer, the
 // sender, the engine breaking off) records it here; the first reason wins,
-// and the transfer is marked failed with it. Any thread may call these.
-void RecordTransferFault(const std::string& reason);
+// and the transfer is marked failed with it. Any thread may call these;
+// recording never raises, even where the reason's words cannot be kept.
+void RecordTransferFault(const std::string& reason) noexcept;
 std::string TransferFault();
 extern std::atomic<bool> g_bTransferFailed;  // raised by RecordTransferFault only
 extern std::atomic<bool> g_bStopRequested;   // the user asked to break off
@@ -58,9 +64,14 @@ void ResetTransferState();
 unsigned ChunkPauseMs();
 void SetChunkPauseMsForTesting(unsigned milliseconds);
 
+// After the check, before the transfer: takes g_SourceDigest, reading the
+// whole file (so not on the event loop's thread). It stays empty where the
+// file cannot be read to its size or has changed since the check.
+void TakeSourceDigest();
 // Whether the source file still holds the bytes that were sent, for the
-// check after the panel's final reply: a change of its metadata only (a
-// chmod, an extended attribute) is settled by reading the bytes again.
+// check after the panel's final reply: a change of its metadata or its
+// times only (a chmod, an extended attribute, a touch) is settled by
+// reading the bytes again.
 // Only after g_evSenderEnded.
 bool SourceStillAsSent();
 // The SHA-256 digest of the bytes the sender handed to the panel, in order.
