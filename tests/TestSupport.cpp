@@ -641,3 +641,26 @@ RemovedAtEnd::~RemovedAtEnd()
         if (::unlink(path->c_str()) != 0)
             ::rmdir(path->c_str());
 }
+
+void RunInChild(const char* what, const std::function<void()>& body)
+{
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        body();
+        std::fflush(nullptr);
+        _exit(testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    bool ended = false;
+    WaitUntil([&] { return ended = ended || waitpid(child, &status, WNOHANG) == child; }, std::chrono::seconds(120));
+    if (!ended) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        FAIL() << what << " did not end within 120 s";
+    }
+    if (WIFSIGNALED(status))
+        FAIL() << what << " crashed the process: " << strsignal(WTERMSIG(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << what << " failed (see above)";
+}

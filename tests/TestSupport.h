@@ -164,6 +164,13 @@ private:
 // allowed anyway, such as opening a file without permission.
 int RunUnprivileged(const std::function<int()>& check);
 
+// Runs `body` in a child process, so that a fault which crashes the process
+// (or holds it) fails the calling test, saying `what` broke, instead of
+// ending the test program; so does what the body changes for the whole
+// process (a limit, a signal's handling). The child's own failures are
+// reported from the child.
+void RunInChild(const char* what, const std::function<void()>& body);
+
 // Everything this process writes to stdout and stderr while it lives.
 class OutputCapture {
 public:

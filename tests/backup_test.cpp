@@ -14,6 +14,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace std::chrono;
@@ -452,4 +453,46 @@ TEST_F(BackupTest, OneRestoreOrBackupAtATimeInTheProgram)
     ASSERT_TRUE(UploadAndWait(other, restore, 30s));
     EXPECT_EQ(LogLines(other).last(), "Successful Completion");
     SetChunkPauseMsForTesting(kChunkPauseMs);
+}
+
+// A panel's file as long as a read from the panel may be, on a computer with
+// too little memory for it (an address space limit, as `ulimit -v` sets):
+// the backup fails with its reason, and the program lives on to take it
+// once there is room.
+TEST_F(BackupTest, RunningOutOfMemoryFailsTheBackupWithItsReasonAndTheProgramGoesOn)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's allocator ends the program where memory runs out instead of raising "
+                    "std::bad_alloc; the plain build runs this";
+#endif
+    constexpr size_t kLarge = (16u << 20) - 4096;  // under the bound on a read from the panel
+    PanelSimulator panel;
+    PutOnPanel(panel, "KR-730Backup.xml", BackupContent(kLarge));
+    RunInChild("a backup that ran out of memory", [&] {
+        FakeWindow window;
+        UsePanel(panel.Address());
+        // Room for what the program holds now, a thread's stack and a buffer
+        // of 8 MiB, not for the 16 MiB that the backup's buffer grows to.
+        long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        ASSERT_GT(pages, 0);
+        const rlim_t room = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (22u << 20);
+        rlimit before {};
+        ASSERT_EQ(getrlimit(RLIMIT_AS, &before), 0);
+        const rlimit tight {room, before.rlim_max};
+        ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
+        const bool bEnded = BackUpAndWait(window, destination, 60s);
+        ASSERT_EQ(setrlimit(RLIMIT_AS, &before), 0);
+        ASSERT_TRUE(bEnded);
+        EXPECT_EQ(LogLines(window).last(), "Backup failed: Fetching the backup from the panel failed: this computer "
+                                           "ran out of memory. Nothing was saved.")
+            << LogLines(window).join("\n").toStdString();
+        EXPECT_FALSE(window.lastOutcome.bConfirmed);
+        EXPECT_FALSE(Exists(destination));
+
+        ASSERT_TRUE(BackUpAndWait(window, destination, 60s));
+        EXPECT_EQ(LogLines(window).last(),
+                  QString::fromStdString("Backup saved: " + destination + " (" + std::to_string(kLarge) + " bytes)"));
+        EXPECT_EQ(Contents(destination).size(), kLarge);
+    });
 }

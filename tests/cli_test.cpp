@@ -83,6 +83,12 @@ public:
     void Signal(int signal) const { ::kill(m_pid, signal); }
     // Types on the terminal (or writes to the pipe).
     void Type(const std::string& text) const;
+    // The reader of standard output goes away, as `| head -1` does after its line.
+    void CloseOutput()
+    {
+        ::close(m_outFd);
+        m_outFd = -1;
+    }
 
     bool Ended() const { return m_bEnded; }
     // The exit status, -1 unless the tool exited; the signal that ended it, or 0.
@@ -164,6 +170,8 @@ Tool::Tool(const QStringList& arguments, const ToolSetup& setup)
         sigset_t none;
         sigemptyset(&none);
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        // As a shell starts it: an ignored SIGPIPE would stay ignored across exec.
+        ::signal(SIGPIPE, SIG_DFL);
         if (setup.input == Input::Terminal) {
             ::setsid();  // the terminal becomes the tool's controlling terminal, as in a login
             const int tty = ::open(terminal.c_str(), O_RDWR);
@@ -1991,6 +1999,26 @@ TEST_F(CliTest, TheWaitHoldsThePanelAndAStopSignalDuringItSendsNothing)
     ASSERT_TRUE(tool.PumpUntil([&] { return !panel.Events("listening").empty(); }, 10s));
     tool.Pump(3s);
     EXPECT_TRUE(panel.Events("connect").empty()) << panel.Commands().join(" | ").toStdString();
+}
+
+// `torlund-cli restore --password-stdin ... | head -1`: the reader takes the
+// first line and goes, and the restore goes on to its end; a write to the
+// pipe that nobody reads fails, and never ends the program (SIGPIPE).
+// (Without --password-stdin the keyring's D-Bus client ignores SIGPIPE for
+// the whole process, which would hide its lack.)
+TEST_F(CliTest, AReaderOfTheOutputThatGoesAwayEndsNoRestore)
+{
+    PanelSimulator panel({"--reply-delay", "0.3"});  // the reader is gone long before the store
+    const std::string path = Backup(1000);
+    Tool tool(Restore(panel, path, {"--password-stdin"}), {Input::Pipe, "173073\n"});
+    ASSERT_TRUE(tool.PumpUntil([&] { return tool.Out().find('\n') != std::string::npos; }, 10s)) << tool.Err();
+    EXPECT_TRUE(panel.Commands().filter("STOR").isEmpty()) << "the reader went away too late to tell";
+    tool.CloseOutput();
+    ASSERT_TRUE(tool.Wait(60s)) << tool.Err();
+    EXPECT_EQ(tool.TermSignal(), 0) << "ended by " << strsignal(tool.TermSignal()) << ":\n" << tool.Err();
+    EXPECT_EQ(tool.ExitCode(), 0) << tool.Err();
+    EXPECT_EQ(panel.CompletedStores(), 1);
+    EXPECT_EQ(panel.StoredFile("KR-730Backup.xml"), BackupContent(1000));
 }
 
 // With a real keyring (tests/with-keyring): the password the window stored

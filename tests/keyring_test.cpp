@@ -58,6 +58,32 @@ TEST(KeyringTest, PasswordIsStoredInTheKeyringOnly)
     EXPECT_EQ(LoadPanelLogin().strPassword, kFactoryPassword);
 }
 
+TEST(EmptyKeyringTest, AnUnlockedKeyringWithoutThePasswordIsNotCalledLocked)
+{
+    // tests/with-keyring: the login keyring is unlocked and holds no
+    // Torlund entry, so the keyring's search finds nothing, as a locked one's does.
+    if (!QDBusConnection::sessionBus().isConnected())
+        GTEST_SKIP() << "no session bus";
+    // The login, first: a refusal of the factory password says nothing of a lock.
+    PanelSimulator panel({"--password", "not-the-factory-one"});
+    QString error;
+    ASSERT_TRUE(SavePanelAddressAndUser(panel.Address(), "Corvex", error)) << error.toStdString();
+    {
+        CRestoreDlg dlg;
+        TempDir files;
+        TypePath(dlg, files.Write("b.XML", BackupContent(300)));
+        ASSERT_TRUE(UploadAndWait(dlg, std::chrono::seconds(30)));
+        EXPECT_EQ(LogLines(dlg).last(), "Panel does not recognize application");
+        const QString reason = static_cast<QLabel*>(dlg.GetDlgItem(IDC_TRANSFER_INFO))->toolTip();
+        EXPECT_TRUE(reason.contains("refused the user name or password")) << reason.toStdString();
+        EXPECT_FALSE(reason.contains("keyring")) << reason.toStdString();
+    }
+    EXPECT_EQ(CurrentPasswordStore(), PasswordStore::FactoryDefault) << "an empty unlocked keyring was called locked";
+    CPanelSettingsDlg settings(false);
+    EXPECT_EQ(settings.findChild<QLabel*>("passwordStore")->text(), "The panel's factory password is used.");
+    EXPECT_EQ(LoadPanelLogin().strPassword, "173073");
+}
+
 TEST(LockedKeyringTest, ALockedKeyringIsSaidToBeLockedAndTheLoginSaysWhy)
 {
     // tests/with-keyring --locked: the login keyring exists and is locked.

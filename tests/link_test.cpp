@@ -3,6 +3,7 @@
 // store's lifetime in every order of calls, and the bounds on what the
 // panel sends.
 
+#include "FakeWindow.h"
 #include "FtpLink.h"
 #include "PanelSettings.h"
 #include "PeerCheck.h"
@@ -578,6 +579,83 @@ TEST(LinkLifetimeTest, TheStoreStartsNoThread)
     for (int i = 0; i < 3; ++i)
         expected += kPiece;
     EXPECT_EQ(panel.StoredFile("KR-730Backup.xml"), expected);
+}
+
+// A thread that forbids link requests (the event loop's, where a wait on
+// the panel would hold the window) gets each one refused at once, before
+// anything goes to the panel; Abort, which never waits, stays allowed.
+TEST(ForbiddenThreadTest, EveryRequestThereRaisesAndSendsNothing)
+{
+    PanelSimulator panel;
+    const auto port = static_cast<INTERNET_PORT>(panel.Port());
+    CInternetSession session;
+    std::unique_ptr<CFtpConnection> connection(session.GetFtpConnection("127.0.0.1", "Corvex", "173073", port));
+    std::unique_ptr<CInternetFile> file(connection->OpenFile("KR-730Backup.xml"));
+    struct Request {
+        const char* name;
+        std::function<void()> call;
+    };
+    const std::vector<Request> requests = {
+        {"a login", [&] { delete session.GetFtpConnection("127.0.0.1", "Corvex", "173073", port); }},
+        {"opening a file", [&] { delete connection->OpenFile("KR-730Backup.xml", GENERIC_READ); }},
+        {"a file's size", [&] { connection->GetFileSize("KR-730Backup.xml"); }},
+        {"a write", [&] { file->Write(kPiece, sizeof kPiece - 1); }},
+        {"the store's end", [&] { file->Close(); }},
+        {"the session's end", [&] { connection->Close(); }},
+    };
+    std::thread([&] {
+        ForbidLinkRequestsOnThisThread();
+        for (const Request& request : requests) {
+            SCOPED_TRACE(request.name);
+            try {
+                request.call();
+                ADD_FAILURE() << "it was made";
+            } catch (const CInternetException& e) {
+                EXPECT_NE(std::string(e.what()).find("thread of the window's event loop"), std::string::npos)
+                    << e.what();
+            }
+        }
+        CFtpFileFind finder(connection.get());
+        EXPECT_FALSE(finder.FindFile("*.XML"));
+        EXPECT_NE(finder.FailureReason().find("thread of the window's event loop"), std::string::npos)
+            << finder.FailureReason();
+    }).join();
+
+    // Nothing of it reached the panel or harmed the store: it goes on here.
+    file->Write(kPiece, sizeof kPiece - 1);
+    file->Close();
+    EXPECT_EQ(panel.StoredFile("KR-730Backup.xml"), std::string(kPiece));
+    const QStringList commands = panel.Commands();
+    EXPECT_EQ(panel.Events("connect").size(), 1u) << "a second login was made";
+    EXPECT_EQ(commands.filter(QRegularExpression("^(LIST|NLST|RETR)")), QStringList()) << commands.join(" | ").toStdString();
+    EXPECT_EQ(commands.filter("SIZE").size(), 1) << "only the store's own size: " << commands.join(" | ").toStdString();
+    EXPECT_EQ(panel.Pieces(), std::vector<int> {static_cast<int>(sizeof kPiece - 1)});
+    std::thread([&] {
+        ForbidLinkRequestsOnThisThread();
+        EXPECT_NO_THROW(file->Abort());
+    }).join();
+    connection->Close();
+}
+
+// The engine's thread is the event loop's: once an engine lives there, a
+// link request made on it raises instead of waiting on the panel.
+TEST(ForbiddenThreadTest, TheEngineForbidsRequestsOnItsThread)
+{
+    PanelSimulator panel;
+    const auto port = static_cast<INTERNET_PORT>(panel.Port());
+    std::thread([&] {
+        CInternetSession session;
+        EXPECT_NO_THROW(delete session.GetFtpConnection("127.0.0.1", "Corvex", "173073", port))
+            << "a thread without an engine may make requests";
+        FakeWindow window;  // its engine lives on this thread
+        try {
+            delete session.GetFtpConnection("127.0.0.1", "Corvex", "173073", port);
+            ADD_FAILURE() << "a login on the engine's thread was made";
+        } catch (const CInternetException& e) {
+            EXPECT_NE(std::string(e.what()).find("thread of the window's event loop"), std::string::npos) << e.what();
+        }
+    }).join();
+    EXPECT_EQ(panel.Events("connect").size(), 1u);
 }
 
 TEST(LinkBoundsTest, AListingThatNeverEndsFailsWithinItsBounds)

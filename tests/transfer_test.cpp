@@ -32,32 +32,6 @@ std::vector<int> ExpectedPieces(size_t size)
     return pieces;
 }
 
-// Runs `body` in a child process, so that a fault which crashes the process
-// (or holds it) fails this test, saying `what` broke, instead of ending the
-// test program. The child's own failures are reported from the child.
-void RunInChild(const char* what, const std::function<void()>& body)
-{
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        body();
-        std::fflush(nullptr);
-        _exit(testing::Test::HasFailure() ? 1 : 0);
-    }
-    int status = 0;
-    bool ended = false;
-    WaitUntil([&] { return ended = ended || waitpid(child, &status, WNOHANG) == child; }, 120s);
-    if (!ended) {
-        kill(child, SIGKILL);
-        waitpid(child, &status, 0);
-        FAIL() << what << " did not end within 120 s";
-    }
-    if (WIFSIGNALED(status))
-        FAIL() << what << " crashed the process: " << strsignal(WTERMSIG(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << what << " failed (see above)";
-}
-
 }  // namespace
 
 class TransferTest : public testing::Test {
@@ -132,7 +106,9 @@ TEST_F(TransferTest, SendsTheFileInPacedPiecesByteForByte)
     }
 }
 
-TEST_F(TransferTest, AnEditWhileSendingFailsAndARenameOrDeletionDoesNot)
+// A touch moves the modification time as an edit does, and leaves the
+// bytes alone: the sender reads them again to tell the two apart.
+TEST_F(TransferTest, AnEditWhileSendingFailsAndARenameADeletionOrATouchDoesNot)
 {
     struct Case {
         const char* name;
@@ -154,6 +130,13 @@ TEST_F(TransferTest, AnEditWhileSendingFailsAndARenameOrDeletionDoesNot)
          },
          true},
         {"deleted", [](const std::string& p) { ASSERT_EQ(unlink(p.c_str()), 0); }, true},
+        {"touched", [](const std::string& p) { ASSERT_EQ(utimensat(AT_FDCWD, p.c_str(), nullptr, 0), 0); }, true},
+        {"touched with a date of its own (touch -d)",
+         [](const std::string& p) {
+             const timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+             ASSERT_EQ(utimensat(AT_FDCWD, p.c_str(), times, 0), 0);
+         },
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -243,27 +226,47 @@ TEST_F(TransferTest, AChangeOfTheMetadataIsNoEditButAnEditThatPutsTheTimeBackIs)
     }
 }
 
-TEST_F(TransferTest, AnEditAfterTheLastByteBeforeThePanelsVerdictIsNoSuccess)
+TEST_F(TransferTest, AnEditAfterTheLastByteBeforeThePanelsVerdictIsNoSuccessButATouchIs)
 {
-    // The panel answers the data's end two seconds late. An edit then comes
+    // The panel answers the data's end two seconds late. A change then comes
     // after every byte went out and after the sender's last look at the file;
     // only the engine's look after the 226 can still see it.
-    PanelSimulator panel({"--final-reply-delay", "2"});
-    const std::string path = Backup(1000);
-    StartUpload(path, panel);
-    ASSERT_TRUE(WaitUntil([&] { return !panel.Events("store-end").empty(); }, 30s)) << "the data did not end";
-    {
-        std::fstream edit(path, std::ios::in | std::ios::out | std::ios::binary);
-        edit.seekp(100);
-        edit << std::string(10, 'X');
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> change;
+        bool succeeds;
+    };
+    const std::vector<Case> cases = {
+        {"an edit in place",
+         [](const std::string& p) {
+             std::fstream edit(p, std::ios::in | std::ios::out | std::ios::binary);
+             edit.seekp(100);
+             edit << std::string(10, 'X');
+         },
+         false},
+        {"a touch", [](const std::string& p) { ASSERT_EQ(utimensat(AT_FDCWD, p.c_str(), nullptr, 0), 0); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PanelSimulator panel({"--final-reply-delay", "2"});
+        const std::string path = Backup(1000);
+        StartUpload(path, panel);
+        ASSERT_TRUE(WaitUntil([&] { return !panel.Events("store-end").empty(); }, 30s)) << "the data did not end";
+        c.change(path);
+        ASSERT_EQ(panel.CompletedStores(), 0) << "the panel's verdict came before the change";
+        ASSERT_TRUE(WaitForTheEnd());
+        EXPECT_EQ(panel.CompletedStores(), 1) << "the panel did not answer 226";
+        const QStringList lines = LogLines(win);
+        if (c.succeeds) {
+            EXPECT_EQ(lines.last(), "Successful Completion") << lines.join("\n").toStdString();
+            EXPECT_TRUE(win.bLastConfirmed);
+        } else {
+            EXPECT_FALSE(lines.contains("Successful Completion")) << lines.join("\n").toStdString();
+            EXPECT_TRUE(lines.last().contains("The backup file was changed while it was sent"))
+                << lines.last().toStdString();
+            EXPECT_FALSE(win.bLastConfirmed);
+        }
     }
-    ASSERT_EQ(panel.CompletedStores(), 0) << "the panel's verdict came before the edit";
-    ASSERT_TRUE(WaitForTheEnd());
-    EXPECT_EQ(panel.CompletedStores(), 1) << "the panel did not answer 226";
-    const QStringList lines = LogLines(win);
-    EXPECT_FALSE(lines.contains("Successful Completion")) << lines.join("\n").toStdString();
-    EXPECT_TRUE(lines.last().contains("The backup file was changed while it was sent")) << lines.last().toStdString();
-    EXPECT_FALSE(win.bLastConfirmed);
 }
 
 // A stop that lands after the last piece, while the panel's verdict is
@@ -486,6 +489,9 @@ TEST_F(TransferTest, TheReadBackComparesWhatThePanelHoldsWithWhatWasSent)
          differs + "700: it gave back 700 of 1000 bytes." + again, 700, 700},
         {"cut to nothing, no SIZE", QStringList {"--cut-stored-file", "0"} + noSize, true, RestoreOutcome::Different,
          differs + "0: it gave back 0 of 1000 bytes." + again, 0, 0},
+        // Every byte sent is there, and more after them: no SIZE says so, only the length.
+        {"grown, no SIZE", QStringList {"--grow-stored-file", "400"} + noSize, true, RestoreOutcome::Different,
+         differs + "1000: it gave back 1400 of 1000 bytes." + again, 1000, 1400},
         {"RETR refused", {"--fail", "RETR=550 Not allowed."}, true, RestoreOutcome::NotPossible,
          "Successful Completion", -1, -1},
         // What the setting gives up: the flipped byte goes unseen.

@@ -673,6 +673,27 @@ TEST(PanelAddressTest, AcceptsHostsAndPortsAndExplainsTheRest)
     }
 }
 
+// Without a settings file the panel's factory settings stand, as the label
+// on a panel that was reset gives them: written out here, never taken from
+// the program's own constants, so that a wrong constant cannot pass for
+// right. Only read: nothing connects to the factory address.
+TEST(PanelSettingsDialogTest, WithoutASettingsFileThePanelsFactorySettingsStand)
+{
+    QFile::remove(QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath("Halvik/Torlund.conf"));
+    EXPECT_EQ(PanelAddressSetting(), "192.168.1.73");
+    EXPECT_EQ(PanelUserSetting(), "Corvex");
+    const PanelLogin login = LoadPanelAddressAndUser();
+    EXPECT_EQ(login.strProblem, "");
+    EXPECT_EQ(login.strHost, "192.168.1.73");
+    EXPECT_EQ(PanelAddressText(login.strHost, login.nPort), "192.168.1.73:21");
+    EXPECT_EQ(PanelName(login.strHost, login.nPort), "192.168.1.73 port 21");
+    EXPECT_EQ(login.strUser, "Corvex");
+    EXPECT_EQ(LoadPanelLogin().strPassword, "173073");
+    CPanelSettingsDlg settings(false);
+    EXPECT_EQ(settings.findChild<QLineEdit*>("address")->text(), "192.168.1.73");
+    EXPECT_EQ(settings.findChild<QLineEdit*>("user")->text(), "Corvex");
+}
+
 TEST(PanelSettingsDialogTest, SettingsThatCannotBeReadOrWrittenAreSaidNeverReplaced)
 {
     // A settings file that is a folder can be neither read nor written, even by root.

@@ -26,6 +26,7 @@
 #include <QToolButton>
 #include <QtTest/QTest>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -325,6 +326,25 @@ TEST_F(WindowTransferTest, ASignalToEndBreaksTheTransferOffFirst)
         EXPECT_EQ(panel.StoreEnds(), QStringList {"reset"});
         EXPECT_EQ(panel.CompletedStores(), 0) << "the panel took the broken-off store as complete";
     }
+}
+
+// A signal may land between a call that failed and the read of its errno:
+// the handler must leave errno as it found it, also when its own write
+// fails (a pipe full of signals the event loop has not read yet).
+TEST(StopSignalsTest, TheHandlerLeavesErrnoAsItFoundIt)
+{
+    int nStops = 0;
+    const CStopSignals stopSignals([&](int) { ++nStops; });
+    constexpr int kSignals = 200000;  // past what the pipe holds (64 KiB): the later writes fail
+    int nChanged = 0;
+    for (int i = 0; i < kSignals; ++i) {
+        errno = ENOTTY;  // what an interrupted call left for its caller to read
+        raise(SIGHUP);
+        if (errno != ENOTTY)
+            ++nChanged;
+    }
+    EXPECT_EQ(nChanged, 0) << "errno was changed by " << nChanged << " of " << kSignals << " signals";
+    EXPECT_TRUE(WaitUntil([&] { return nStops > 0; }, 5s)) << "no stop reached the event loop";
 }
 
 TEST_F(WindowTransferTest, ASignalWhileTheQuestionIsOpenEndsWithoutSending)
@@ -713,6 +733,8 @@ TEST(LivenessTest, TheWindowAnswersWhileThePanelIsSlowSilentOrUnreachable)
         bool bDeaf;
         bool bBackup = false;
         bool bWait = false;  // the window's choice to wait for a panel that is still starting
+        // Stopped once a piece is out, while the sender pauses (nobody drives the store then).
+        bool bStopMidStore = false;
     };
     const std::vector<Row> rows = {
         {"2 s per reply", {"--reply-delay", "2"}, false},
@@ -721,9 +743,12 @@ TEST(LivenessTest, TheWindowAnswersWhileThePanelIsSlowSilentOrUnreachable)
         {"a listing that stays open", {"--hold-listing-open"}, false},
         {"a backup, 2 s per reply", {"--reply-delay", "2"}, false, true},
         {"waiting for a panel that starts late", {"--listen-after", "4"}, false, false, true},
+        // Its break-off waits a moment for the panel's word, which never comes.
+        {"a stop mid-store, the reset unanswered", {"--no-final-reply"}, false, false, false, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
+        SetChunkPauseMsForTesting(row.bStopMidStore ? 400 : 15);
         PanelSimulator panel(row.simulator);
         DeafLoopbackPort deaf;
         UsePanel(row.bDeaf ? deaf.Address() : panel.Address());
@@ -756,7 +781,17 @@ TEST(LivenessTest, TheWindowAnswersWhileThePanelIsSlowSilentOrUnreachable)
             last = now;
         });
         heartbeat.start(20);
+        if (row.bStopMidStore) {
+            ASSERT_TRUE(WaitUntil([] { return g_nBytesSent.load() > 0; }, 30s));
+            dlg.Engine().RequestStop("The upload was stopped by the user.");
+        }
         ASSERT_TRUE(WaitUntil([&] { return !dlg.IsAttemptRunning(); }, 90s));
+        if (row.bStopMidStore) {
+            EXPECT_TRUE(LogLines(dlg).last().startsWith("Upload failed: The upload was stopped by the user."))
+                << LogLines(dlg).join("\n").toStdString();
+            EXPECT_TRUE(WaitUntil([&] { return panel.StoreEnds() == QStringList {"reset"}; }, 5s))
+                << panel.StoreEnds().join(" ").toStdString();
+        }
         if (row.bBackup) {
             EXPECT_TRUE(LogLines(dlg).last().startsWith("Backup saved: ")) << LogLines(dlg).join("\n").toStdString();
         }
