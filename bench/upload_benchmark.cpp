@@ -4,7 +4,10 @@
 // pieces as the panel received them, the program's CPU time as a share of the
 // wall time, its peak memory, and the longest time the window's event loop
 // was held. A first run goes to a panel that takes 2 s for every reply.
-// Then what the read-back after a restore adds to its end, for a 100 KB
+// Then the longest time the event loop is held by a stop mid-store against
+// a panel that does not answer the reset (the break-off waits a moment for
+// the panel's word: never on that thread). Then what the read-back after a
+// restore adds to its end, for a 100 KB
 // backup: from the panel's 226 to the attempt's end, with the read-back and
 // without it (the pause is shortened for these two: the pace is measured
 // above, the end here).
@@ -16,7 +19,8 @@
 // a mean gap under 1.0002 s (reported, not enforced: a loaded machine adds
 // its wake-ups), CPU below 1 % of
 // one core, peak memory not growing with the size, the event loop never
-// held longer than 100 ms, the read-back of 100 KB adding less than 1 s.
+// held longer than 100 ms (also by the stop), the read-back of 100 KB adding
+// less than 1 s.
 
 #include "RestoreApp.h"
 #include "RestoreDlg.h"
@@ -163,6 +167,43 @@ int main(int argc, char** argv)
                     run.bSlowPanel ? "2 s replies" : "prompt", size, floor, wall, wall - floor, pieces.size() > 1 ? minGap : 0.0, meanGap, maxGap,
                     cpuShare, peak, held.c_str(),
                     !succeeded ? "UPLOAD FAILED" : met ? "ok" : "TARGET MISSED");
+        std::fflush(stdout);
+    }
+
+    // A stop mid-store at the real pace, so that it lands in the pause after
+    // a piece, when no thread drives the store; the panel never answers the
+    // reset. A beat is due every 20 ms from a while before the stop to the end.
+    {
+        PanelSimulator panel({"--no-final-reply"});
+        UsePanel(panel.Address());
+        CRestoreDlg dlg;
+        TypePath(dlg, files.Write("bench.XML", BackupContent(1000)));
+        PressUpload(dlg);
+        bool stopped = WaitUntil([] { return g_nBytesSent.load() > 0; }, std::chrono::seconds(60));
+        auto lastBeat = std::chrono::steady_clock::now();
+        std::chrono::steady_clock::duration longestGap {};
+        QTimer heartbeat;
+        QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+            const auto now = std::chrono::steady_clock::now();
+            longestGap = std::max(longestGap, now - lastBeat);
+            lastBeat = now;
+        });
+        heartbeat.start(20);
+        WaitUntil([] { return false; }, std::chrono::milliseconds(300));  // into the pause
+        const auto stop = std::chrono::steady_clock::now();
+        dlg.Engine().RequestStop("The upload was stopped by the user.");
+        stopped = stopped && WaitUntil([&] { return !dlg.IsAttemptRunning(); }, std::chrono::seconds(30));
+        heartbeat.stop();
+        const double toEnd = std::chrono::duration<double>(std::chrono::steady_clock::now() - stop).count();
+        const double heldMs =
+            std::max(0.0, std::chrono::duration<double, std::milli>(longestGap).count() - 20.0);
+        stopped = stopped && LogLines(dlg).value(LogLines(dlg).size() - 1).startsWith("Upload failed: The upload was stopped")
+                  && WaitUntil([&] { return panel.StoreEnds() == QStringList {"reset"}; }, std::chrono::seconds(5));
+        const bool met = stopped && heldMs <= 100.0;
+        allMet = allMet && met;
+        std::printf("\na stop mid-store, the panel not answering the reset: the event loop held %d ms at most; "
+                    "the attempt ended %.2f s after the stop  %s\n",
+                    static_cast<int>(heldMs + 0.5), toEnd, !stopped ? "STOP FAILED" : met ? "ok" : "TARGET MISSED");
         std::fflush(stdout);
     }
 
