@@ -78,7 +78,7 @@ void CRestoreEngine::ConnectToPanel()
     m_eStage = Stage::Locking;
     const std::string host = m_Login.strHost;
     const INTERNET_PORT port = m_Login.nPort;
-    OnLinkWorker([this, host, port] {
+    OnLinkWorker("Looking up the panel's address", [this, host, port] {
         std::string address;
         std::string failure;
         try {
@@ -87,7 +87,7 @@ void CRestoreEngine::ConnectToPanel()
             failure = e.what();
         }
         OnEventLoop([this, address, failure] { OnPanelResolved(address, failure); });
-    });
+    }, [this](const std::string& reason) { OnPanelResolved(std::string(), reason); });
 }
 
 void CRestoreEngine::OnPanelResolved(const std::string& address, const std::string& failure)
