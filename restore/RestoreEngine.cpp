@@ -96,9 +96,9 @@ void CRestoreEngine::RequestStop(const std::string& reason)
     case Stage::Transferring:
         RecordTransferFault(reason);
         g_bStopRequested = true;  // the sender sends nothing more
-        g_Job.pRemoteFile->Abort();  // a piece on its way is cut off, with the reset
+        g_Job.pRemoteFile->Abort();  // a piece on its way is cut off
         KillTimer(ID_TIMER_PROGRESS);
-        StartFinisher();
+        StartFinisher();  // which breaks the store off, with the reset, on the link worker
         break;
     case Stage::Finishing:
         // All bytes are out; the wait for the panel's verdict is cut short.
