@@ -246,7 +246,6 @@ std::optional<std::string> ReadSecretLine(const std::string& prompt)
 {
     if (::isatty(STDIN_FILENO) != 1 || ::tcgetattr(STDIN_FILENO, &s_savedTerminal) != 0)
         return ReadLine();
-    WriteAll(STDERR_FILENO, prompt);
     struct sigaction restoring {}, previous[std::size(kEndingSignals)] {};
     restoring.sa_handler = &RestoreTerminalAndEnd;
     sigemptyset(&restoring.sa_mask);
@@ -255,7 +254,10 @@ std::optional<std::string> ReadSecretLine(const std::string& prompt)
     termios quiet = s_savedTerminal;
     quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     quiet.c_lflag |= ECHONL;  // the Enter still ends the line on the screen
+    // Echo goes off before the prompt shows, as getpass does: a password
+    // typed as soon as the prompt appears is neither echoed nor flushed.
     ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    WriteAll(STDERR_FILENO, prompt);
     std::optional<std::string> line = ReadLine();
     ::tcsetattr(STDIN_FILENO, TCSANOW, &s_savedTerminal);
     for (size_t i = 0; i < std::size(kEndingSignals); ++i)
