@@ -537,7 +537,16 @@ bool CRestoreDlg::ConfirmStop(bool bAndClose)
     if (m_Engine.IsReadingBack())
         return true;  // the panel confirmed the whole backup: a stop leaves only its compare undone
     QString question;
-    if (m_Engine.IsAwaitingConfirmation())
+    if (m_Engine.IsCheckingConfirmedStore())
+        question = bAndClose ? tr("The panel has confirmed the whole backup; what it holds is being checked. "
+                                  "Stop the check and close?\n\n"
+                                  "If you stop now, the panel keeps the backup it confirmed, but its size and "
+                                  "content go unchecked.")
+                             : tr("The panel has confirmed the whole backup; what it holds is being checked. "
+                                  "Stop the check?\n\n"
+                                  "If you stop now, the panel keeps the backup it confirmed, but its size and "
+                                  "content go unchecked.");
+    else if (m_Engine.IsAwaitingConfirmation())
         question = bAndClose ? tr("The whole backup was sent; the panel has not confirmed it yet. "
                                   "Stop waiting and close?\n\n"
                                   "If you stop now, the panel may hold the whole backup, but unconfirmed: "

@@ -56,7 +56,9 @@ int OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     // own loop, and calls this about once a second meanwhile: a break-off
     // and our bound reach it there too.
     const auto* control = static_cast<FtpControl*>(self);
-    return control->BreakOffRequested() || FtpControl::Clock::now() > control->deadline ? 1 : 0;
+    return control->BreakOffRequested() || control->cutReply != 0 || FtpControl::Clock::now() > control->deadline
+               ? 1
+               : 0;
 }
 
 // The verb of a command line, in capitals: "STOR KR-730Backup.xml" gives "STOR".
@@ -80,9 +82,13 @@ int OnDebug(CURL*, curl_infotype type, char* data, size_t size, void* self)
     case CURLINFO_HEADER_IN:
         if (size > 0 && data[0] == '1')
             control->preliminaryReplyAt = FtpControl::Clock::now();
+        control->NoteReplyLine(data, size);
         transcript->Reply(data, size);
         break;
-    case CURLINFO_TEXT: transcript->Info(data, size); break;
+    case CURLINFO_TEXT:
+        control->NoteInfo(data, size);
+        transcript->Info(data, size);
+        break;
     case CURLINFO_DATA_OUT: transcript->DataSent(size); break;
     case CURLINFO_DATA_IN: transcript->DataReceived(size); break;
     default: break;
@@ -96,7 +102,7 @@ int OnCloseSocket(void* self, curl_socket_t socket)
     if (socket == control->controlSocket) {
         // curl gives up a store's session without reading what the panel
         // said (a full disk answers 452 and drops the data): read it first.
-        if (control->openFile != nullptr && control->panelRefusal.empty())
+        if (control->openFile != nullptr && control->panelRefusal.empty() && control->cutReply == 0)
             control->PeekRefusal(kRefusalWaitMs);
         control->controlSocket = CURL_SOCKET_BAD;
     }
@@ -194,9 +200,15 @@ FtpControl::Stop FtpControl::Drive(const std::function<bool()>& until, Clock::ti
             // passes no close callback): the number is no longer ours.
             dataSocket = CURL_SOCKET_BAD;
             EndRequest();  // the connection goes back to the multi handle's cache
+            if (cutReply != 0)
+                return Stop::Refused;  // curl gave up on it through our progress callback
             if (result == CURLE_ABORTED_BY_CALLBACK && !breakOff && Clock::now() > deadline)
                 return Stop::Deadline;  // our bound, in one of curl's own waits
             return Stop::Done;
+        }
+        if (cutReply != 0) {
+            EndRequest();  // curl would wait for the rest of a reply that has ended
+            return Stop::Refused;
         }
         if (until && until())
             return Stop::Condition;
@@ -265,6 +277,69 @@ bool FtpControl::PeekRefusal(int waitMs)
 
 namespace {
 size_t DiscardHeaders(char*, size_t size, size_t nitems, void*) { return size * nitems; }
+
+bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+
+// The size in "213 2484" (RFC 3659: the code, a blank, digits), or -1 for
+// anything else: curl reads "213 717abc" and a number past its range as 0.
+int64_t SizeOfReply(const std::string& line)
+{
+    if (line.size() < 5 || line.compare(0, 4, "213 ") != 0)
+        return -1;
+    size_t end = line.size();
+    while (end > 4 && (line[end - 1] == ' ' || line[end - 1] == '\t'))
+        --end;
+    const std::string digits = line.substr(4, end - 4);
+    if (digits.empty() || digits.size() > 18 || !std::all_of(digits.begin(), digits.end(), IsDigit))
+        return -1;
+    return std::stoll(digits);
+}
+}  // namespace
+
+void FtpControl::NoteReplyLine(const char* data, size_t size)
+{
+    std::string line(data, size);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.pop_back();
+    const bool coded = line.size() >= 3 && IsDigit(line[0]) && IsDigit(line[1]) && IsDigit(line[2]);
+    const long code = coded ? std::stol(line.substr(0, 3)) : 0;
+    if (multilineCode != 0) {
+        // Only "<code> " ends a multi-line reply; what comes between is text.
+        if (code == multilineCode && line.size() > 3 && line[3] == ' ')
+            multilineCode = 0;
+        return;
+    }
+    if (!coded)
+        return;
+    if (line.size() > 3 && line[3] == '-') {
+        multilineCode = code;
+        return;
+    }
+    if (code == 213 && lastCommand == "SIZE")
+        sizeReply = line;
+    if (code < 400 || code > 599 || cutReply != 0)
+        return;
+    if (line.size() == 3) {
+        cutReply = code;
+    } else if (lastCommand == "EPRT") {
+        cutReply = code;
+        cutAtEprt = true;
+    }
+}
+
+void FtpControl::NoteInfo(const char* data, size_t size)
+{
+    // libcurl 7.88 (Debian's, with the fix for unbounded headers) ends a
+    // request whose replies pass 300 KiB with a receive error and says so
+    // only here: "Too large response headers: 314844 > 307200".
+    static const std::string tooLarge = "Too large response headers";
+    const std::string text(data, size);
+    if (text.compare(0, tooLarge.size(), tooLarge) != 0)
+        return;
+    const size_t bound = text.find("> ");
+    replyBound = 300 * 1024;
+    if (bound != std::string::npos && bound + 2 < text.size() && IsDigit(text[bound + 2]))
+        replyBound = std::stoull(text.substr(bound + 2));
 }
 
 int64_t FtpControl::AskSize(std::chrono::seconds bound)
@@ -274,10 +349,18 @@ int64_t FtpControl::AskSize(std::chrono::seconds bound)
     // With no body curl writes header-like lines: they go nowhere.
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &DiscardHeaders);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, nullptr);
+    sizeReply.clear();
+    unreadableSize.clear();
     const Stop stop = Drive({}, Clock::now() + bound);
     curl_off_t size = -1;
     if (stop == Stop::Done && result == CURLE_OK)
         curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size);
+    if (size >= 0 && !sizeReply.empty()) {
+        // The number is read here: curl's reading of a bad one is 0.
+        size = SizeOfReply(sizeReply);
+        if (size < 0)
+            unreadableSize = sizeReply;
+    }
     return size;
 }
 
@@ -306,11 +389,31 @@ FailureFacts FtpControl::Facts(int curlCode, long reply) const
     const bool needsConnectBack = lastCommand == "PORT" || lastCommand == "LIST" || lastCommand == "NLST"
                                   || lastCommand == "STOR" || lastCommand == "RETR";
     facts.connectBackMissing = timedOut && needsConnectBack && preliminaryReplyAt == Clock::time_point {};
+    facts.replyBound = replyBound;
+    if (cutReply != 0) {
+        // What curl would have made of the reply had it been read to its end.
+        facts.reply = cutReply;
+        facts.connectBackMissing = false;
+        facts.eprtRefused = cutAtEprt;
+        facts.bareReply = !cutAtEprt;
+        if (lastCommand == "STOR" || lastCommand == "APPE")
+            facts.curlCode = CURLE_UPLOAD_FAILED;
+        else if (lastCommand == "PORT" || lastCommand == "EPRT")
+            facts.curlCode = CURLE_FTP_PORT_FAILED;
+        else if (lastCommand == "TYPE")
+            facts.curlCode = CURLE_FTP_COULDNT_SET_TYPE;
+        else if (lastCommand == "USER" || lastCommand == "PASS")
+            facts.curlCode = CURLE_LOGIN_DENIED;
+        else
+            facts.curlCode = CURLE_REMOTE_ACCESS_DENIED;  // RETR, LIST, NLST, CWD, ...
+    }
     return facts;
 }
 
 long FtpControl::LastReply() const
 {
+    if (cutReply != 0)
+        return cutReply;  // curl never took it for a reply
     long reply = 0;
     if (easy != nullptr)
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &reply);

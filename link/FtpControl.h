@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <curl/curl.h>
 #include <functional>
 #include <memory>
@@ -26,6 +27,9 @@ struct FailureFacts {
     // The panel stayed silent after a command that needs its data connection
     // back to us: real servers try that connection before they answer.
     bool connectBackMissing = false;
+    bool eprtRefused = false;    // the panel refused EPRT, which an IPv6 connection needs for its data port
+    bool bareReply = false;      // `reply` came as a code without text
+    uint64_t replyBound = 0;     // the panel's replies passed curl's bound of this many bytes; 0 when not
 };
 
 // Why curl's "done" for a read or a listing whose data connection never
@@ -50,6 +54,7 @@ struct FtpControl {
         Done,       // curl finished the request: see `result`
         Deadline,   // our bound passed; the request was broken off
         BrokenOff,  // RequestBreakOff() was called; the request was broken off
+        Refused,    // a reply that curl would wait past came (see `cutReply`); the request was broken off
     };
 
     // Raises CInternetException when curl cannot give its handles. Every
@@ -100,8 +105,14 @@ struct FtpControl {
     bool PeekRefusal(int waitMs);
     // SIZE of the file that `easy`'s URL names, on this session (curl sends
     // SIZE and REST 0 for a request without a body), within `bound`; -1 when
-    // the panel does not tell. Call with `driving` held.
+    // the panel does not tell, or its 213 gives no number (then kept in
+    // `unreadableSize`, as it came). Call with `driving` held.
     int64_t AskSize(std::chrono::seconds bound);
+    // A line of a reply, as curl read it: notes what curl would misread or
+    // wait past (`cutReply`, `sizeReply`).
+    void NoteReplyLine(const char* data, size_t size);
+    // curl's own words on the transcript: notes a reply past its bound.
+    void NoteInfo(const char* data, size_t size);
 
     const std::string host;
     const std::string address;  // numeric: what the link connects to
@@ -123,6 +134,16 @@ struct FtpControl {
     // ever came then, and an empty file or listing is not what the panel holds.
     bool dataAccepted = false;
     std::string panelRefusal;     // a failure reply the panel sent during a store
+    // A failure reply after which curl would wait for what never comes: a
+    // code without text (curl needs a blank after the code to end a reply),
+    // or EPRT refused (over IPv6 curl then has no data port to offer). The
+    // request ends at once with it; 0 when none. The session ends with it.
+    long cutReply = 0;
+    bool cutAtEprt = false;       // that reply refused EPRT
+    long multilineCode = 0;       // inside a multi-line reply ("213-") of this code
+    std::string sizeReply;        // the last 213 to SIZE, as it came, without its line end
+    std::string unreadableSize;   // a 213 to the last SIZE that gives no number, as it came
+    uint64_t replyBound = 0;      // curl ended a request at its bound on replies, of this many bytes
     std::string lastCommand;      // the verb of the last command sent ("STOR"), for the reason of a silence
     Clock::time_point preliminaryReplyAt {};  // when the last 1xx reply came: the panel began a transfer
     curl_socket_t controlSocket = CURL_SOCKET_BAD;

@@ -98,6 +98,15 @@ std::string Quoted(const std::string& text)
 std::string DescribeFailure(const char* doing, const FailureFacts& facts)
 {
     const bool bAtLogin = std::string(doing).rfind("Login", 0) == 0;
+    if (facts.replyBound > 0)
+        return std::string(doing) + ": the panel's reply was too long: more than " + std::to_string(facts.replyBound)
+               + " bytes (" + std::to_string(facts.replyBound / 1024)
+               + " KiB, the most this computer's FTP library reads of the replies to one command), which no "
+                 "panel sends.";
+    if (facts.eprtRefused)
+        return std::string(doing) + ": the panel refused EPRT (panel reply " + std::to_string(facts.reply)
+               + "), which a connection over IPv6 needs for its data connection: set the panel's IPv4 address in "
+                 "Panel Settings.";
     // A reply the panel sent of its own accord says more than what curl saw;
     // a foreign computer on the data port is what we saw ourselves.
     if (!facts.refusal.empty() && !facts.foreignPeer)
@@ -118,6 +127,7 @@ std::string DescribeFailure(const char* doing, const FailureFacts& facts)
     std::string message = std::string(doing) + ": " + meaning;
     // Only a reply that failed says anything: "125 transfer starting" does not.
     if (facts.reply >= 400)
-        message += " (panel reply " + std::to_string(facts.reply) + ")";
+        message += " (panel reply " + std::to_string(facts.reply) + (facts.bareReply ? ", a code without text" : "")
+                   + ")";
     return message + ".";
 }

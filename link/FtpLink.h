@@ -17,6 +17,7 @@
 //   may be called while another thread is inside a request: that request
 //   ends at once (within a second where curl waits for a reply itself).
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -82,6 +83,9 @@ public:
     // connect (ECONNREFUSED, EHOSTUNREACH, ...), or ETIMEDOUT when nothing
     // took it within kConnectBound; 0 when the panel took the connection.
     int m_nConnectError = 0;
+    // A store that failed: the panel took its STOR (it refused nothing of
+    // it), so it may have begun the file, which real services empty then.
+    bool m_bStoreTaken = false;
 };
 
 struct FtpControl;
@@ -107,14 +111,25 @@ public:
     // A read: see Read.
     void Close();
     // What the panel said it holds after the confirmation, in bytes; -1 when it does
-    // not tell (no SIZE, 500/502/550) or before Close.
+    // not tell (no SIZE, 500/502/550, an answer that gives no number) or before Close.
     int64_t StoredSize() const { return m_nStoredSize; }
+    // The panel's answer to SIZE as it came, when it is a 213 that gives no
+    // size ("213 717abc"); empty otherwise.
+    const std::string& UnreadableSizeReply() const { return m_strUnreadableSize; }
+    // The size was not told because the request was broken off (Abort)
+    // before the panel answered SIZE.
+    bool StoredSizeBrokenOff() const { return m_bSizeBrokenOff; }
+    // From any thread: the panel has confirmed the store (226 or 250); its
+    // size may still be awaited.
+    bool IsConfirmed() const { return m_bConfirmed.load(); }
     // A file opened for reading: copies up to `count` bytes of the panel's
     // file into `buffer` and returns how many, waiting for them; 0 at the
     // end, and only once the panel confirmed the whole file (226 or 250).
     // Raises when the read fails or was broken off, when the data and the
     // final reply take longer than kRetrieveBound, or when the file passes
-    // kRetrieveCapBytes; and again on every later call. (Close on such a
+    // kRetrieveCapBytes; and again on every later call. What came before a
+    // failure is handed out first, so that the caller sees every byte the
+    // panel gave; the call after it raises. (Close on such a
     // file ends the read: one not read to its end is broken off, with the
     // reset; it never raises.)
     unsigned Read(void* buffer, unsigned count);
@@ -149,6 +164,9 @@ private:
     size_t TakeData(const char* data, size_t size);   // curl's write callback, for a read
     // A read's request ended (`stop`): what it means, raising for a failure.
     void EndRead(int stop);
+    // The same, but a failure with data still to hand out is kept for the
+    // call of Read after that data.
+    void EndReadAfterData(int stop);
     unsigned HandOut(void* buffer, unsigned count);  // what has come, to the caller of Read
 
     std::shared_ptr<FtpControl> m_pControl;
@@ -160,8 +178,11 @@ private:
     bool m_bDataFlowing = false;       // curl asked for the first byte
     bool m_bEnding = false;            // Close: the next call for data gets the end
     bool m_bFinished = false;          // the store is over, confirmed or not
-    bool m_bConfirmed = false;
+    std::atomic<bool> m_bConfirmed {false};
+    bool m_bStoreTaken = false;        // the panel took STOR (see CInternetException)
     int64_t m_nStoredSize = -1;
+    std::string m_strUnreadableSize;
+    bool m_bSizeBrokenOff = false;
     // A read: what has come and not yet been handed out, and how it goes.
     bool m_bReading = false;
     std::string m_received;
@@ -170,6 +191,7 @@ private:
     uint64_t m_nReceived = 0;          // taken from curl in all
     bool m_bTooLong = false;           // the file passed kRetrieveCapBytes
     bool m_bReadEnded = false;         // the panel confirmed the whole file
+    int m_nEndAfterData = -1;          // a failed end (a Stop) kept until what came is handed out
     std::chrono::steady_clock::time_point m_readDeadline {};
     int m_nFailureCode = 0;
     long m_nFailureReply = 0;

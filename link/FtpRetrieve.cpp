@@ -64,7 +64,7 @@ void CInternetFile::StartRead(const std::string& url)
     if (stop == FtpControl::Stop::Condition)
         m_bDataFlowing = true;
     else
-        EndRead(static_cast<int>(stop));
+        EndReadAfterData(static_cast<int>(stop));
 }
 
 size_t CInternetFile::TakeData(const char* data, size_t size)
@@ -105,13 +105,32 @@ unsigned CInternetFile::Read(void* buffer, unsigned count)
         return HandOut(buffer, count);
     if (m_bReadEnded)
         return 0;
+    if (m_nEndAfterData >= 0) {
+        const int stop = m_nEndAfterData;
+        m_nEndAfterData = -1;
+        EndRead(stop);  // raises: what came before the failure is all out
+    }
     if (m_bFinished || control.BreakOffRequested() || control.easy == nullptr)
         Fail(CURLE_ABORTED_BY_CALLBACK, 0, kReading);
     const FtpControl::Stop stop =
         control.Drive([this] { return m_nHandedOut < m_received.size(); }, m_readDeadline);
     if (stop != FtpControl::Stop::Condition)
-        EndRead(static_cast<int>(stop));
+        EndReadAfterData(static_cast<int>(stop));
     return HandOut(buffer, count);
+}
+
+void CInternetFile::EndReadAfterData(int how)
+{
+    FtpControl& control = *m_pControl;
+    const auto stop = static_cast<FtpControl::Stop>(how);
+    const bool bEndedWell = stop == FtpControl::Stop::Done && control.result == CURLE_OK && control.dataAccepted;
+    // The bytes that came before a failure are the panel's too: a caller
+    // that compares them must see them (a difference in them is one).
+    if (!bEndedWell && m_nHandedOut < m_received.size() && !control.BreakOffRequested()) {
+        m_nEndAfterData = how;
+        return;
+    }
+    EndRead(how);
 }
 
 void CInternetFile::EndRead(int how)
@@ -165,7 +184,12 @@ int64_t CFtpConnection::GetFileSize(const char* fileName)
     const int64_t size = control.AskSize(kStoredSizeBound);
     if (control.BreakOffRequested())
         Fail(CURLE_ABORTED_BY_CALLBACK, "Asking the panel the size of the file failed");
-    control.transcript->Note(size >= 0 ? "The panel gives " + std::to_string(size) + " bytes for " + name + "."
-                                       : "The panel did not tell the size of " + name + ".");
+    if (size >= 0)
+        control.transcript->Note("The panel gives " + std::to_string(size) + " bytes for " + name + ".");
+    else if (!control.unreadableSize.empty())
+        control.transcript->Note("The panel's answer to SIZE for " + name + ", " + Quoted(control.unreadableSize)
+                                 + ", gives no size: it is taken as unknown.");
+    else
+        control.transcript->Note("The panel did not tell the size of " + name + ".");
     return size;
 }

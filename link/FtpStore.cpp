@@ -58,7 +58,9 @@ void CInternetFile::Fail(int curlCode, long reply, const char* doing, const std:
                                     ? std::string(doing) + ": " + m_strOwnReason + "."
                                     : DescribeFailure(doing, m_pControl->Facts(m_nFailureCode, m_nFailureReply));
     m_pControl->transcript->Failure(message);
-    throw CInternetException(message, m_nFailureCode, m_nFailureReply);
+    CInternetException failure(message, m_nFailureCode, m_nFailureReply);
+    failure.m_bStoreTaken = m_bStoreTaken;
+    throw failure;
 }
 
 void CInternetFile::BreakOff()
@@ -116,6 +118,12 @@ void CInternetFile::Start(const std::string& url)
     // The first call for data comes only once the panel accepted STOR and
     // the data connection is up; a refusal ends the request before it.
     const FtpControl::Stop stop = control.Drive([this] { return m_bDataFlowing; }, Clock::now() + kStoreStartBound);
+    // Real services empty the file once they take STOR, before any data:
+    // only a refusal of it (a failure reply but for the data connection's
+    // 425 and 426) leaves the panel's file as it was.
+    const long storeReply = control.LastReply();
+    m_bStoreTaken = stop == FtpControl::Stop::Condition
+                    || (control.lastCommand == "STOR" && (storeReply < 400 || storeReply == 425 || storeReply == 426));
     if (stop != FtpControl::Stop::Condition)
         Fail(FailureCode(stop, control.result, CURLE_UPLOAD_FAILED), control.LastReply(),
              "Opening the remote file failed");
@@ -245,8 +253,17 @@ void CInternetFile::AskStoredSize()
     // The same file URL without a body, on the session that the multi handle keeps.
     const int64_t size = m_pControl->AskSize(kStoredSizeBound);
     m_nStoredSize = size;
-    m_pControl->transcript->Note(size >= 0 ? "The panel holds " + std::to_string(size) + " bytes."
-                                           : std::string("The panel did not tell the size it holds."));
+    m_strUnreadableSize = m_pControl->unreadableSize;
+    m_bSizeBrokenOff = size < 0 && m_pControl->BreakOffRequested();
+    if (size >= 0)
+        m_pControl->transcript->Note("The panel holds " + std::to_string(size) + " bytes.");
+    else if (!m_strUnreadableSize.empty())
+        m_pControl->transcript->Note("The panel's answer to SIZE, " + Quoted(m_strUnreadableSize)
+                                     + ", gives no size: it is taken as unknown.");
+    else if (m_bSizeBrokenOff)
+        m_pControl->transcript->Note("The request for the size was broken off before the panel answered.");
+    else
+        m_pControl->transcript->Note("The panel did not tell the size it holds.");
 }
 
 void CInternetFile::Abort()

@@ -324,21 +324,25 @@ void CRestoreEngine::OnListed(const std::vector<FtpListingEntry>& found, const s
         return;
     }
     m_eStage = Stage::OpeningFile;
+    m_bStoreTakenAtOpen = false;
     const std::string name = RemoteBackupName(m_nBackupKind);
     m_View.ShowTransferInfo("Opening " + name + " on the panel...");
     OnLinkWorker("Opening the file on the panel", [this, name] {
         std::string openFailure;
+        bool bStoreTaken = false;
         try {
             g_Job.pRemoteFile = m_pConnection->OpenFile(name.c_str(), GENERIC_WRITE, FTP_TRANSFER_TYPE_BINARY, 1);
         } catch (const CInternetException& e) {
             openFailure = e.what();
+            bStoreTaken = e.m_bStoreTaken;
         }
-        OnEventLoop([this, openFailure] { OnRemoteFileOpened(openFailure); });
-    }, [this](const std::string& reason) { OnRemoteFileOpened(reason); });
+        OnEventLoop([this, openFailure, bStoreTaken] { OnRemoteFileOpened(openFailure, bStoreTaken); });
+    }, [this](const std::string& reason) { OnRemoteFileOpened(reason, false); });
 }
 
-void CRestoreEngine::OnRemoteFileOpened(const std::string& failure)
+void CRestoreEngine::OnRemoteFileOpened(const std::string& failure, bool bStoreTaken)
 {
+    m_bStoreTakenAtOpen = bStoreTaken;
     if (m_bStopRequested) {
         // Stopped while the store was opened: the file goes unwritten, and
         // its reset tells the panel that this was no store.

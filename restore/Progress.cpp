@@ -109,7 +109,13 @@ void CRestoreEngine::OnTimer(int /*nIDEvent*/)
 bool CRestoreEngine::IsAwaitingConfirmation() const
 {
     return m_eStage == Stage::Finishing && !m_bReadingBack && !m_bStopRequested && !g_bTransferFailed
-           && g_nBytesSent == g_nFileSize;
+           && g_nBytesSent == g_nFileSize && !(g_Job.pRemoteFile != nullptr && g_Job.pRemoteFile->IsConfirmed());
+}
+
+bool CRestoreEngine::IsCheckingConfirmedStore() const
+{
+    return m_eStage == Stage::Finishing && !m_bReadingBack && !m_bStopRequested && !g_bTransferFailed
+           && g_Job.pRemoteFile != nullptr && g_Job.pRemoteFile->IsConfirmed();
 }
 
 void CRestoreEngine::StartFinisher()
@@ -156,11 +162,14 @@ void CRestoreEngine::FinishTransfer()
     g_evSenderEnded.Lock();
     m_bStoreConfirmed = false;
     m_nStoredSize = -1;
+    m_strUnreadableSize.clear();
+    m_bSizeStopped = false;
     m_bSourceChangedAfterSend = false;
     m_strFinishFault.clear();
     m_eReadBack = RestoreOutcome::NotDone;
     m_nFirstDifference = -1;
     m_nReadBackLength = -1;
+    m_nReadBackCompared = -1;
     m_strReadBackProblem.clear();
     if (g_bTransferFailed) {
         g_Job.pRemoteFile->Abort();
@@ -169,6 +178,8 @@ void CRestoreEngine::FinishTransfer()
             g_Job.pRemoteFile->Close();  // ends the data, waits for 226, asks the stored size
             m_bStoreConfirmed = true;
             m_nStoredSize = g_Job.pRemoteFile->StoredSize();
+            m_strUnreadableSize = g_Job.pRemoteFile->UnreadableSizeReply();
+            m_bSizeStopped = g_Job.pRemoteFile->StoredSizeBrokenOff();
         } catch (const CInternetException& e) {
             m_strFinishFault = e.what();
         }
@@ -180,7 +191,7 @@ void CRestoreEngine::FinishTransfer()
         // The panel's word is in; now what it holds, on the same session.
         // A size that is wrong already says that it is not the backup.
         const bool bSizeAsSent = m_nStoredSize < 0 || static_cast<uint64_t>(m_nStoredSize) == g_nFileSize;
-        if (m_bStoreConfirmed && bSizeAsSent && m_bReadBack) {
+        if (m_bStoreConfirmed && bSizeAsSent && m_bReadBack && !m_bSizeStopped) {
             OnEventLoop([this] {
                 if (m_eStage == Stage::Finishing && !m_bStopRequested) {
                     m_bReadingBack = true;
@@ -216,6 +227,7 @@ void CRestoreEngine::OnTransferFinished()
     outcome.eReadBack = m_eReadBack;
     outcome.nFirstDifference = m_nFirstDifference;
     outcome.nReadBackLength = m_nReadBackLength;
+    outcome.nReadBackCompared = m_nReadBackCompared;
     outcome.strReadBackProblem = m_strReadBackProblem;
     const bool bReadBackDiffers = m_eReadBack == RestoreOutcome::Different;
     outcome.bConfirmed = m_bStoreConfirmed && !bSizeMismatch && !bReadBackDiffers;
@@ -224,30 +236,39 @@ void CRestoreEngine::OnTransferFinished()
         m_strLog += "Output " + std::to_string(nSent) + " of " + std::to_string(g_nFileSize) + "\r\n";
         m_strLog += "Successful Completion\r\n";
         const std::string all = std::to_string(nSent) + " bytes";
-        switch (m_eReadBack) {
-        case RestoreOutcome::Equal:
+        // What the size told, unless it was told: what came instead.
+        const std::string sizeUnchecked =
+            !m_strUnreadableSize.empty()
+                ? "The panel confirmed all " + all + "; its answer to SIZE, " + Quoted(m_strUnreadableSize)
+                      + ", gives no size, so that was not checked"
+                : "The panel confirmed all " + all + "; it does not tell the size it holds, so that was not checked";
+        if (m_bSizeStopped) {
+            // The stop came after the 226, before the panel told its size.
+            outcome.strConfirmation = "The panel confirmed all " + all + ", but the check was stopped before it told "
+                                      "the size it holds, so "
+                                      + (m_bReadBack ? "neither its size nor its content was checked."
+                                                     : "its size was not checked.");
+        } else if (m_eReadBack == RestoreOutcome::Equal) {
             outcome.strConfirmation = "The panel confirmed and holds exactly this backup: " + all
                                       + " read back and compared.";
-            break;
-        case RestoreOutcome::NotPossible: {
+        } else if (m_eReadBack == RestoreOutcome::NotPossible) {
             // A stop during the read-back is the user's word, not the panel's failing.
-            const std::string notRead = m_bStopRequested ? "its read-back was stopped" : "it could not be read back";
+            const bool bPart = !m_bStopRequested && m_nReadBackCompared > 0;
+            const std::string notRead = m_bStopRequested ? "its read-back was stopped"
+                                        : bPart ? "its read-back broke off after "
+                                                      + std::to_string(m_nReadBackCompared) + " bytes, which match"
+                                                : "it could not be read back";
+            const std::string tail = bPart ? "; the rest was not compared." : ", so the content was not compared.";
+            outcome.strConfirmation = m_nStoredSize >= 0
+                                          ? "The panel confirmed and holds all " + all + ", but " + notRead + tail
+                                          : sizeUnchecked + ", and " + notRead + tail;
+        } else {
             outcome.strConfirmation =
-                m_nStoredSize >= 0
-                    ? "The panel confirmed and holds all " + all + ", but " + notRead
-                          + ", so the content was not compared."
-                    : "The panel confirmed all " + all + "; it does not tell the size it holds, so that was not "
-                      "checked, and " + notRead + ", so the content was not compared.";
-            break;
+                m_nStoredSize >= 0 ? "The panel confirmed and holds all " + all + "." : sizeUnchecked + ".";
         }
-        default:
-            outcome.strConfirmation =
-                m_nStoredSize >= 0
-                    ? "The panel confirmed and holds all " + all + "."
-                    : "The panel confirmed all " + all + "; it does not tell the size it holds, so that was not checked.";
-            break;
-        }
-    } else if (g_bTransferFailed) {
+    } else if (g_bTransferFailed && !(m_bStoreConfirmed && (bSizeMismatch || bReadBackDiffers))) {
+        // (A stop after the panel's word leaves that word and what was
+        // found of it standing: a wrong size or a byte that differs.)
         outcome.strReason = TransferFault();
         // A stop after the last piece leaves a whole file on most panels, unconfirmed.
         holds = nSent == g_nFileSize ? PanelHolds::StoppedAfterAll : PanelHolds::NoCompleteBackup;
@@ -261,7 +282,12 @@ void CRestoreEngine::OnTransferFinished()
     } else if (bReadBackDiffers) {
         outcome.strReason = "The panel answered that the store is complete, but what it holds differs from the backup "
                             "at byte offset " + std::to_string(m_nFirstDifference);
-        if (m_nReadBackLength != static_cast<int64_t>(g_nFileSize))
+        if (m_nReadBackCompared >= 0)
+            outcome.strReason += std::string(m_bStopRequested ? ": its read-back was stopped after "
+                                                              : ": its read-back broke off after ")
+                                 + std::to_string(m_nReadBackCompared) + " of "
+                                 + std::to_string(g_nFileSize) + " bytes";
+        else if (m_nReadBackLength != static_cast<int64_t>(g_nFileSize))
             outcome.strReason += ": it gave back " + std::to_string(m_nReadBackLength) + " of "
                                  + std::to_string(g_nFileSize) + " bytes";
         outcome.strReason += ".";

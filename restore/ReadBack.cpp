@@ -48,14 +48,16 @@ public:
         return true;
     }
 
-    // After the last piece: false when the source could not be read to its
-    // end or does not give the bytes that went out.
-    bool Finish()
+    // After the last piece (`bWhole`: the panel confirmed its file ended
+    // there), or after the last that came before the read broke off: false
+    // when the source could not be read to its end or does not give the
+    // bytes that went out, so that what was compared says nothing.
+    bool Finish(bool bWhole)
     {
         while (m_nSourceRead < g_nFileSize)
             if (!ReadSource(m_nSourceRead, static_cast<size_t>(std::min<uint64_t>(kPiece, g_nFileSize - m_nSourceRead))))
                 return false;
-        if (m_nFirstDifference < 0 && m_nLength < g_nFileSize)
+        if (bWhole && m_nFirstDifference < 0 && m_nLength < g_nFileSize)
             m_nFirstDifference = static_cast<int64_t>(m_nLength);  // the panel's file ends early
         if (m_bAsSent && m_hash.result() != SentDigest()) {
             m_strProblem = "the backup file no longer gives the bytes that were sent, so there is nothing to compare "
@@ -108,6 +110,7 @@ void CRestoreEngine::ReadBackStoredFile()
     m_eReadBack = RestoreOutcome::NotPossible;
     m_nFirstDifference = -1;
     m_nReadBackLength = -1;
+    m_nReadBackCompared = -1;
     m_strReadBackProblem.clear();
     CSentBytesCompare compare;
     try {
@@ -123,9 +126,17 @@ void CRestoreEngine::ReadBackStoredFile()
         file->Close();
     } catch (const CInternetException& e) {
         m_strReadBackProblem = e.what();  // the link has put it in the transcript too
+        // What came before the break is compared all the same: a byte
+        // that differs there is a difference, whatever the rest holds.
+        if (compare.Length() == 0 || !compare.Finish(false))
+            return;
+        m_nReadBackCompared = static_cast<int64_t>(compare.Length());
+        m_nFirstDifference = compare.FirstDifference();
+        if (m_nFirstDifference >= 0)
+            m_eReadBack = RestoreOutcome::Different;
         return;
     }
-    if (!compare.Finish()) {
+    if (!compare.Finish(true)) {
         m_strReadBackProblem = compare.Problem();
         return;
     }

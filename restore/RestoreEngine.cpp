@@ -209,13 +209,18 @@ void CRestoreEngine::FailBeforeStore(const std::string& given, std::optional<Res
         return;
     }
     outcome.nFileSize = g_nFileSize;
+    // The store's start may have reached the panel: real FTP services
+    // empty the file when they take it, before any data comes.
+    const std::string mayBeEmptied = std::string("The store had been asked for, so the panel may have emptied its ")
+                                     + RemoteBackupName(m_nBackupKind) + ". Upload the file again.";
     if (m_bStopRequested && m_eStage == Stage::OpeningFile) {
-        // The store's start may have reached the panel: real FTP services
-        // empty the file when they take it, before any data comes.
-        outcome.strDetail = std::string("The store had been asked for, so the panel may have emptied its ")
-                            + RemoteBackupName(m_nBackupKind) + ". Upload the file again.";
+        outcome.strDetail = mayBeEmptied;
         m_strLog += "Upload failed: " + reason + " " + outcome.strDetail + "\r\n";
         m_View.UpdateData(false);
+    } else if (m_eStage == Stage::OpeningFile && m_bStoreTakenAtOpen) {
+        // The same for a data connection that failed once STOR was taken;
+        // the log keeps its fixed lines.
+        outcome.strDetail = mayBeEmptied;
     } else if (m_bStopRequested) {
         m_strLog += "Upload failed: " + reason + " Nothing was stored on the panel, which is as it was.\r\n";
         m_View.UpdateData(false);

@@ -81,6 +81,10 @@ public:
     // Every byte went out whole and the panel's verdict is awaited: a stop
     // now leaves a panel that may hold all of it, unconfirmed.
     bool IsAwaitingConfirmation() const;
+    // The panel has confirmed the whole store (its 226 or 250 came), and the
+    // size it holds is asked before the read-back: a stop now leaves what it
+    // holds unchecked.
+    bool IsCheckingConfirmedStore() const;
     bool IsProgressTimerRunning() const { return m_ProgressTimer.isActive(); }
     // The user (or the system) chose to stop: nothing more goes to the panel,
     // a store already begun is broken off, and the attempt ends as failed for
@@ -160,7 +164,8 @@ private:
     std::chrono::seconds WaitedSoFar() const;
     // `found`: the plain files that match "*.XML".
     void OnListed(const std::vector<FtpListingEntry>& found, const std::string& failure);
-    void OnRemoteFileOpened(const std::string& failure);
+    // `bStoreTaken`: the failure came after the panel took STOR.
+    void OnRemoteFileOpened(const std::string& failure, bool bStoreTaken);
     // The connection stage failed after the login: the fixed lines, and the
     // connection goes.
     void FailAfterLogin(const std::string& reason);
@@ -254,12 +259,18 @@ private:
     bool m_bReadingBack = false;     // on the event loop's thread only: the read-back has been announced
     bool m_bSourceChangedAfterSend = false;
     int64_t m_nStoredSize = -1;      // what the panel said it holds, -1 unknown
+    std::string m_strUnreadableSize; // its answer to SIZE when that gives no number
+    bool m_bSizeStopped = false;     // the stop came before the panel told the size
     std::string m_strFinishFault;
     bool m_bReadBack = true;         // the setting, as it was when the Upload began
     RestoreOutcome::ReadBack m_eReadBack = RestoreOutcome::NotDone;
     int64_t m_nFirstDifference = -1;
     int64_t m_nReadBackLength = -1;
+    int64_t m_nReadBackCompared = -1;
     std::string m_strReadBackProblem;
+    // The store's start failed after the panel took STOR: it may have
+    // emptied its file.
+    bool m_bStoreTakenAtOpen = false;
     // A backup (OnBackUpPanel): which model's, the panel's file as listed,
     // and where it goes.
     bool m_bBackup = false;

@@ -27,8 +27,10 @@ struct RestoreOutcome {
     enum ReadBack {
         NotDone,      // not asked for (Panel Settings), or the store was not confirmed whole
         Equal,        // the panel holds exactly the bytes sent
-        Different,    // it holds others: see nFirstDifference and nReadBackLength
-        NotPossible,  // it could not be read back (strReadBackProblem says why); its content was not compared
+        Different,    // it holds others: see nFirstDifference and nReadBackLength (also when
+                      // the read-back broke off after bytes that differ: see nReadBackCompared)
+        NotPossible,  // it could not be read back (strReadBackProblem says why); its content was not
+                      // compared, or only the first nReadBackCompared bytes, which are the same
     };
 
     bool bConfirmed = false;   // a restore: the panel confirmed the whole backup; a backup: it is saved
@@ -62,5 +64,8 @@ struct RestoreOutcome {
     ReadBack eReadBack = NotDone;
     int64_t nFirstDifference = -1;  // the first byte offset at which the two differ; -1 unless Different
     int64_t nReadBackLength = -1;   // bytes the panel gave back; -1 unless read back to its end
+    // A read-back that broke off (a stall, a reset, a failure reply): how many
+    // bytes it compared before; -1 unless it broke off after some came.
+    int64_t nReadBackCompared = -1;
     std::string strReadBackProblem; // why it could not be read back (also in the session's transcript)
 };

@@ -295,6 +295,22 @@ If you stop now, the panel may hold the whole backup, but unconfirmed: upload it
 
 Wenn Sie jetzt abbrechen, enthält die Zentrale die Sicherung vielleicht ganz, aber unbestätigt: senden Sie sie dann erneut.</translation>
     </message>
+    <message>
+        <source>The panel has confirmed the whole backup; what it holds is being checked. Stop the check and close?
+
+If you stop now, the panel keeps the backup it confirmed, but its size and content go unchecked.</source>
+        <translation>Die Zentrale hat die ganze Sicherung bestätigt; was sie enthält, wird geprüft. Prüfung abbrechen und schließen?
+
+Wenn Sie jetzt abbrechen, behält die Zentrale die bestätigte Sicherung, aber ihre Größe und ihr Inhalt bleiben ungeprüft.</translation>
+    </message>
+    <message>
+        <source>The panel has confirmed the whole backup; what it holds is being checked. Stop the check?
+
+If you stop now, the panel keeps the backup it confirmed, but its size and content go unchecked.</source>
+        <translation>Die Zentrale hat die ganze Sicherung bestätigt; was sie enthält, wird geprüft. Prüfung abbrechen?
+
+Wenn Sie jetzt abbrechen, behält die Zentrale die bestätigte Sicherung, aber ihre Größe und ihr Inhalt bleiben ungeprüft.</translation>
+    </message>
 </context>
 <context>
     <name>CSessionDetailsDlg</name>
