@@ -319,11 +319,11 @@ void FtpControl::NoteReplyLine(const char* data, size_t size)
         sizeReply = line;
     if (code < 400 || code > 599 || cutReply != 0)
         return;
-    if (line.size() == 3) {
-        cutReply = code;
-    } else if (lastCommand == "EPRT") {
+    if (lastCommand == "EPRT") {
         cutReply = code;
         cutAtEprt = true;
+    } else if (line.size() == 3) {
+        cutReply = code;
     }
 }
 

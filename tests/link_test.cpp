@@ -965,3 +965,171 @@ TEST(LinkBoundsTest, AFileThatNeverEndsFailsWithinItsBound)
     EXPECT_EQ(reason, "Reading the file from the panel failed: the panel did not send the whole file within 30 s.");
     EXPECT_EQ(file->BytesRead(), 1000u);
 }
+
+// A reply is told as the panel gave it: a failure code without text (which
+// curl takes for an unfinished line and would wait past, to blame a
+// firewall after the reply bound), a reply longer than curl reads, each said
+// at once with its code or its bound.
+TEST(LinkReplyTest, EveryReplyIsToldAsItCameAndAtOnce)
+{
+    enum class Request { Login, Listing, Store, Read };
+    struct Case {
+        const char* name;
+        QStringList simulator;
+        Request request;
+        std::string reason;
+    };
+    const std::string tooLong = "Login failed: the panel's reply was too long: more than 307200 bytes (300 KiB, the "
+                                "most this computer's FTP library reads of the replies to one command), which no "
+                                "panel sends.";
+    const std::vector<Case> cases = {
+        {"a bare 553 to STOR", {"--fail", "STOR=553"}, Request::Store,
+         "Opening the remote file failed: the panel refused to store the file (panel reply 553, a code without text)."},
+        {"a bare 452 to STOR", {"--fail", "STOR=452"}, Request::Store,
+         "Opening the remote file failed: the panel refused to store the file (panel reply 452, a code without text)."},
+        {"a bare 550 to RETR", {"--fail", "RETR=550"}, Request::Read,
+         "Reading the file from the panel failed: the panel refused the request (panel reply 550, a code without "
+         "text)."},
+        {"a bare 550 to LIST", {"--fail", "LIST=550"}, Request::Listing,
+         "Listing failed: the panel refused the request (panel reply 550, a code without text)."},
+        {"a bare 530 to PASS", {"--fail", "PASS=530"}, Request::Login,
+         "Login failed: the panel refused the user name or password (panel reply 530, a code without text)."},
+        {"a greeting of 10 MiB", {"--greeting-bytes", QString::number(10 << 20)}, Request::Login, tooLong},
+        {"a reply line of 1 MiB", {"--long-reply", QString("PWD=%1").arg(1 << 20)}, Request::Login, tooLong},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PanelSimulator panel(c.simulator);
+        CInternetSession session;
+        std::string reason;
+        const auto start = steady_clock::now();
+        try {
+            const auto connection = LogIn(session, panel);
+            if (c.request == Request::Listing) {
+                CFtpFileFind find(connection.get());
+                EXPECT_FALSE(find.FindFile("*.XML"));
+                reason = find.FailureReason();
+            } else if (c.request != Request::Login) {
+                const std::unique_ptr<CInternetFile> file(connection->OpenFile(
+                    "KR-730Backup.xml", c.request == Request::Store ? GENERIC_WRITE : GENERIC_READ));
+                if (c.request == Request::Read)
+                    ReadAll(*file);
+            }
+        } catch (const CInternetException& e) {
+            reason = e.what();
+        }
+        // Well inside the 15 s that curl would have waited for the rest of the reply.
+        EXPECT_LT(steady_clock::now() - start, 5s) << "the reply was waited past";
+        EXPECT_EQ(reason, c.reason);
+        EXPECT_EQ(reason.find("firewall"), std::string::npos);
+        EXPECT_NE(session.LastTranscript().find("!! " + c.reason), std::string::npos) << session.LastTranscript();
+    }
+}
+
+// SIZE is read by its number: curl takes "213 717abc" and a number past its
+// range for 0, which would be "holds 0 of 717 bytes". An answer that gives
+// no number is unknown, and kept as it came.
+TEST(LinkReplyTest, ASizeAnswerThatGivesNoNumberIsUnknownAndQuoted)
+{
+    struct Case {
+        QString answer;
+        int64_t size;           // what the store and GetFileSize give
+        std::string unreadable; // what the store keeps of the answer
+    };
+    const std::vector<Case> cases = {
+        {"213 99999999999999999999999", -1, "213 99999999999999999999999"},
+        {"213 717abc", -1, "213 717abc"},
+        {"213 -717", -1, "213 -717"},
+        {"213 ", -1, "213 "},
+        {"213 0717", 717, ""},
+        {"213 717 ", 717, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer.toStdString());
+        PanelSimulator panel({"--size-answer", c.answer});
+        CInternetSession session;
+        const auto connection = LogIn(session, panel);
+        {
+            const std::unique_ptr<CInternetFile> store(connection->OpenFile("KR-730Backup.xml", GENERIC_WRITE));
+            store->Write(kPiece, sizeof kPiece - 1);
+            store->Close();
+            EXPECT_EQ(store->StoredSize(), c.size);
+            EXPECT_EQ(store->UnreadableSizeReply(), c.unreadable);
+            EXPECT_FALSE(store->StoredSizeBrokenOff());
+        }
+        EXPECT_EQ(connection->GetFileSize("KR-730Backup.xml"), c.size) << "the session did not go on";
+        connection->Close();
+        const std::string transcript = session.LastTranscript();
+        if (!c.unreadable.empty()) {
+            EXPECT_NE(transcript.find("The panel's answer to SIZE, \"" + c.unreadable + "\", gives no size"),
+                      std::string::npos)
+                << transcript;
+        }
+        EXPECT_EQ(panel.Commands().last(), "QUIT");
+    }
+}
+
+// What came before a read broke off is handed out before the failure is
+// raised: a caller that compares must see each byte the panel gave.
+TEST(LinkReplyTest, AReadThatBreaksOffHandsOutWhatCameFirst)
+{
+    PanelSimulator panel({"--retrieve-421-after", "300"});
+    PutOnPanel(panel, "KR-730Backup.xml", BinaryContent(2000));
+    CInternetSession session;
+    const auto connection = LogIn(session, panel);
+    const std::unique_ptr<CInternetFile> file(connection->OpenFile("KR-730Backup.xml", GENERIC_READ));
+    // The data, its end and the 421 all wait by the first read: curl takes
+    // them in one go, and ends the read before a byte is handed out.
+    ASSERT_TRUE(WaitUntil([&] { return !panel.Fields("reply", "line").filter(QRegularExpression("^421")).isEmpty(); },
+                          5s));
+    std::this_thread::sleep_for(100ms);
+    std::string got;
+    std::string reason;
+    try {
+        std::vector<char> buffer(64);
+        while (const unsigned n = file->Read(buffer.data(), 64))
+            got.append(buffer.data(), n);
+    } catch (const CInternetException& e) {
+        reason = e.what();
+    }
+    EXPECT_EQ(got, BinaryContent(300));
+    EXPECT_EQ(file->BytesRead(), 300u);
+    EXPECT_EQ(reason.rfind("Reading the file from the panel failed: ", 0), 0u) << reason;
+    char more[8];
+    EXPECT_THROW(file->Read(more, sizeof more), CInternetException) << "the failure was forgotten";
+}
+
+// Over IPv6 the data port can only be offered with EPRT (PORT has no room
+// for the address); a panel that refuses it is told to be reached by its
+// IPv4 address, at once, not after a wait that ends in "did not answer".
+TEST(LinkReplyTest, EprtRefusedOverIpv6SaysToUseTheIpv4Address)
+{
+    struct Case {
+        const char* name;
+        QStringList simulator;
+        std::string reason;  // empty: the listing is made
+    };
+    const std::vector<Case> cases = {
+        {"EPRT taken", {}, ""},
+        {"EPRT refused with 502", {"--fail", "EPRT=502 Command not implemented."},
+         "Listing failed: the panel refused EPRT (panel reply 502), which a connection over IPv6 needs for its data "
+         "connection: set the panel's IPv4 address in Panel Settings."},
+        {"EPRT refused with a bare 500", {"--fail", "EPRT=500"},
+         "Listing failed: the panel refused EPRT (panel reply 500), which a connection over IPv6 needs for its data "
+         "connection: set the panel's IPv4 address in Panel Settings."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PanelSimulator panel(QStringList {"--address", "::1"} + c.simulator);
+        CInternetSession session;
+        const std::unique_ptr<CFtpConnection> connection(
+            session.GetFtpConnection("::1", "Corvex", "173073", static_cast<INTERNET_PORT>(panel.Port())));
+        const auto start = steady_clock::now();
+        CFtpFileFind find(connection.get());
+        EXPECT_EQ(find.FindFile("*.XML"), c.reason.empty());
+        EXPECT_LT(steady_clock::now() - start, 5s) << "the refusal was waited past";
+        EXPECT_EQ(find.FailureReason(), c.reason);
+        EXPECT_FALSE(panel.Commands().filter(QRegularExpression("^EPRT \\|2\\|::1\\|")).isEmpty())
+            << panel.Commands().join(" | ").toStdString();
+    }
+}

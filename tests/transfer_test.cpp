@@ -548,3 +548,119 @@ TEST_F(TransferTest, AStopDuringTheReadBackEndsItAtOnceWithTheReset)
     EXPECT_EQ(panel.Fields("retrieve-end", "how"), QStringList {"reset"});
     nothingLeft.Check();
 }
+
+// A read-back that breaks off is compared as far as it came: a byte that
+// differs there fails the restore with its offset, whatever the rest holds;
+// bytes that all match keep the verdict of the 226 and the size, and say how
+// many were compared.
+TEST_F(TransferTest, AReadBackThatBreaksOffIsComparedAsFarAsItCame)
+{
+    const QString again = " All 1000 bytes were handed to the network. Upload the file again.";
+    struct Row {
+        const char* name;
+        QStringList simulator;
+        RestoreOutcome::ReadBack verdict;
+        QString text;  // the log's last line for a failure, else what is beside the bar
+        int64_t firstDifference;
+    };
+    const QString differs = "Upload failed: The panel answered that the store is complete, but what it holds differs "
+                            "from the backup at byte offset 50: its read-back broke off after 100 of 1000 bytes."
+                            + again;
+    const QString matched = "The panel confirmed and holds all 1000 bytes, but its read-back broke off after 100 "
+                            "bytes, which match; the rest was not compared.";
+    const std::vector<Row> rows = {
+        {"a byte that differs, then a stall", {"--flip-stored-byte", "50", "--hold-retrieve-after", "100"},
+         RestoreOutcome::Different, differs, 50},
+        {"a byte that differs, then 421", {"--flip-stored-byte", "50", "--retrieve-421-after", "100"},
+         RestoreOutcome::Different, differs, 50},
+        {"the bytes match, then 421", {"--flip-stored-byte", "500", "--retrieve-421-after", "100"},
+         RestoreOutcome::NotPossible, matched, -1},
+        {"the bytes match, then 421, no SIZE", {"--retrieve-421-after", "100", "--size-reply", "unsupported"},
+         RestoreOutcome::NotPossible,
+         "The panel confirmed all 1000 bytes; it does not tell the size it holds, so that was not checked, and its "
+         "read-back broke off after 100 bytes, which match; the rest was not compared.",
+         -1},
+    };
+    const std::string path = Backup(1000);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        PanelSimulator panel(row.simulator);
+        const NothingLeftOpen nothingLeft(win.engine);
+        Upload(path, panel);
+        const RestoreOutcome& outcome = win.engine.LastOutcome();
+        EXPECT_EQ(outcome.eReadBack, row.verdict);
+        EXPECT_EQ(outcome.nFirstDifference, row.firstDifference);
+        EXPECT_EQ(outcome.nReadBackCompared, 100);
+        EXPECT_EQ(outcome.nReadBackLength, -1) << "a read-back that broke off was taken for the whole file";
+        EXPECT_FALSE(outcome.strReadBackProblem.empty());
+        if (row.verdict == RestoreOutcome::Different) {
+            EXPECT_FALSE(outcome.bConfirmed);
+            EXPECT_EQ(LogLines(win).last(), row.text);
+            EXPECT_FALSE(LogLines(win).contains("Successful Completion"));
+        } else {
+            EXPECT_TRUE(outcome.bConfirmed);
+            EXPECT_EQ(LogLines(win).last(), "Successful Completion");
+            EXPECT_EQ(QString::fromStdString(win.strBesideBar), row.text);
+        }
+        nothingLeft.Check();
+    }
+}
+
+// A SIZE answer that gives no number is no size: the restore keeps the 226's
+// verdict and the read-back's, and quotes the answer as it came.
+TEST_F(TransferTest, ASizeAnswerThatGivesNoNumberIsQuotedAndTakenAsUnknown)
+{
+    struct Row {
+        QString answer;
+        bool bReadBack;
+        QString besideBar;
+    };
+    const std::vector<Row> rows = {
+        {"213 99999999999999999999999", false,
+         "The panel confirmed all 717 bytes; its answer to SIZE, \"213 99999999999999999999999\", gives no size, so "
+         "that was not checked."},
+        {"213 717abc", false,
+         "The panel confirmed all 717 bytes; its answer to SIZE, \"213 717abc\", gives no size, so that was not "
+         "checked."},
+        {"213 717abc", true, "The panel confirmed and holds exactly this backup: 717 bytes read back and compared."},
+    };
+    const std::string path = Backup(717);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.answer.toStdString() + (row.bReadBack ? ", read back" : ""));
+        PanelSimulator panel({"--size-answer", row.answer});
+        const ReadBackSet readBack(row.bReadBack);
+        Upload(path, panel);
+        EXPECT_EQ(LogLines(win).last(), "Successful Completion");
+        EXPECT_EQ(QString::fromStdString(win.strBesideBar), row.besideBar);
+        EXPECT_EQ(win.engine.LastOutcome().nStoredSize, -1);
+        EXPECT_EQ(panel.StoredFile("KR-730Backup.xml"), BackupContent(717));
+    }
+}
+
+// A stop after the panel's 226, while the size it holds is awaited: the
+// panel's word stands, and the end says what was not checked, not that the
+// panel "does not tell" a size it was never heard on.
+TEST_F(TransferTest, AStopWhileTheSizeIsAwaitedSaysWhatWasConfirmedAndWhatWasNotChecked)
+{
+    for (const bool bReadBack : {true, false}) {
+        SCOPED_TRACE(bReadBack ? "read-back on" : "read-back off");
+        PanelSimulator panel({"--slow", "SIZE=5"});
+        const ReadBackSet readBack(bReadBack);
+        const NothingLeftOpen nothingLeft(win.engine);
+        StartUpload(Backup(500), panel);
+        ASSERT_TRUE(WaitUntil([&] { return panel.Commands().contains("SIZE KR-730Backup.xml"); }, 30s));
+        EXPECT_TRUE(win.engine.IsCheckingConfirmedStore());
+        EXPECT_FALSE(win.engine.IsAwaitingConfirmation()) << "the 226 came: the verdict is not awaited";
+        const auto start = steady_clock::now();
+        win.engine.RequestStop("The upload was stopped by the user.");
+        ASSERT_TRUE(WaitUntil([&] { return !win.engine.IsAttemptRunning(); }, 10s));
+        EXPECT_LT(steady_clock::now() - start, 3s) << "the stop did not reach the wait for SIZE";
+        EXPECT_EQ(LogLines(win).last(), "Successful Completion");
+        EXPECT_EQ(win.strBesideBar,
+                  "The panel confirmed all 500 bytes, but the check was stopped before it told the size it holds, so "
+                      + std::string(bReadBack ? "neither its size nor its content was checked."
+                                              : "its size was not checked."));
+        EXPECT_TRUE(panel.Commands().filter("RETR").isEmpty()) << "the read-back went on after the stop";
+        nothingLeft.Check();
+    }
+}
