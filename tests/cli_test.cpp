@@ -2021,6 +2021,61 @@ TEST_F(CliTest, AReaderOfTheOutputThatGoesAwayEndsNoRestore)
     EXPECT_EQ(panel.StoredFile("KR-730Backup.xml"), BackupContent(1000));
 }
 
+// A stop after the panel's 226, while the size it holds is awaited: the
+// panel's word stands, and the end says that its size and content went
+// unchecked, not that the panel does not tell a size.
+TEST_F(CliTest, AStopWhileTheSizeIsAwaitedSaysWhatWasConfirmed)
+{
+    PanelSimulator panel({"--slow", "SIZE=5"});
+    Tool tool(Restore(panel, Backup(1000), {"--json"}));
+    ASSERT_TRUE(tool.PumpUntil([&] { return panel.Commands().contains("SIZE KR-730Backup.xml"); }, 30s)) << tool.Err();
+    tool.Signal(SIGINT);
+    ASSERT_TRUE(tool.Wait(10s));
+    EXPECT_EQ(tool.TermSignal(), SIGINT);
+    const QJsonObject report = JsonOf(tool.Out());
+    EXPECT_EQ(report["confirmation"].toString(),
+              "The panel confirmed all 1000 bytes, but the check was stopped before it told the size it holds, so "
+              "neither its size nor its content was checked.");
+    EXPECT_TRUE(report["size_held"].isNull());
+    EXPECT_TRUE(panel.Commands().filter("RETR").isEmpty());
+}
+
+// The store's start as the panel answered it: a bare code is its refusal,
+// said at once with the code; a data connection that fails once the panel
+// took STOR says that the panel may have emptied its file.
+TEST_F(CliTest, TheStoresStartIsToldAsThePanelAnsweredIt)
+{
+    struct Case {
+        const char* name;
+        QStringList simulator;
+        std::string reason;
+        std::string detail;
+    };
+    const std::vector<Case> cases = {
+        {"a bare 553", {"--fail", "STOR=553"},
+         "Opening the remote file failed: the panel refused to store the file (panel reply 553, a code without text).",
+         ""},
+        {"a foreign computer on the data port", {"--foreign-peer", "2"},
+         "Opening the remote file failed: a computer other than the panel connected to the data port.",
+         "The store had been asked for, so the panel may have emptied its KR-730Backup.xml. Upload the file again."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PanelSimulator panel(c.simulator);
+        const auto start = steady_clock::now();
+        const ToolRun run = RunTool(Restore(panel, Backup(1000), {"--json"}));
+        EXPECT_LT(steady_clock::now() - start, 10s) << "the panel's answer was waited past";
+        EXPECT_EQ(run.nExitCode, 5) << run.strOut << run.strErr;
+        const QJsonObject report = JsonOf(run.strOut);
+        EXPECT_EQ(report["reason"].toString().toStdString(), c.reason);
+        EXPECT_EQ(report["detail"].toString().toStdString(), c.detail);
+        EXPECT_EQ(report["stage"].toString(), "opening-file");
+        EXPECT_EQ(run.strErr.find("firewall"), std::string::npos) << run.strErr;
+        EXPECT_NE(run.strErr.find(c.reason + (c.detail.empty() ? "" : " " + c.detail)), std::string::npos)
+            << run.strErr;
+    }
+}
+
 // With a real keyring (tests/with-keyring): the password the window stored
 // there is the one the tool logs in with.
 TEST(CliKeyringTest, ThePasswordComesFromTheKeyring)

@@ -186,6 +186,41 @@ TEST_F(ConnectionTest, FieldFaultsGetTheirOwnWords)
     }
 }
 
+// A store whose data connection fails once the panel took STOR may have
+// emptied the panel's file, as real services do when they take it: the end
+// says so, as a stop at that stage does. A STOR that the panel refused left
+// its file as it was.
+TEST_F(ConnectionTest, AStoreThatFailsOnceSTORWasTakenSaysThePanelMayHaveEmptiedItsFile)
+{
+    const std::string emptied =
+        "The store had been asked for, so the panel may have emptied its KR-730Backup.xml. Upload the file again.";
+    struct Row {
+        const char* name;
+        QStringList simulator;
+        std::string detail;
+    };
+    const std::vector<Row> rows = {
+        {"its data connection never comes", {"--no-data-connection", "2"}, emptied},
+        {"a foreign computer on its data port", {"--foreign-peer", "2"}, emptied},
+        {"its connection back rejected", {"--fail", "STOR=425 Can't open data connection."}, emptied},
+        {"STOR refused", {"--fail", "STOR=553 Not allowed."}, ""},
+        {"STOR refused with a bare code", {"--fail", "STOR=553"}, ""},
+        {"STOR answered 421", {"--fail", "STOR=421 Service not available."}, ""},
+    };
+    const QStringList noMatch = {"Backup File does not match system", "Server could not accomodate the FTP file"};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        PanelSimulator panel(row.simulator);
+        Upload(kr, panel.Address());
+        const QStringList lines = LogLines(win);
+        EXPECT_EQ(lines.mid(lines.size() - 2), noMatch) << "the log's fixed lines changed";
+        const RestoreOutcome& outcome = win.engine.LastOutcome();
+        EXPECT_FALSE(outcome.bConfirmed);
+        EXPECT_EQ(outcome.eStage, RestoreStage::OpeningFile);
+        EXPECT_EQ(outcome.strDetail, row.detail) << outcome.strReason;
+    }
+}
+
 // Each reply is bounded, not the login as a whole: a small service may take
 // seconds for every answer.
 TEST_F(ConnectionTest, APanelThatTakesTenSecondsPerReplyIsRestored)

@@ -149,6 +149,10 @@ TEST_F(FaultTest, AReadBackThatCannotBeMadeKeepsTheVerdictOfThe226)
         const char* name;
         QStringList simulator;
         const char* problem;  // in the outcome and in the transcript
+        // What is beside the bar: bytes that came before the break are
+        // compared, and said to match.
+        QString besideBar = "The panel confirmed and holds all 700 bytes, but it could not be read back, so the content "
+                            "was not compared.";
     };
     const std::vector<Row> rows = {
         {"RETR refused", {"--fail", "RETR=550 Not allowed."}, "the panel refused the request (panel reply 550)"},
@@ -158,7 +162,9 @@ TEST_F(FaultTest, AReadBackThatCannotBeMadeKeepsTheVerdictOfThe226)
          "the panel could not connect back to this computer"},
         {"a foreign computer on its data port", {"--foreign-peer", "3"},
          "a computer other than the panel connected to the data port"},
-        {"the file never ends", {"--hold-retrieve-after", "100"}, "did not send the whole file within 30 s"},
+        {"the file never ends", {"--hold-retrieve-after", "100"}, "did not send the whole file within 30 s",
+         "The panel confirmed and holds all 700 bytes, but its read-back broke off after 100 bytes, which match; the "
+         "rest was not compared."},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -167,8 +173,7 @@ TEST_F(FaultTest, AReadBackThatCannotBeMadeKeepsTheVerdictOfThe226)
         UploadTo(panel);
         EXPECT_LT(steady_clock::now() - start, 40s) << "a wait on the panel was not bounded";
         EXPECT_EQ(LogLines(win).last(), "Successful Completion");
-        EXPECT_EQ(win.strBesideBar, "The panel confirmed and holds all 700 bytes, but it could not be read back, so "
-                                    "the content was not compared.");
+        EXPECT_EQ(QString::fromStdString(win.strBesideBar), row.besideBar);
         const RestoreOutcome& outcome = win.engine.LastOutcome();
         EXPECT_EQ(outcome.eReadBack, RestoreOutcome::NotPossible);
         EXPECT_NE(outcome.strReadBackProblem.find(row.problem), std::string::npos) << outcome.strReadBackProblem;

@@ -295,6 +295,44 @@ TEST_F(WindowTransferTest, StoppingWhileTheVerdictIsAwaitedSaysTheBackupMayBeWho
     EXPECT_EQ(LogLines(dlg).last(), "Successful Completion");
 }
 
+// After the panel's 226, while the size it holds is awaited, the question
+// says what the panel has confirmed and what a stop leaves unchecked (not
+// that it has not confirmed), for Escape and for Close; Yes ends with the
+// same words beside the bar.
+TEST_F(WindowTransferTest, StoppingWhileTheSizeIsAwaitedSaysTheBackupIsConfirmed)
+{
+    SetChunkPauseMsForTesting(20);
+    for (const bool bClose : {false, true}) {
+        SCOPED_TRACE(bClose ? "Close" : "Escape");
+        PanelSimulator panel({"--slow", "SIZE=5"});
+        UsePanel(panel.Address());
+        CRestoreDlg window;
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        TypePath(window, Backup(500));
+        PressUpload(window);
+        ASSERT_TRUE(WaitUntil([&] { return panel.Commands().contains("SIZE KR-730Backup.xml"); }, 30s));
+        auto yes = AnswerNextMessageBox(QMessageBox::Yes);
+        if (bClose)
+            static_cast<QPushButton*>(window.GetDlgItem(IDCANCEL))->click();
+        else
+            QTest::keyClick(&window, Qt::Key_Escape);
+        ASSERT_TRUE(yes->bSeen);
+        const QString asked = yes->strText;
+        EXPECT_TRUE(asked.startsWith("The panel has confirmed the whole backup; what it holds is being checked. "
+                                     + QString(bClose ? "Stop the check and close?" : "Stop the check?")))
+            << asked.toStdString();
+        EXPECT_TRUE(asked.contains("its size and content go unchecked")) << asked.toStdString();
+        EXPECT_FALSE(asked.contains("not confirmed")) << asked.toStdString();
+        ASSERT_TRUE(WaitUntil([&] { return !window.IsAttemptRunning(); }, 10s));
+        EXPECT_EQ(window.isVisible(), !bClose);
+        EXPECT_EQ(LogLines(window).last(), "Successful Completion");
+        EXPECT_EQ(static_cast<QLabel*>(window.GetDlgItem(IDC_TRANSFER_INFO))->toolTip(),
+                  "The panel confirmed all 500 bytes, but the check was stopped before it told the size it holds, so "
+                  "neither its size nor its content was checked.");
+    }
+}
+
 TEST_F(WindowTransferTest, ASignalToEndBreaksTheTransferOffFirst)
 {
     SetChunkPauseMsForTesting(100);
