@@ -470,6 +470,8 @@ void CRestoreDlg::AttemptEnded(const RestoreOutcome& outcome)
 {
     if (outcome.bConfirmed)
         ShowTransferInfo(outcome.strConfirmation);
+    else if (outcome.eStage == RestoreStage::OpeningFile && !outcome.bStopped && !outcome.strDetail.empty())
+        ShowReason(outcome.strReason + " " + outcome.strDetail);  // the log keeps its fixed lines: it is said here
     else
         ShowReason(outcome.strReason);  // stays until the next attempt
     m_pDesktop->AttemptEnded(outcome);

@@ -108,6 +108,7 @@ std::string JsonReport(const RunReport& run, const RestoreOutcome& outcome)
         report["read_back"] = run.bDeclined ? QJsonValue() : ReadBackName(run, outcome);
         report["first_difference"] = Number(outcome.nFirstDifference);
         report["read_back_length"] = Number(outcome.nReadBackLength);
+        report["read_back_compared"] = Number(outcome.nReadBackCompared);
     }
     if (run.bTranscript)
         report["transcript_error"] =

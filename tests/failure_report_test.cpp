@@ -82,8 +82,12 @@ TEST_F(FailureReportTest, EachFailureSaysWhatWentWrongAndKeepsSayingIt)
         {"refused listing", {"--fail", "LIST=550 No files found."}, "173073",
          "Listing failed: the panel refused the request (panel reply 550)."},
         {"no backup listed", {"--no-xml"}, "173073", "The panel lists no *.XML file."},
+        // The panel took STOR: real services have emptied the file by then.
         {"no data connection for the store", {"--no-data-connection", "2"}, "173073",
-         "Opening the remote file failed: " + firewall + "."},
+         "Opening the remote file failed: " + firewall + ". The store had been asked for, so the panel may have "
+         "emptied its KR-730Backup.xml. Upload the file again."},
+        {"a bare 553 to STOR", {"--fail", "STOR=553"}, "173073",
+         "Opening the remote file failed: the panel refused to store the file (panel reply 553, a code without text)."},
         {"refused store", {"--fail", "STOR=553 Not allowed."}, "173073",
          "Opening the remote file failed: the panel refused to store the file (panel reply 553)."},
         {"data connection reset", {"--drop-data-after", "200"}, "173073",
