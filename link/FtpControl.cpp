@@ -396,6 +396,7 @@ FailureFacts FtpControl::Facts(int curlCode, long reply) const
         facts.connectBackMissing = false;
         facts.eprtRefused = cutAtEprt;
         facts.bareReply = !cutAtEprt;
+        facts.afterData = dataAccepted;
         if (lastCommand == "STOR" || lastCommand == "APPE")
             facts.curlCode = CURLE_UPLOAD_FAILED;
         else if (lastCommand == "PORT" || lastCommand == "EPRT")

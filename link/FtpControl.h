@@ -29,6 +29,7 @@ struct FailureFacts {
     bool connectBackMissing = false;
     bool eprtRefused = false;    // the panel refused EPRT, which an IPv6 connection needs for its data port
     bool bareReply = false;      // `reply` came as a code without text
+    bool afterData = false;      // the request's data connection had come
     uint64_t replyBound = 0;     // the panel's replies passed curl's bound of this many bytes; 0 when not
 };
 

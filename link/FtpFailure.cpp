@@ -122,6 +122,9 @@ std::string DescribeFailure(const char* doing, const FailureFacts& facts)
         meaning = "the panel refused the transfer";  // its failure reply came before its data connection
     else if (facts.reply == 425)
         meaning = ReplyMeaning(facts.reply, bAtLogin);
+    else if (facts.bareReply && facts.afterData
+             && (facts.reply == 426 || facts.reply == 451 || facts.reply == 452 || facts.reply == 552))
+        meaning = ReplyMeaning(facts.reply, bAtLogin);  // a final reply: as it would be read with its words
     else
         meaning = ResultMeaning(facts);
     std::string message = std::string(doing) + ": " + meaning;

@@ -972,7 +972,7 @@ TEST(LinkBoundsTest, AFileThatNeverEndsFailsWithinItsBound)
 // at once with its code or its bound.
 TEST(LinkReplyTest, EveryReplyIsToldAsItCameAndAtOnce)
 {
-    enum class Request { Login, Listing, Store, Read };
+    enum class Request { Login, Listing, Store, StoreEnd, Read };
     struct Case {
         const char* name;
         QStringList simulator;
@@ -987,6 +987,9 @@ TEST(LinkReplyTest, EveryReplyIsToldAsItCameAndAtOnce)
          "Opening the remote file failed: the panel refused to store the file (panel reply 553, a code without text)."},
         {"a bare 452 to STOR", {"--fail", "STOR=452"}, Request::Store,
          "Opening the remote file failed: the panel refused to store the file (panel reply 452, a code without text)."},
+        {"a bare 452 for the store's end", {"--final-reply", "452"}, Request::StoreEnd,
+         "The panel did not confirm the backup: the panel has no room for the backup (panel reply 452, a code "
+         "without text)."},
         {"a bare 550 to RETR", {"--fail", "RETR=550"}, Request::Read,
          "Reading the file from the panel failed: the panel refused the request (panel reply 550, a code without "
          "text)."},
@@ -1011,9 +1014,13 @@ TEST(LinkReplyTest, EveryReplyIsToldAsItCameAndAtOnce)
                 reason = find.FailureReason();
             } else if (c.request != Request::Login) {
                 const std::unique_ptr<CInternetFile> file(connection->OpenFile(
-                    "KR-730Backup.xml", c.request == Request::Store ? GENERIC_WRITE : GENERIC_READ));
+                    "KR-730Backup.xml", c.request == Request::Read ? GENERIC_READ : GENERIC_WRITE));
                 if (c.request == Request::Read)
                     ReadAll(*file);
+                if (c.request == Request::StoreEnd) {
+                    file->Write(kPiece, sizeof kPiece - 1);
+                    file->Close();
+                }
             }
         } catch (const CInternetException& e) {
             reason = e.what();
