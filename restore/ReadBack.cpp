@@ -157,7 +157,7 @@ void CRestoreEngine::CompareFetchedBackup(const std::string& data)
             m_strReadBackProblem = compare.Problem();
             return;
         }
-    if (!compare.Finish()) {
+    if (!compare.Finish(true)) {
         m_strReadBackProblem = compare.Problem();
         return;
     }
