@@ -64,9 +64,13 @@ void CRestoreEngine::RequestStop(const std::string& reason)
 {
     if (!IsAttemptRunning() || m_bStopRequested)
         return;
+    // After the panel's 226 a stop only leaves the check undone: say so, in
+    // the window and on the terminal, where no question comes first.
+    const bool bConfirmed = IsCheckingConfirmedStore() || IsReadingBack();
     m_bStopRequested = true;
     m_strStopReason = reason;
-    m_View.ShowTransferInfo("Stopping...");
+    m_View.ShowTransferInfo(bConfirmed ? "Stopping the check; the panel has confirmed the whole backup..."
+                                       : "Stopping...");
     switch (m_eStage) {
     case Stage::Idle:
     case Stage::Checking:

@@ -2032,6 +2032,9 @@ TEST_F(CliTest, AStopWhileTheSizeIsAwaitedSaysWhatWasConfirmed)
     tool.Signal(SIGINT);
     ASSERT_TRUE(tool.Wait(10s));
     EXPECT_EQ(tool.TermSignal(), SIGINT);
+    // No question comes first on a terminal: the stop's own line says it.
+    EXPECT_NE(tool.Err().find("Stopping the check; the panel has confirmed the whole backup..."), std::string::npos)
+        << tool.Err();
     const QJsonObject report = JsonOf(tool.Out());
     EXPECT_EQ(report["confirmation"].toString(),
               "The panel confirmed all 1000 bytes, but the check was stopped before it told the size it holds, so "
