@@ -154,9 +154,9 @@ void CRestoreEngine::TryLogIn()
             // Kept by the engine at once, so that a stop that drops this
             // job's report still releases it.
             // To the address that the lock is keyed on; the texts keep the host as written.
-            m_pConnection = m_Session.GetFtpConnection(login.strHost.c_str(), login.strUser.c_str(),
-                                                       login.strPassword.c_str(), login.nPort, false, loggingIn,
-                                                       m_strPanelIp);
+            m_pConnection.reset(m_Session.GetFtpConnection(login.strHost.c_str(), login.strUser.c_str(),
+                                                           login.strPassword.c_str(), login.nPort, false,
+                                                           loggingIn, m_strPanelIp));
         } catch (const CInternetException& e) {
             failure = e.what();
             nReply = e.m_nReply;
@@ -262,7 +262,7 @@ void CRestoreEngine::OnLoggedIn(const std::string& failure, long nReply, int nCo
     m_eStage = Stage::Listing;
     m_View.ShowTransferInfo("Listing the panel's files...");
     OnLinkWorker("Listing the panel's files", [this] {
-        CFtpFileFind finder(m_pConnection);
+        CFtpFileFind finder(m_pConnection.get());
         std::vector<FtpListingEntry> found;
         if (finder.FindFile("*.XML", INTERNET_FLAG_RELOAD))
             while (finder.FindNextFile())
@@ -331,7 +331,7 @@ void CRestoreEngine::OnListed(const std::vector<FtpListingEntry>& found, const s
         std::string openFailure;
         bool bStoreTaken = false;
         try {
-            g_Job.pRemoteFile = m_pConnection->OpenFile(name.c_str(), GENERIC_WRITE, FTP_TRANSFER_TYPE_BINARY, 1);
+            g_Job.pRemoteFile.reset(m_pConnection->OpenFile(name.c_str(), GENERIC_WRITE, FTP_TRANSFER_TYPE_BINARY, 1));
         } catch (const CInternetException& e) {
             openFailure = e.what();
             bStoreTaken = e.m_bStoreTaken;

@@ -127,7 +127,8 @@ void CRestoreEngine::StopAtOnce()
         if (stage == Stage::Transferring) {
             // The store is broken off on the link worker, never here, while
             // the sender ends its pause; then the sender is done with the record.
-            m_LinkWorker.Post([pConnection = m_pConnection] {
+            // The connection itself is freed by the job after this one.
+            m_LinkWorker.Post([pConnection = m_pConnection.get()] {
                 try {
                     if (pConnection != nullptr)
                         pConnection->Close();
@@ -141,14 +142,9 @@ void CRestoreEngine::StopAtOnce()
     // Every job is bounded and ends soon once aborted. What they report is
     // for an attempt that is over: it is dropped.
     m_LinkWorker.Drain();
-    CFtpConnection* const pConnection = m_pConnection;
-    CInternetFile* const pFile = HoldsTransferRecord() ? g_Job.pRemoteFile : nullptr;
-    m_pConnection = nullptr;
-    if (HoldsTransferRecord())
-        g_Job.pRemoteFile = nullptr;
-    m_LinkWorker.Post([pConnection, pFile] {
-        delete pFile;
-        delete pConnection;
+    m_LinkWorker.Post([session = TakeOpenSession()] {
+        session->pFile.reset();
+        session->pConnection.reset();
     });
     m_LinkWorker.Drain();
     m_EventLoop.Clear();
@@ -232,14 +228,20 @@ void CRestoreEngine::FailBeforeStore(const std::string& given, std::optional<Res
     ReleaseThenEnd(outcome);
 }
 
+std::shared_ptr<CRestoreEngine::OpenSession> CRestoreEngine::TakeOpenSession()
+{
+    // Shared, not unique: a link worker's job is a copyable std::function.
+    auto session = std::make_shared<OpenSession>();
+    session->pConnection = std::move(m_pConnection);
+    if (HoldsTransferRecord())
+        session->pFile = std::move(g_Job.pRemoteFile);
+    return session;
+}
+
 void CRestoreEngine::ReleaseThenEnd(RestoreOutcome outcome)
 {
-    CFtpConnection* const pConnection = m_pConnection;
-    CInternetFile* const pFile = HoldsTransferRecord() ? g_Job.pRemoteFile : nullptr;
-    m_pConnection = nullptr;
-    if (HoldsTransferRecord())
-        g_Job.pRemoteFile = nullptr;
-    if (pConnection == nullptr && pFile == nullptr) {
+    const std::shared_ptr<OpenSession> session = TakeOpenSession();
+    if (session->IsEmpty()) {
         EndAttempt(std::move(outcome));
         return;
     }
@@ -247,10 +249,10 @@ void CRestoreEngine::ReleaseThenEnd(RestoreOutcome outcome)
     // attempt ends once it is done, so that a next one finds nothing of it.
     const bool bPosted = PostToLinkWorker(
         "Closing the session with the panel",
-        [this, pConnection, pFile, outcome] {
+        [this, session, outcome] {
             // Freed however the goodbye goes.
-            std::unique_ptr<CInternetFile> file(pFile);
-            std::unique_ptr<CFtpConnection> connection(pConnection);
+            std::unique_ptr<CInternetFile> file = std::move(session->pFile);
+            std::unique_ptr<CFtpConnection> connection = std::move(session->pConnection);
             file.reset();  // a store not confirmed by now is broken off with the reset
             if (connection != nullptr)
                 connection->Close();
@@ -262,11 +264,11 @@ void CRestoreEngine::ReleaseThenEnd(RestoreOutcome outcome)
     if (!bPosted) {
         // No thread to close them on: break the session off without a
         // goodbye, which waits for nothing.
-        if (pFile != nullptr)
-            pFile->Abort();
+        if (session->pFile != nullptr)
+            session->pFile->Abort();
         m_Session.Abort();
-        delete pFile;
-        delete pConnection;
+        session->pFile.reset();
+        session->pConnection.reset();
         EndAttempt(std::move(outcome));
     }
 }

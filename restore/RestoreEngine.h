@@ -106,7 +106,7 @@ public:
     std::string m_strFilePath;  // 8-bit, the locale's encoding (UTF-8)
     std::string m_strLog;       // lines end in CR LF
     CInternetSession m_Session;
-    CFtpConnection* m_pConnection = nullptr;
+    std::unique_ptr<CFtpConnection> m_pConnection;  // from the login until the attempt's end
     int32_t m_nBackupKind = 0;
 
 private:
@@ -153,8 +153,8 @@ private:
     // One try of the login on the link worker (the first, or one while
     // waiting for the panel).
     void TryLogIn();
-    // The link worker's jobs set m_pConnection and g_Job.pRemoteFile
-    // themselves; these read them once the job has reported. `nConnectError`:
+    // The link worker's login and open jobs set m_pConnection and
+    // g_Job.pRemoteFile; these read them once the job has reported. `nConnectError`:
     // no connection was made (CInternetException::m_nConnectError); `advice`:
     // what this computer's network says then.
     void OnLoggedIn(const std::string& failure, long nReply, int nConnectError, const std::string& advice);
@@ -185,6 +185,17 @@ private:
     // The connection and remote file of the attempt are closed and freed on
     // the link worker; then the attempt ends with `outcome`.
     void ReleaseThenEnd(RestoreOutcome outcome);
+    // What an attempt holds open on the panel, taken out of the engine (and
+    // the transfer record, when this attempt holds it) as a whole, to be
+    // closed on the link worker. The file is declared last so that it goes
+    // first: a store not confirmed by then is broken off with the reset
+    // while its connection still stands.
+    struct OpenSession {
+        std::unique_ptr<CFtpConnection> pConnection;
+        std::unique_ptr<CInternetFile> pFile;
+        bool IsEmpty() const { return pConnection == nullptr && pFile == nullptr; }
+    };
+    std::shared_ptr<OpenSession> TakeOpenSession();
 
     void StartTransfer();
     void SetTimer(int nIDEvent, int milliseconds);

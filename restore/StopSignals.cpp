@@ -31,8 +31,8 @@ CStopSignals::CStopSignals(std::function<void(int)> stop, QObject* pParent)
 {
     if (::pipe2(s_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return;  // no pipe: the signals keep their default, ending the program at once
-    m_pNotifier = new QSocketNotifier(s_pipe[0], QSocketNotifier::Read, this);
-    connect(m_pNotifier, &QSocketNotifier::activated, this, [this] {
+    m_pNotifier = std::make_unique<QSocketNotifier>(s_pipe[0], QSocketNotifier::Read);
+    connect(m_pNotifier.get(), &QSocketNotifier::activated, this, [this] {
         unsigned char number = 0;
         while (::read(s_pipe[0], &number, 1) == 1)
             m_stop(number);
@@ -51,7 +51,7 @@ CStopSignals::~CStopSignals()
         return;
     for (const int signal : kStopSignals)
         std::signal(signal, SIG_DFL);
-    delete m_pNotifier;
+    m_pNotifier.reset();
     ::close(s_pipe[0]);
     ::close(s_pipe[1]);
     s_pipe[0] = s_pipe[1] = -1;

@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <functional>
+#include <memory>
 #include <string>
 
 class QSocketNotifier;
@@ -21,7 +22,7 @@ public:
 
 private:
     std::function<void(int)> m_stop;
-    QSocketNotifier* m_pNotifier = nullptr;
+    std::unique_ptr<QSocketNotifier> m_pNotifier;  // gone before the pipe it watches
 };
 
 // The reason an attempt stopped by `signal` ends with.

@@ -1,5 +1,7 @@
 #include "TransferRecord.h"
 
+#include "FtpLink.h"
+
 #include <mutex>
 
 // Defined together so that they are constructed in this order and destroyed

@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class CInternetFile;
@@ -21,7 +22,7 @@ constexpr uint32_t kChunkSize = 128;   // largest write to the panel
 constexpr unsigned kChunkPauseMs = 1000;  // the panel's pace: pause after every write
 
 struct ChunkJob {
-    CInternetFile* pRemoteFile;
+    std::unique_ptr<CInternetFile> pRemoteFile;  // the store that is open on the panel
     uint32_t nChunkLen;
     const char* pChunk;
 };
