@@ -62,6 +62,37 @@ double Now()
     return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
+// A beat due every 20 ms on the window's thread once started: what comes
+// later was held.
+class Heartbeat {
+public:
+    Heartbeat()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const auto now = std::chrono::steady_clock::now();
+            m_longestGap = std::max(m_longestGap, now - m_lastBeat);
+            m_lastBeat = now;
+        });
+    }
+    void Start()
+    {
+        m_lastBeat = std::chrono::steady_clock::now();
+        m_timer.start(kBeatMs);
+    }
+    void Stop() { m_timer.stop(); }
+    // The longest the event loop was held beyond a beat, in milliseconds.
+    double HeldMs() const
+    {
+        return std::max(0.0, std::chrono::duration<double, std::milli>(m_longestGap).count() - kBeatMs);
+    }
+
+private:
+    static constexpr int kBeatMs = 20;
+    QTimer m_timer;
+    std::chrono::steady_clock::time_point m_lastBeat = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::duration m_longestGap {};
+};
+
 // Runs the event loop until the attempt has ended, looking every
 // millisecond; the time it ended, or 0 when it did not within `timeout`.
 double WaitForTheEnd(const CRestoreDlg& dlg, std::chrono::seconds timeout)
@@ -115,33 +146,23 @@ int main(int argc, char** argv)
         CRestoreDlg dlg;
         TypePath(dlg, files.Write("bench.XML", BackupContent(size)));
 
-        // A beat is due every 20 ms on the window's thread; what comes later
-        // was held. Only for the slow panel: the beats cost CPU of their own.
-        auto lastBeat = std::chrono::steady_clock::now();
-        std::chrono::steady_clock::duration longestGap {};
-        QTimer heartbeat;
-        QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-            const auto now = std::chrono::steady_clock::now();
-            longestGap = std::max(longestGap, now - lastBeat);
-            lastBeat = now;
-        });
+        // Only for the slow panel: the beats cost CPU of their own.
+        Heartbeat heartbeat;
         const double floor = static_cast<double>((size + kChunkSize - 1) / kChunkSize) * kChunkPauseMs / 1000.0;
         const double cpuBefore = CpuSeconds();
         const auto start = std::chrono::steady_clock::now();
         PressUpload(dlg);
-        lastBeat = std::chrono::steady_clock::now();  // the question's wait is the user's
         if (run.bSlowPanel)
-            heartbeat.start(20);
+            heartbeat.Start();  // after the question, whose wait is the user's
         const bool ended = WaitUntil([&] { return !dlg.IsAttemptRunning(); },
                                      std::chrono::seconds(static_cast<long>(floor * 2 + 120)));
-        heartbeat.stop();
+        heartbeat.Stop();
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         const double cpuShare = (CpuSeconds() - cpuBefore) / wall * 100.0;
         const long peak = PeakKiB();
         if (firstPeak == 0)
             firstPeak = peak;
-        const double heldMs =
-            std::max(0.0, std::chrono::duration<double, std::milli>(longestGap).count() - 20.0);
+        const double heldMs = heartbeat.HeldMs();
 
         // The pace as the panel saw it: from one piece's arrival to the next.
         const std::vector<QJsonObject> pieces = panel.Events("piece");
@@ -164,8 +185,8 @@ int main(int argc, char** argv)
         allMet = allMet && met;
         const std::string held = run.bSlowPanel ? std::to_string(static_cast<int>(heldMs + 0.5)) : "-";
         std::printf("%-12s %8zu %8.1f %8.2f %7.2f %9.4f %10.5f %9.4f %7.3f %9ld %7s  %s\n",
-                    run.bSlowPanel ? "2 s replies" : "prompt", size, floor, wall, wall - floor, pieces.size() > 1 ? minGap : 0.0, meanGap, maxGap,
-                    cpuShare, peak, held.c_str(),
+                    run.bSlowPanel ? "2 s replies" : "prompt", size, floor, wall, wall - floor,
+                    pieces.size() > 1 ? minGap : 0.0, meanGap, maxGap, cpuShare, peak, held.c_str(),
                     !succeeded ? "UPLOAD FAILED" : met ? "ok" : "TARGET MISSED");
         std::fflush(stdout);
     }
@@ -180,23 +201,15 @@ int main(int argc, char** argv)
         TypePath(dlg, files.Write("bench.XML", BackupContent(1000)));
         PressUpload(dlg);
         bool stopped = WaitUntil([] { return g_nBytesSent.load() > 0; }, std::chrono::seconds(60));
-        auto lastBeat = std::chrono::steady_clock::now();
-        std::chrono::steady_clock::duration longestGap {};
-        QTimer heartbeat;
-        QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-            const auto now = std::chrono::steady_clock::now();
-            longestGap = std::max(longestGap, now - lastBeat);
-            lastBeat = now;
-        });
-        heartbeat.start(20);
+        Heartbeat heartbeat;
+        heartbeat.Start();
         WaitUntil([] { return false; }, std::chrono::milliseconds(300));  // into the pause
         const auto stop = std::chrono::steady_clock::now();
         dlg.Engine().RequestStop("The upload was stopped by the user.");
         stopped = stopped && WaitUntil([&] { return !dlg.IsAttemptRunning(); }, std::chrono::seconds(30));
-        heartbeat.stop();
+        heartbeat.Stop();
         const double toEnd = std::chrono::duration<double>(std::chrono::steady_clock::now() - stop).count();
-        const double heldMs =
-            std::max(0.0, std::chrono::duration<double, std::milli>(longestGap).count() - 20.0);
+        const double heldMs = heartbeat.HeldMs();
         stopped = stopped && LogLines(dlg).value(LogLines(dlg).size() - 1).startsWith("Upload failed: The upload was stopped")
                   && WaitUntil([&] { return panel.StoreEnds() == QStringList {"reset"}; }, std::chrono::seconds(5));
         const bool met = stopped && heldMs <= 100.0;

@@ -25,6 +25,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <optional>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sstream>
@@ -330,6 +331,24 @@ QJsonObject JsonOf(const std::string& out)
     EXPECT_EQ(error.error, QJsonParseError::NoError) << "not one JSON object: " << out;
     EXPECT_TRUE(document.isObject()) << out;
     return document.object();
+}
+
+// Runs `script` with /bin/sh as a user would type it, the event loop
+// turning meanwhile (the simulators answer on it); its wait status, or none
+// when it did not end within `bound`.
+std::optional<int> RunShellScript(const std::string& script, std::chrono::seconds bound)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        execl("/bin/sh", "sh", "-c", script.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    bool bEnded = false;
+    if (!WaitUntil([&] { return bEnded = bEnded || waitpid(pid, &status, WNOHANG) == pid; }, bound))
+        return std::nullopt;
+    return status;
 }
 
 }  // namespace
@@ -1041,15 +1060,9 @@ TEST_F(CliTest, ManyPanelsWithXargsAsTheReadmeShows)
         "TORLUND_TEST_PIECE_PAUSE_MS=10 &&\n"
         "xargs -P 8 -L 1 sh -c 'torlund-cli restore --yes --quiet --json \\\n"
         "    --panel \"$0\" \"$1\" >\"results/$0.json\" 2>\"results/$0.log\"' <panels.txt\n";
-    const pid_t pid = fork();
-    if (pid == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        execl("/bin/sh", "sh", "-c", script.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    bool bEnded = false;
-    ASSERT_TRUE(WaitUntil([&] { return bEnded = bEnded || waitpid(pid, &status, WNOHANG) == pid; }, 60s));
+    const std::optional<int> ended = RunShellScript(script, 60s);
+    ASSERT_TRUE(ended.has_value());
+    const int status = *ended;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "xargs said " << status;
     for (const PanelSimulator* panel : {&a, &b, &c}) {
         QFile json(QString::fromStdString(results) + "/" + panel->Address() + ".json");
@@ -1833,15 +1846,9 @@ TEST_F(CliTest, ManyPanelsVerifiedWithXargsAsTheReadmeShows)
     const std::string script = "cd '" + files.Path() + "' && export PATH='" + folder + "':$PATH &&\n"
         "xargs -P 8 -L 1 sh -c 'torlund-cli verify --quiet --json \\\n"
         "    --panel \"$0\" \"$1\" >\"results/$0.json\" 2>\"results/$0.log\"' <panels.txt\n";
-    const pid_t pid = fork();
-    if (pid == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        execl("/bin/sh", "sh", "-c", script.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    bool bEnded = false;
-    ASSERT_TRUE(WaitUntil([&] { return bEnded = bEnded || waitpid(pid, &status, WNOHANG) == pid; }, 60s));
+    const std::optional<int> ended = RunShellScript(script, 60s);
+    ASSERT_TRUE(ended.has_value());
+    const int status = *ended;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 123) << "xargs tells that a panel differs: " << status;
     const std::pair<const PanelSimulator*, const char*> expected[] = {{&a, "equal"}, {&b, "different"}};
     for (const auto& [panel, outcome] : expected) {
