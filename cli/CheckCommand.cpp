@@ -6,14 +6,14 @@
 
 #include "BackupCheck.h"
 #include "Console.h"
+#include "LocalPath.h"
 #include "PanelCommand.h"
 #include "Report.h"
+#include "ShownText.h"
 #include "TransferRecord.h"
 
 #include <QCommandLineParser>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <unistd.h>
@@ -82,8 +82,9 @@ int RunCheckCommand(const QStringList& arguments)
 
     int status = kExitConfirmed;
     for (const QString& file : files) {
-        const std::string path =
-            QFile::encodeName(QDir::cleanPath(QFileInfo(file).absoluteFilePath())).toStdString();
+        // The name's own bytes, which need not be valid in the locale's encoding.
+        const std::string bytes = ArgumentBytesOf(file);
+        const std::string path = AbsoluteCleanPath(bytes);
         const BackupFileCheck check = CheckBackupFile(path);
         const bool bBackup = check.nKind != 0;
         if (!bBackup)
@@ -105,7 +106,8 @@ int RunCheckCommand(const QStringList& arguments)
             WriteAll(STDOUT_FILENO, QJsonDocument(report).toJson(QJsonDocument::Compact).toStdString() + "\n");
             continue;
         }
-        const std::string named = QFile::encodeName(file).toStdString() + ": ";
+        // Escaped, so that no file name makes a line of its own.
+        const std::string named = ShownText(bytes) + ": ";
         if (bBackup)
             WriteAll(STDOUT_FILENO, named + "a " + ModelName(check.nKind) + " backup, " + std::to_string(check.nSize)
                                         + " bytes in " + std::to_string(pieces) + " pieces of "

@@ -2200,3 +2200,35 @@ TEST_F(CliTest, ALineBreakInANameForgesNoLine)
         }
     }
 }
+
+// check takes names as restore does: a Latin-1 name is checked under its own
+// bytes, and a line break in a name makes no line of its own, so that no
+// file's name passes for another file's verdict.
+TEST_F(CliTest, CheckTakesNamesAsTheSystemGivesThem)
+{
+    const std::string latin1 = files.Path() + "/Geb\xe4ude-3.XML";
+    const std::string forged = files.Path() + "/x\nSuccessful Completion\ny.XML: a KR-730 backup";
+    const std::string shown = files.Path() + "/x\\nSuccessful Completion\\ny.XML: a KR-730 backup";
+    for (const std::string& name : {latin1, forged})
+        std::ofstream(name, std::ios::binary) << BackupContent(300);
+    const RemovedAtEnd removed({latin1, forged});
+    const std::string verdict = ": a KR-730 backup, 300 bytes in 3 pieces of 128 bytes; its restore takes about 3 s "
+                                "at the panel's pace\n";
+    struct Case {
+        const char* name;
+        std::string file;
+        std::string out;
+    };
+    const std::vector<Case> cases = {
+        {"a Latin-1 name", latin1, latin1 + verdict},
+        {"a name with line breaks", forged, shown + verdict},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ToolSetup setup;
+        setup.rawArguments = {c.file};
+        const ToolRun run = RunTool({"check"}, setup);
+        EXPECT_EQ(run.nExitCode, 0) << run.strOut << run.strErr;
+        EXPECT_EQ(run.strOut, c.out);
+    }
+}
