@@ -79,9 +79,12 @@ int RunBackupCommand(const QStringList& arguments)
         const std::string folder = absolute.substr(0, std::max<size_t>(absolute.rfind('/'), 1));
         const QString shown = QFile::decodeName(ShownText(bytes).c_str());
         // Said before the panel is reached: the question is the command line's.
-        if (!PathIsDirectory(bytes) && !PathIsDirectory(folder))
+        // A name that ends in a slash is a folder, which must be there: the
+        // clean path would otherwise be a file of the folder's name.
+        const bool bFolderMeant = bytes.back() == '/';
+        if (!PathIsDirectory(bytes) && (bFolderMeant || !PathIsDirectory(folder)))
             return command.Refuse(QStringLiteral("--output '%1': the folder %2 does not exist")
-                                      .arg(shown, QFile::decodeName(ShownText(folder).c_str())));
+                                      .arg(shown, QFile::decodeName(ShownText(bFolderMeant ? absolute : folder).c_str())));
         if (PathExists(bytes) && !PathIsDirectory(bytes) && !choice.bForce)
             return command.Refuse(QStringLiteral("--output '%1' is already there: give --force to replace it")
                                       .arg(shown));

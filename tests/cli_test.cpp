@@ -1404,6 +1404,7 @@ TEST_F(CliTest, BackupFailuresAndRefusalsHaveTheirStatus)
     const QString there = QString::fromStdString(files.Write("there.XML", "the technician's own file"));
     const std::string folder = files.Path() + "/out";
     QDir().mkpath(QString::fromStdString(folder));
+    const std::string newFolder = "the folder " + folder + "/new does not exist";
     const auto suggestedThere = [&](const PanelSimulator& panel) {
         const QString name = QStringLiteral("%1/KR-730Backup-127.0.0.1_%2-%3.XML")
                                  .arg(QString::fromStdString(folder)).arg(panel.Port())
@@ -1424,6 +1425,9 @@ TEST_F(CliTest, BackupFailuresAndRefusalsHaveTheirStatus)
     const std::vector<Case> cases = {
         {"a file there", {}, {"--output", there}, 2, "is already there: give --force", false},
         {"a folder that is not there", {}, {"--output", "/no/such/folder/b.XML"}, 2, "the folder /no/such/folder does not exist", false},
+        // Its slash says a folder is meant: never a file of that name.
+        {"a folder with its slash that is not there", {}, {"--output", QString::fromStdString(folder + "/new/")}, 2,
+         newFolder.c_str(), false},
         {"no such model", {}, {"--model", "KX-1"}, 2, "--model 'KX-1'", false},
         {"a file argument", {}, {"b.XML"}, 2, "--output FILE, not 'b.XML'", false},
         {"--json with standard output", {}, {"--output", "-", "--json"}, 2, "cannot both have standard output", false},
