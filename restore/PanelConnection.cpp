@@ -42,7 +42,12 @@ std::string WaitedPanel(const PanelLogin& login)
 
 const FtpListingEntry* ListedEntry(const std::vector<FtpListingEntry>& found, const char* name)
 {
-    // A file or link before a directory of the same name in other letter case.
+    // A file or link before a directory of the same name in other letter case,
+    // and the very name a restore writes before its namesakes in other case:
+    // a verify after a restore compares what the restore stored.
+    for (const FtpListingEntry& entry : found)
+        if (entry.name == name && entry.kind != FtpEntryKind::Directory)
+            return &entry;
     const FtpListingEntry* directory = nullptr;
     for (const FtpListingEntry& entry : found)
         if (strcasecmp(entry.name.c_str(), name) == 0) {

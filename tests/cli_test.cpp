@@ -2236,3 +2236,31 @@ TEST_F(CliTest, CheckTakesNamesAsTheSystemGivesThem)
         EXPECT_EQ(run.strOut, c.out);
     }
 }
+
+// A panel whose service lists the backup's name in two cases of letters
+// (a copy put there by hand): backup and verify take the file a restore
+// writes, KR-730Backup.xml, not its namesake, so that a verify after a
+// restore compares what the restore stored.
+TEST_F(CliTest, BackupAndVerifyTakeTheNameARestoreWrites)
+{
+    const std::string restored = BackupContent(900);
+    const std::string copy = BackupContent(2560);
+    PanelSimulator panel;
+    HoldOnPanel(panel, "KR-730Backup.XML", copy);
+    const std::string path = Backup(900);
+    const ToolRun restore = RunTool(Restore(panel, path));
+    ASSERT_EQ(restore.nExitCode, 0) << restore.strErr;
+    ASSERT_EQ(panel.StoredFile("KR-730Backup.xml"), restored);
+
+    const ToolRun verify = RunTool({"verify", "--panel", panel.Address(), QString::fromStdString(path)});
+    EXPECT_EQ(verify.nExitCode, 0) << verify.strOut;
+    EXPECT_EQ(Lines(verify.strOut).last(), "The panel holds exactly this backup (900 bytes).");
+
+    const std::string saved = files.Path() + "/taken.XML";
+    const RemovedAtEnd removed({saved});
+    const ToolRun backup = RunTool({"backup", "--panel", panel.Address(), "--output", QString::fromStdString(saved)});
+    EXPECT_EQ(backup.nExitCode, 0) << backup.strErr;
+    EXPECT_EQ(ReadWhole(QString::fromStdString(saved)), restored);
+    EXPECT_EQ(panel.Commands().filter(QRegularExpression("^RETR ")),
+              (QStringList {"RETR KR-730Backup.xml", "RETR KR-730Backup.xml", "RETR KR-730Backup.xml"}));
+}
