@@ -475,6 +475,10 @@ void CRestoreDlg::AttemptEnded(const RestoreOutcome& outcome)
     else
         ShowReason(outcome.strReason);  // stays until the next attempt
     m_pDesktop->AttemptEnded(outcome);
+    // A stop question still open speaks of a transfer that is over: it goes
+    // unanswered, and the window stays to show how the attempt ended.
+    if (m_pStopQuestion != nullptr)
+        m_pStopQuestion->done(QMessageBox::No);
     m_pUpload->setEnabled(true);
     m_pBrowse->setEnabled(true);
     m_pBackUp->setEnabled(true);
@@ -564,7 +568,10 @@ bool CRestoreDlg::ConfirmStop(bool bAndClose)
     QMessageBox ask(QMessageBox::Warning, QCoreApplication::applicationName(), question,
                     QMessageBox::Yes | QMessageBox::No, this);
     ask.setDefaultButton(QMessageBox::No);
-    return ask.exec() == QMessageBox::Yes;
+    m_pStopQuestion = &ask;
+    const int answer = ask.exec();
+    m_pStopQuestion = nullptr;
+    return answer == QMessageBox::Yes;
 }
 
 void CRestoreDlg::reject()

@@ -15,6 +15,7 @@ class CDesktopServices;
 class QAction;
 class QLabel;
 class QMenu;
+class QMessageBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QProgressBar;
@@ -162,6 +163,7 @@ private:
     QAction* m_pWaitForPanel = nullptr;  // checkable, in the menu
     QString m_strBackupFolder;       // where the last backup was saved; at first the home folder
     bool m_bCloseAfterTransfer = false;  // the user chose to stop and close
+    QMessageBox* m_pStopQuestion = nullptr;  // while Close or Escape asks whether to stop
     int m_nExitStatus = 0;
     std::unique_ptr<CDesktopServices> m_pDesktop;  // no sleep, dock progress, the end announced
 };

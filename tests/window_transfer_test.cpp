@@ -970,3 +970,52 @@ TEST_F(WindowTransferTest, APanelThatStartsLateIsRestoredWhenTheWaitIsChosen)
     choice->trigger();  // as it was, for the tests after this one
     EXPECT_FALSE(WaitForPanelSetting());
 }
+
+// A stop question left unanswered while the store ends speaks of a transfer
+// that is over ("the panel will hold an incomplete backup"): it goes when the
+// attempt ends, unanswered, and the window stays to show how it ended.
+TEST_F(WindowTransferTest, AnUnansweredStopQuestionGoesWhenTheAttemptEnds)
+{
+    SetChunkPauseMsForTesting(100);
+    for (const bool bClose : {false, true}) {
+        SCOPED_TRACE(bClose ? "Close" : "Escape");
+        PanelSimulator panel;
+        UsePanel(panel.Address());
+        CRestoreDlg window;
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        TypePath(window, Backup(500));
+        PressUpload(window);
+        ASSERT_TRUE(WaitUntil([] { return g_nBytesSent >= 128; }, 10s));
+        bool bAsked = false;
+        bool bLeftOpen = false;
+        QTimer watch;
+        watch.setInterval(5);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box != nullptr && box->isVisible())
+                bAsked = true;
+            if (box != nullptr && !window.IsAttemptRunning() && panel.CompletedStores() == 1) {
+                // Still asking once all is over: answered here, so the test goes on to say so.
+                QTimer::singleShot(500, box, [&, box] {
+                    bLeftOpen = true;
+                    box->button(QMessageBox::No)->click();
+                });
+                watch.stop();
+            }
+        });
+        watch.start();
+        if (bClose)
+            static_cast<QPushButton*>(window.GetDlgItem(IDCANCEL))->click();
+        else
+            QTest::keyClick(&window, Qt::Key_Escape);
+        watch.stop();
+        EXPECT_TRUE(bAsked);
+        EXPECT_FALSE(bLeftOpen) << "the stop question outlived the attempt";
+        ASSERT_TRUE(WaitUntil([&] { return !window.IsAttemptRunning(); }, 10s));
+        EXPECT_EQ(LogLines(window).last(), "Successful Completion");
+        EXPECT_EQ(panel.StoreEnds(), QStringList {"eof"});
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+}
