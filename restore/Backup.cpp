@@ -51,6 +51,7 @@ void CRestoreEngine::StartBackupAttempt(bool bCompare)
     m_nBackupModel = 0;
     m_strBackupName.clear();
     m_nBackupListedSize = -1;
+    m_nBackupReceived = 0;
     m_strBackupDestination.clear();
     m_bCompare = bCompare;
     if (!BeginAttempt(true))
@@ -229,6 +230,7 @@ void CRestoreEngine::OnBackupReceived(const std::string& data, const std::string
         FailBeforeStore(failure);
         return;
     }
+    m_nBackupReceived = data.size();  // told with a failure from here on too
     // What the panel sent must be all of what it has: its listing's size, or
     // its SIZE where the listing does not say.
     const int64_t expected = m_nBackupListedSize >= 0 ? m_nBackupListedSize : nSizeTold;

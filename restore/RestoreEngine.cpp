@@ -191,6 +191,7 @@ void CRestoreEngine::FailBeforeStore(const std::string& given, std::optional<Res
     if (m_bBackup && m_bCompare) {
         // A comparison writes nothing anywhere.
         outcome.bCompare = true;
+        outcome.nBytesReceived = m_nBackupReceived;
         if (m_eStage != Stage::Checking)
             outcome.nFileSize = g_nFileSize;  // as the file was checked
         outcome.strDetail = "Nothing was written to the panel.";
@@ -202,6 +203,7 @@ void CRestoreEngine::FailBeforeStore(const std::string& given, std::optional<Res
     if (m_bBackup) {
         // Nothing is written before the whole backup is in and checked.
         outcome.bBackup = true;
+        outcome.nBytesReceived = m_nBackupReceived;
         outcome.strDetail = "Nothing was saved.";
         m_strLog += "Backup failed: " + reason + " " + outcome.strDetail + "\r\n";
         m_View.UpdateData(false);

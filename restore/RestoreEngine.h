@@ -289,6 +289,7 @@ private:
     int m_nBackupModel = 0;
     std::string m_strBackupName;
     int64_t m_nBackupListedSize = -1;  // -1: the listing did not say
+    uint64_t m_nBackupReceived = 0;    // what the panel sent of it, once all of it came
     std::string m_strBackupDestination;
     CLinkWorker m_LinkWorker;        // declared last: joined first, while all above still stands
 };

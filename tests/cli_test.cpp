@@ -1523,6 +1523,8 @@ TEST_F(CliTest, NothingIsSavedOnAFullDiskAndTheGoodFileStays)
         EXPECT_EQ(report["outcome"].toString(), "failed");
         EXPECT_EQ(report["reason"].toString(), why);
         EXPECT_TRUE(report["file"].isNull()) << "the object names a file that was not saved";
+        EXPECT_EQ(report["bytes_received"].toInteger(), static_cast<qint64>(c.nBackup))
+            << "the whole backup came from the panel; only its save failed";
         EXPECT_EQ(ReadWhole(good), goodContent) << "the good backup was touched";
         EXPECT_EQ(QDir(QString::fromStdString(disk.Path())).entryList(QDir::Files | QDir::Hidden), before)
             << "a part of a file was left beside it";
