@@ -1,7 +1,21 @@
 #pragma once
+
 // What every test shares: a private environment, a panel simulator on
 // loopback, files made for a test, waiting, and counting what is open.
 // Qt Core only: the engine's tests link no window.
+
+// Whether this build runs under a sanitizer: GCC says so by macros, clang
+// by features. Tests that a sanitizer's runtime makes meaningless skip.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TORLUND_UNDER_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define TORLUND_UNDER_SANITIZER 1
+#endif
+#endif
+#ifndef TORLUND_UNDER_SANITIZER
+#define TORLUND_UNDER_SANITIZER 0
+#endif
 
 #include <QJsonObject>
 #include <QString>

@@ -461,10 +461,9 @@ TEST_F(BackupTest, OneRestoreOrBackupAtATimeInTheProgram)
 // once there is room.
 TEST_F(BackupTest, RunningOutOfMemoryFailsTheBackupWithItsReasonAndTheProgramGoesOn)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "a sanitizer's allocator ends the program where memory runs out instead of raising "
-                    "std::bad_alloc; the plain build runs this";
-#endif
+    if (TORLUND_UNDER_SANITIZER)
+        GTEST_SKIP() << "a sanitizer's allocator ends the program where memory runs out instead of raising "
+                        "std::bad_alloc; the plain build runs this";
     constexpr size_t kLarge = (16u << 20) - 4096;  // under the bound on a read from the panel
     PanelSimulator panel;
     PutOnPanel(panel, "KR-730Backup.xml", BackupContent(kLarge));

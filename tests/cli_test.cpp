@@ -129,6 +129,11 @@ Tool::Tool(const QStringList& arguments, const ToolSetup& setup)
             && name != "TORLUND_TEST_PIECE_PAUSE_MS" && !setup.without.contains(QString::fromStdString(name)))
             env.push_back(entry);
     }
+    // A sanitizer's options (its suppressions among them) are the build's,
+    // not the environment under test: they come along even under env -i.
+    for (const char* name : {"TSAN_OPTIONS", "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
+        if (const char* value = getenv(name); value != nullptr && setup.bOnlyGivenEnvironment)
+            env.push_back(std::string(name) + "=" + value);
     if (setup.nPauseMs != 0)
         env.push_back("TORLUND_TEST_PIECE_PAUSE_MS=" + std::to_string(setup.nPauseMs));
     for (const QString& e : setup.environment)

@@ -690,13 +690,8 @@ TEST(LinkBoundsTest, AListingThatNeverEndsFailsWithinItsBounds)
 
 TEST(LinkBoundsTest, AHandleThatCannotBeHadIsAnInternetException)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "a sanitizer's own checks need descriptors; with none left it reports faults that are not there";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-    GTEST_SKIP() << "a sanitizer's own checks need descriptors; with none left it reports faults that are not there";
-#endif
-#endif
+    if (TORLUND_UNDER_SANITIZER)
+        GTEST_SKIP() << "a sanitizer's own checks need descriptors; with none left it reports faults that are not there";
     PanelSimulator panel;
     // In a child, so that using up every descriptor disturbs nothing else.
     const pid_t child = fork();

@@ -759,9 +759,8 @@ TEST_F(WindowTransferTest, CloseEscapeAndASignalStopABackupAndLeaveNoFile)
 // never held back by more than 100 ms, whatever the panel does.
 TEST(LivenessTest, TheWindowAnswersWhileThePanelIsSlowSilentOrUnreachable)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "a sanitizer slows every event; the plain build measures the window's liveness";
-#endif
+    if (TORLUND_UNDER_SANITIZER)
+        GTEST_SKIP() << "a sanitizer slows every event; the plain build measures the window's liveness";
     SetChunkPauseMsForTesting(15);
     TempDir files;
     const std::string backup = files.Write("backup.XML", BackupContent(300));
