@@ -4,6 +4,8 @@
 
 #include "RestoreDlg.h"
 
+#include "ReasonText.h"
+
 #include "AboutDlg.h"
 #include "DesktopServices.h"
 #include "DialogUnits.h"
@@ -258,8 +260,7 @@ void CRestoreDlg::DescribeForScreenReaders()
                                              "with Browse."));
     m_pLog->setAccessibleName(tr("Log"));
     m_pLog->setAccessibleDescription(tr("What the last attempt did, line by line."));
-    m_pTransferInfo->setAccessibleDescription(tr("How far the transfer is and how long is left, or why the last "
-                                                 "attempt failed."));
+    m_pTransferInfo->setAccessibleDescription(BesideBarDescription());
     NameBesideBar(QString());
     m_pMenuButton->setAccessibleDescription(tr("About Torlund, help on the reason beside the bar, the panel "
                                                "settings and the last attempt's details."));
@@ -433,18 +434,27 @@ void CRestoreDlg::ShowTransferInfo(const std::string& text)
     ShowBesideBar(FromLocal8Bit(text), false);
 }
 
-void CRestoreDlg::ShowReason(const std::string& reason)
+void CRestoreDlg::ShowReason(const std::string& reason, const std::string& brief)
 {
-    ShowBesideBar(FromLocal8Bit(reason), !reason.empty());
+    ShowBesideBar(FromLocal8Bit(reason), !reason.empty(), FromLocal8Bit(brief));
 }
 
-void CRestoreDlg::ShowBesideBar(const QString& text, bool bFailure)
+void CRestoreDlg::ShowBesideBar(const QString& text, bool bFailure, const QString& brief)
 {
     m_pDetails->setVisible(bFailure);
     m_pTransferInfo->setGeometry(TransferInfoRect());
     m_pTransferInfo->setToolTip(text);  // the whole text, whatever fits
-    m_pTransferInfo->setText(FitToLabel(text, *m_pTransferInfo));
-    NameBesideBar(text);
+    // A reason's short form says what failed and what to do in the two
+    // lines; the whole one is in the tooltip, Details and the description.
+    const QString shown = brief.isEmpty() ? text : brief;
+    m_pTransferInfo->setText(FitToLabel(shown, *m_pTransferInfo));
+    NameBesideBar(shown);
+    m_pTransferInfo->setAccessibleDescription(bFailure ? text : BesideBarDescription());
+}
+
+QString CRestoreDlg::BesideBarDescription() const
+{
+    return tr("How far the transfer is and how long is left, or why the last attempt failed.");
 }
 
 void CRestoreDlg::AttemptStarted()
@@ -473,7 +483,7 @@ void CRestoreDlg::AttemptEnded(const RestoreOutcome& outcome)
     else if (outcome.eStage == RestoreStage::OpeningFile && !outcome.bStopped && !outcome.strDetail.empty())
         ShowReason(outcome.strReason + " " + outcome.strDetail);  // the log keeps its fixed lines: it is said here
     else
-        ShowReason(outcome.strReason);  // stays until the next attempt
+        ShowReason(outcome.strReason, ReasonBrief(outcome.reason));  // stays until the next attempt
     m_pDesktop->AttemptEnded(outcome);
     // A stop question still open speaks of a transfer that is over: it goes
     // unanswered, and the window stays to show how the attempt ended.
@@ -594,9 +604,9 @@ void CRestoreDlg::reject()
 
 std::string CRestoreDlg::StoppedByTheUser() const
 {
-    return m_Engine.IsCompareRunning() ? "The comparison was stopped by the user."
-           : m_Engine.IsBackupRunning() ? "The backup was stopped by the user."
-                                        : "The upload was stopped by the user.";
+    return ToLocal8Bit(m_Engine.IsCompareRunning() ? tr("The comparison was stopped by the user.")
+                       : m_Engine.IsBackupRunning() ? tr("The backup was stopped by the user.")
+                                                    : tr("The upload was stopped by the user."));
 }
 
 void CRestoreDlg::keyPressEvent(QKeyEvent* event)

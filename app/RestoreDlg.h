@@ -106,9 +106,11 @@ private:
 
     // Why the last attempt failed (or the settings cannot be read), beside
     // the bar until the next attempt; the Details button comes with it.
-    void ShowReason(const std::string& reason);
+    // `brief`: the reason's short form for the label; empty: the reason itself.
+    void ShowReason(const std::string& reason, const std::string& brief = std::string());
     // The text beside the bar; a failure brings the Details button.
-    void ShowBesideBar(const QString& text, bool bFailure);
+    void ShowBesideBar(const QString& text, bool bFailure, const QString& brief = QString());
+    QString BesideBarDescription() const;
     // Close, Escape or a signal during an attempt: true when it is to stop
     // (asked first when a store has begun, since it breaks the store off).
     bool ConfirmStop(bool bAndClose);

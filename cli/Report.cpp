@@ -87,6 +87,11 @@ std::string JsonReport(const RunReport& run, const RestoreOutcome& outcome)
     report["exit_status"] = run.nExitStatus;
     report["stage"] = run.bDeclined ? QJsonValue() : QJsonValue(StageName(outcome.eStage));
     report["reason"] = Text(run.strRefusal.empty() ? outcome.strReason : run.strRefusal);
+    // The reason's stable code, for scripts that must tell one from another
+    // in any language: the words above are the user's.
+    report["reason_code"] = !run.strRefusal.empty()                       ? QJsonValue(QStringLiteral("backup.refused"))
+                            : run.bDeclined || outcome.reason.empty()     ? QJsonValue()
+                                                                          : QJsonValue(QString::fromLatin1(outcome.reason.code()));
     report["detail"] = Text(outcome.strDetail);
     report["confirmation"] = Text(outcome.strConfirmation);
     report["panel"] = run.strPanel.empty() ? QJsonValue() : QJsonValue(Text(run.strPanel));

@@ -6,6 +6,7 @@
 #include "PanelCommand.h"
 #include "Report.h"
 #include "TransferRecord.h"
+#include "Translations.h"
 
 #include <QCoreApplication>
 #include <cerrno>
@@ -92,6 +93,8 @@ int main(int argc, char** argv)
     // restore half-way: writing to it fails instead, and the restore goes on.
     std::signal(SIGPIPE, SIG_IGN);
     UseTestPiecePause();
+    // The window's translations: reasons, help and messages in the user's language.
+    InstallTranslations(app);
 
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() < 2)

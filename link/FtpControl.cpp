@@ -383,6 +383,8 @@ FailureFacts FtpControl::Facts(int curlCode, long reply) const
     if (easy != nullptr)
         curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &facts.osError);
     facts.panel = PanelName();
+    facts.panelHost = host;
+    facts.panelPort = std::to_string(port);
     facts.foreignPeer = foreignPeer;
     facts.refusal = panelRefusal;
     const bool timedOut = curlCode == CURLE_OPERATION_TIMEDOUT;

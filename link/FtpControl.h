@@ -3,6 +3,8 @@
 // drives its requests on whichever thread makes them. Internal to the link:
 // the public classes share it, so that each can go in any order.
 
+#include "Reasons.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -22,6 +24,8 @@ struct FailureFacts {
     long osError = 0;          // the system's errno behind a failed connect, 0 when none
     long reply = 0;            // the panel's last reply code, 0 when none
     std::string panel;         // "host port N"
+    std::string panelHost;     // the same in its parts, for a reason's arguments
+    std::string panelPort;
     bool foreignPeer = false;  // a computer other than the panel took the data port
     std::string refusal;       // a failure reply that the panel sent of its own accord (a full disk's 452)
     // The panel stayed silent after a command that needs its data connection
@@ -39,6 +43,8 @@ extern const char* const kDataConnectionNeverCame;
 
 // A one-line message for a failed request: "<doing>: <what went wrong>."
 std::string DescribeFailure(const char* doing, const FailureFacts& facts);
+// The same as a reason of the catalogue; `doing` is one of its leads.
+Reason FailureReason(const char* doing, const FailureFacts& facts);
 
 // Raises CInternetException when requests are forbidden on the calling
 // thread (ForbidLinkRequestsOnThisThread): `what` would have waited there.

@@ -18,6 +18,8 @@
 //   ends at once (within a second where curl waits for a reply itself).
 
 #include <atomic>
+#include "Reasons.h"
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -77,6 +79,11 @@ public:
         : std::runtime_error(message), m_nCurlCode(curlCode), m_nReply(reply)
     {
     }
+    // With its reason from the catalogue: `message` is its English words.
+    CInternetException(Reason reason, int curlCode, long reply = 0)
+        : std::runtime_error(ReasonWords(reason)), m_nCurlCode(curlCode), m_nReply(reply), m_Reason(std::move(reason))
+    {
+    }
     int m_nCurlCode;  // 0 when the failure is our own
     long m_nReply;    // the panel's last reply code, 0 when none
     // A login that made no connection at all: the system's error of the
@@ -86,6 +93,9 @@ public:
     // A store that failed: the panel took its STOR (it refused nothing of
     // it), so it may have begun the file, which real services empty then.
     bool m_bStoreTaken = false;
+    // The reason as a code and its arguments; empty where the link has only
+    // its words (what() is then the whole reason).
+    Reason m_Reason;
 };
 
 struct FtpControl;
@@ -293,6 +303,8 @@ public:
     void Close();
     // Why the last listing could not be made; empty when it was made.
     const std::string& FailureReason() const { return m_strFailure; }
+    // The same as a reason of the catalogue; empty when it has only words.
+    const Reason& Failure() const { return m_Failure; }
 
 private:
     CFtpConnection* m_pConnection;
@@ -300,6 +312,7 @@ private:
     size_t m_nNext = 0;
     FtpListingEntry m_current;
     std::string m_strFailure;
+    Reason m_Failure;
 };
 
 // The link's requests wait on the panel, so they never run on the thread of

@@ -478,9 +478,8 @@ void CFtpConnection::Fail(int curlCode, const char* doing, int connectError) con
 {
     const long reply = m_pControl->LastReply();
     const FailureFacts facts = m_pControl->Facts(curlCode, reply);
-    const std::string message = DescribeFailure(doing, facts);
-    m_pControl->transcript->Failure(message);
-    CInternetException failure(message, curlCode, reply);
+    CInternetException failure(FailureReason(doing, facts), curlCode, reply);
+    m_pControl->transcript->Failure(failure.what());
     if (connectError != 0)
         failure.m_nConnectError = facts.osError != 0 ? static_cast<int>(facts.osError) : connectError;
     throw failure;
@@ -531,13 +530,11 @@ void CFtpConnection::Login(const char* user, const char* password, const std::fu
     case FtpControl::Stop::Done: break;
     case FtpControl::Stop::Condition: {
         control.EndRequest();
-        const std::string message = "Login failed: the panel could not be reached at " + control.PanelName()
-                                    + ": nothing took the connection within "
-                                    + std::to_string(kConnectBound.count())
-                                    + " s (check the address in Panel Settings, the cable, and that the panel is on "
-                                      "and on this computer's network).";
-        control.transcript->Failure(message);
-        CInternetException failure(message, CURLE_OPERATION_TIMEDOUT);
+        Reason reason = MakeReason(reasons::kNoAnswerInTime,
+                                   {control.host, std::to_string(control.port), std::to_string(kConnectBound.count())});
+        reason.lead = reasons::kLoginFailed;
+        CInternetException failure(std::move(reason), CURLE_OPERATION_TIMEDOUT);
+        control.transcript->Failure(failure.what());
         failure.m_nConnectError = ETIMEDOUT;
         throw failure;
     }
@@ -703,11 +700,13 @@ bool CFtpFileFind::FindFile(const char* pattern, DWORD /*flags*/)
 {
     Close();
     m_strFailure.clear();
+    m_Failure = Reason();
     std::vector<FtpListingEntry> files;
     try {
         files = m_pConnection->ListFiles();
     } catch (const CInternetException& e) {
         m_strFailure = e.what();
+        m_Failure = e.m_Reason;
         return false;  // a listing that cannot be made finds nothing
     }
     const std::string wanted = pattern ? pattern : "*";

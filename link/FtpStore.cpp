@@ -54,12 +54,16 @@ void CInternetFile::Fail(int curlCode, long reply, const char* doing, const std:
         m_strOwnReason = ownReason;
     }
     BreakOff();
-    const std::string message = !m_strOwnReason.empty()
-                                    ? std::string(doing) + ": " + m_strOwnReason + "."
-                                    : DescribeFailure(doing, m_pControl->Facts(m_nFailureCode, m_nFailureReply));
-    m_pControl->transcript->Failure(message);
-    CInternetException failure(message, m_nFailureCode, m_nFailureReply);
+    Reason reason;
+    if (!m_strOwnReason.empty()) {
+        reason = MakeReason(reasons::kLinkOther, {m_strOwnReason});
+        reason.lead = doing;
+    } else {
+        reason = FailureReason(doing, m_pControl->Facts(m_nFailureCode, m_nFailureReply));
+    }
+    CInternetException failure(std::move(reason), m_nFailureCode, m_nFailureReply);
     failure.m_bStoreTaken = m_bStoreTaken;
+    m_pControl->transcript->Failure(failure.what());
     throw failure;
 }
 

@@ -79,7 +79,9 @@ std::string Lookup(const std::string& host, bool numericOnly)
     FailureFacts facts;
     facts.curlCode = CURLE_COULDNT_RESOLVE_HOST;
     facts.panel = host + " port " + std::to_string(port ? port : INTERNET_DEFAULT_FTP_PORT);
-    throw CInternetException(DescribeFailure("Login failed", facts), CURLE_COULDNT_RESOLVE_HOST);
+    facts.panelHost = host;
+    facts.panelPort = std::to_string(port ? port : INTERNET_DEFAULT_FTP_PORT);
+    throw CInternetException(FailureReason(reasons::kLoginFailed, facts), CURLE_COULDNT_RESOLVE_HOST);
 }
 
 [[noreturn]] void RefuseOffLoopback(const std::string& host)

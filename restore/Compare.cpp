@@ -79,6 +79,7 @@ void CRestoreEngine::EndComparison(uint64_t nReceived)
             outcome.strReason += ": the panel's is " + std::to_string(m_nReadBackLength) + " bytes, this backup's "
                                  + std::to_string(g_nFileSize);
         outcome.strReason += ".";
+        outcome.reason = PlainReason("panel.differs", outcome.strReason);  // a verdict, not a failure of the link
         outcome.strDetail = "Nothing was written to the panel.";
         m_strLog += outcome.strReason + " " + outcome.strDetail + "\r\n";
     }

@@ -8,6 +8,7 @@
 #include "BackupCheck.h"
 #include "LocalNetwork.h"
 #include "PanelSettings.h"
+#include "ReasonText.h"
 #include "RestoreEngine.h"
 #include "ShownText.h"
 #include "TransferRecord.h"
@@ -109,9 +110,9 @@ void CRestoreEngine::LogIn(const std::string& password, bool bKeyringLocked)
     m_bWaiting = false;
     m_nTries = 0;
     m_WaitStart = std::chrono::steady_clock::now();
-    if (!m_strAddressFailure.empty()) {
+    if (!m_AddressFailure.empty()) {
         m_eStage = Stage::LoggingIn;
-        OnLoggedIn(m_strAddressFailure, 0, 0, std::string());  // the address did not resolve: no connection to make
+        OnLoggedIn(m_AddressFailure, 0, 0, std::string());  // the address did not resolve: no connection to make
         return;
     }
     TryLogIn();
@@ -152,7 +153,7 @@ void CRestoreEngine::TryLogIn()
                     m_View.ShowTransferInfo("Logging in to the panel at " + panel + "...");
             });
         };
-        std::string failure;
+        Reason failure;
         long nReply = 0;
         int nConnectError = 0;
         try {
@@ -163,7 +164,7 @@ void CRestoreEngine::TryLogIn()
                                                            login.strPassword.c_str(), login.nPort, false,
                                                            loggingIn, m_strPanelIp));
         } catch (const CInternetException& e) {
-            failure = e.what();
+            failure = !e.m_Reason.empty() ? e.m_Reason : PlainReason("login.failed", e.what());
             nReply = e.m_nReply;
             nConnectError = e.m_nConnectError;
         }
@@ -174,7 +175,7 @@ void CRestoreEngine::TryLogIn()
         OnEventLoop([this, failure, nReply, nConnectError, advice] {
             OnLoggedIn(failure, nReply, nConnectError, advice);
         });
-    }, [this](const std::string& reason) { OnLoggedIn(reason, 0, 0, std::string()); });
+    }, [this](const std::string& reason) { OnLoggedIn(PlainReason("login.failed", reason), 0, 0, std::string()); });
 }
 
 std::chrono::seconds CRestoreEngine::WaitedSoFar() const
@@ -196,7 +197,7 @@ void CRestoreEngine::EndWaiting()
     m_WaitTickTimer.stop();
 }
 
-void CRestoreEngine::OnLoggedIn(const std::string& failure, long nReply, int nConnectError, const std::string& advice)
+void CRestoreEngine::OnLoggedIn(const Reason& failure, long nReply, int nConnectError, const std::string& advice)
 {
     m_bTryRunning = false;
     if (m_bStopRequested) {
@@ -235,21 +236,18 @@ void CRestoreEngine::OnLoggedIn(const std::string& failure, long nReply, int nCo
             m_strLog += kLoginRefusedLine;
             m_View.UpdateData(false);
         }
-        std::string reason = failure;
+        Reason reason = failure;
         if (!advice.empty())
-            reason += " " + advice;
+            reason.Then(PlainReason("network.advice", advice));
         if (m_Login.bKeyringLocked && nReply == 530)
-            reason += " The system keyring is locked, so the panel's factory password was tried: unlock the "
-                      "keyring, or enter the password for this run in Panel Settings.";
+            reason.Then(MakeReason(reasons::kKeyringLocked));
         if (m_bWaiting && nConnectError != 0) {
-            reason += " Nothing answered in " + WaitClock(waited) + " of waiting (" + std::to_string(m_nTries)
-                      + " tries).";
+            reason.Then(MakeReason(reasons::kWaitedInVain, {WaitClock(waited), std::to_string(m_nTries)}));
         } else if (nConnectError != 0 && m_nWaitSeconds == 0
                    && (advice.empty() || advice.rfind("This computer is on the panel's network", 0) == 0)) {
             // Nothing says that this computer is elsewhere: the panel may
             // be starting, which pressing Upload again and again does not tell.
-            reason += " If the panel has just been reset, it may still be starting: choose to wait for it (Wait "
-                      "for a Panel That Is Starting in the menu; torlund-cli --wait), then try again.";
+            reason.Then(MakeReason(reasons::kMayBeStarting));
         }
         FailBeforeStore(reason);
         return;
@@ -272,13 +270,15 @@ void CRestoreEngine::OnLoggedIn(const std::string& failure, long nReply, int nCo
         if (finder.FindFile("*.XML", INTERNET_FLAG_RELOAD))
             while (finder.FindNextFile())
                 found.push_back(finder.GetEntry());
-        const std::string listingFailure = finder.FailureReason();
+        Reason listingFailure = finder.Failure();
+        if (listingFailure.empty() && !finder.FailureReason().empty())
+            listingFailure = PlainReason("listing.failed", finder.FailureReason());
         finder.Close();
         OnEventLoop([this, found, listingFailure] { OnListed(found, listingFailure); });
-    }, [this](const std::string& reason) { OnListed({}, reason); });
+    }, [this](const std::string& reason) { OnListed({}, PlainReason("listing.failed", reason)); });
 }
 
-void CRestoreEngine::OnListed(const std::vector<FtpListingEntry>& found, const std::string& failure)
+void CRestoreEngine::OnListed(const std::vector<FtpListingEntry>& found, const Reason& failure)
 {
     if (m_bStopRequested) {
         FailBeforeStore(m_strStopReason);
@@ -303,11 +303,11 @@ void CRestoreEngine::OnListed(const std::vector<FtpListingEntry>& found, const s
     // is no place for a store, whatever the model.
     if (const FtpListingEntry* own = ListedEntry(found, RemoteBackupName(m_nBackupKind));
         own != nullptr && own->kind == FtpEntryKind::Directory) {
-        FailAfterLogin(DirectoryNamedLikeBackup(own->name) + " It cannot take the backup under that name. Nothing was sent.");
+        FailAfterLogin(MakeReason(reasons::kDirectoryNamedLikeBackup, {own->name}));
         return;
     }
     if (!bAnyFile) {
-        FailAfterLogin(!failure.empty() ? failure : "The panel lists no *.XML file.");
+        FailAfterLogin(!failure.empty() ? failure : MakeReason(reasons::kNoXmlListed));
         return;
     }
     // A panel that lists the other model's backup file and not this one's is
@@ -322,10 +322,9 @@ void CRestoreEngine::OnListed(const std::vector<FtpListingEntry>& found, const s
     if (!listed(m_nBackupKind) && listed(otherKind)) {
         m_strLog += "Backup File does not match system\r\n";
         m_View.UpdateData(false);
-        FailAfterLogin(std::string("The panel lists ") + RemoteBackupName(otherKind) + " and no "
-                       + RemoteBackupName(m_nBackupKind) + ": it is a " + ModelName(otherKind) + " panel, and "
-                       + ShownText(m_strFilePath.substr(m_strFilePath.rfind('/') + 1)) + " is a " + ModelName(m_nBackupKind)
-                       + " backup. Nothing was sent.");
+        FailAfterLogin(MakeReason(reasons::kOtherModel,
+                                  {RemoteBackupName(otherKind), RemoteBackupName(m_nBackupKind), ModelName(otherKind),
+                                   m_strFilePath.substr(m_strFilePath.rfind('/') + 1), ModelName(m_nBackupKind)}));
         return;
     }
     m_eStage = Stage::OpeningFile;
@@ -333,19 +332,19 @@ void CRestoreEngine::OnListed(const std::vector<FtpListingEntry>& found, const s
     const std::string name = RemoteBackupName(m_nBackupKind);
     m_View.ShowTransferInfo("Opening " + name + " on the panel...");
     OnLinkWorker("Opening the file on the panel", [this, name] {
-        std::string openFailure;
+        Reason openFailure;
         bool bStoreTaken = false;
         try {
             g_Job.pRemoteFile.reset(m_pConnection->OpenFile(name.c_str(), GENERIC_WRITE, FTP_TRANSFER_TYPE_BINARY, 1));
         } catch (const CInternetException& e) {
-            openFailure = e.what();
+            openFailure = !e.m_Reason.empty() ? e.m_Reason : PlainReason("store.open-failed", e.what());
             bStoreTaken = e.m_bStoreTaken;
         }
         OnEventLoop([this, openFailure, bStoreTaken] { OnRemoteFileOpened(openFailure, bStoreTaken); });
-    }, [this](const std::string& reason) { OnRemoteFileOpened(reason, false); });
+    }, [this](const std::string& reason) { OnRemoteFileOpened(PlainReason("store.open-failed", reason), false); });
 }
 
-void CRestoreEngine::OnRemoteFileOpened(const std::string& failure, bool bStoreTaken)
+void CRestoreEngine::OnRemoteFileOpened(const Reason& failure, bool bStoreTaken)
 {
     m_bStoreTakenAtOpen = bStoreTaken;
     if (m_bStopRequested) {
@@ -363,7 +362,7 @@ void CRestoreEngine::OnRemoteFileOpened(const std::string& failure, bool bStoreT
     StartTransfer();
 }
 
-void CRestoreEngine::FailAfterLogin(const std::string& reason)
+void CRestoreEngine::FailAfterLogin(const Reason& reason)
 {
     m_strLog += kNoRoomLine;
     m_View.UpdateData(false);

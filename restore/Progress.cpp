@@ -1,6 +1,7 @@
 // Progress and completion: the timer follows the sent count, and at the end
 // reports the outcome and releases everything the attempt opened.
 
+#include "ReasonText.h"
 #include "RestoreEngine.h"
 #include "TransferRecord.h"
 #include "UnexpectedFailure.h"
@@ -166,6 +167,7 @@ void CRestoreEngine::FinishTransfer()
     m_bSizeStopped = false;
     m_bSourceChangedAfterSend = false;
     m_strFinishFault.clear();
+    m_FinishFault = Reason();
     m_eReadBack = RestoreOutcome::NotDone;
     m_nFirstDifference = -1;
     m_nReadBackLength = -1;
@@ -182,6 +184,7 @@ void CRestoreEngine::FinishTransfer()
             m_bSizeStopped = g_Job.pRemoteFile->StoredSizeBrokenOff();
         } catch (const CInternetException& e) {
             m_strFinishFault = e.what();
+            m_FinishFault = e.m_Reason;
         }
         // Once more before success is said: an edit after the last read
         // still means the technician's file is not what the panel holds.
@@ -270,6 +273,7 @@ void CRestoreEngine::OnTransferFinished()
         // (A stop after the panel's word leaves that word and what was
         // found of it standing: a wrong size or a byte that differs.)
         outcome.strReason = TransferFault();
+        outcome.reason = TransferFaultReason();
         // A stop after the last piece leaves a whole file on most panels, unconfirmed.
         holds = nSent == g_nFileSize ? PanelHolds::StoppedAfterAll : PanelHolds::NoCompleteBackup;
     } else if (m_bSourceChangedAfterSend) {
@@ -294,10 +298,15 @@ void CRestoreEngine::OnTransferFinished()
         holds = PanelHolds::WrongBytes;
     } else {
         outcome.strReason = m_strFinishFault;
+        outcome.reason = m_FinishFault;
     }
     if (!outcome.bConfirmed) {
+        if (outcome.reason.empty())
+            outcome.reason = PlainReason(StageReasonCode(RestoreStage::Transfer), outcome.strReason);
+        outcome.strReason = ReasonText(outcome.reason);
         outcome.strDetail = FailureDetail(nSent, g_nFileSize, holds);
-        m_strLog += "Upload failed: " + outcome.strReason + " " + outcome.strDetail + "\r\n";
+        m_strLog += ReasonWord(QT_TRANSLATE_NOOP("Reason", "Upload failed:")) + " " + outcome.strReason + " "
+                    + outcome.strDetail + "\r\n";
     }
     m_View.UpdateData(false);
     ReleaseThenEnd(outcome);

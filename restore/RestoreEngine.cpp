@@ -4,10 +4,15 @@
 #include "RestoreEngine.h"
 
 #include "BackupCheck.h"
+#include "ReasonText.h"
 #include "ShownText.h"
 #include "TransferRecord.h"
 #include "UnexpectedFailure.h"
 
+
+namespace {
+const char* const kUploadFailed = QT_TRANSLATE_NOOP("Reason", "Upload failed:");
+}  // namespace
 
 CRestoreEngine::CRestoreEngine(CRestoreView& view) : m_View(view)
 {
@@ -182,11 +187,18 @@ RestoreStage CRestoreEngine::CurrentStage() const
 
 void CRestoreEngine::FailBeforeStore(const std::string& given, std::optional<RestoreStage> stage)
 {
-    // A reason may name a file or quote the panel: it makes no line of its own.
-    const std::string reason = ShownText(given);
+    FailBeforeStore(PlainReason(StageReasonCode(stage.value_or(CurrentStage())), given), stage);
+}
+
+void CRestoreEngine::FailBeforeStore(const Reason& given, std::optional<RestoreStage> stage)
+{
+    // A reason may name a file or quote the panel: it makes no line of its
+    // own (ReasonText escapes what it quotes).
+    const std::string reason = ReasonText(given);
     RestoreOutcome outcome;
     outcome.eStage = stage.value_or(CurrentStage());
     outcome.strReason = reason;
+    outcome.reason = given;
     outcome.bStopped = m_bStopRequested;
     if (m_bBackup && m_bCompare) {
         // A comparison writes nothing anywhere.
@@ -194,8 +206,8 @@ void CRestoreEngine::FailBeforeStore(const std::string& given, std::optional<Res
         outcome.nBytesReceived = m_nBackupReceived;
         if (m_eStage != Stage::Checking)
             outcome.nFileSize = g_nFileSize;  // as the file was checked
-        outcome.strDetail = "Nothing was written to the panel.";
-        m_strLog += "Comparison failed: " + reason + " " + outcome.strDetail + "\r\n";
+        outcome.strDetail = ReasonWord(QT_TRANSLATE_NOOP("Reason", "Nothing was written to the panel."));
+        m_strLog += ReasonWord(QT_TRANSLATE_NOOP("Reason", "Comparison failed:")) + " " + reason + " " + outcome.strDetail + "\r\n";
         m_View.UpdateData(false);
         ReleaseThenEnd(outcome);
         return;
@@ -204,8 +216,8 @@ void CRestoreEngine::FailBeforeStore(const std::string& given, std::optional<Res
         // Nothing is written before the whole backup is in and checked.
         outcome.bBackup = true;
         outcome.nBytesReceived = m_nBackupReceived;
-        outcome.strDetail = "Nothing was saved.";
-        m_strLog += "Backup failed: " + reason + " " + outcome.strDetail + "\r\n";
+        outcome.strDetail = ReasonWord(QT_TRANSLATE_NOOP("Reason", "Nothing was saved."));
+        m_strLog += ReasonWord(QT_TRANSLATE_NOOP("Reason", "Backup failed:")) + " " + reason + " " + outcome.strDetail + "\r\n";
         m_View.UpdateData(false);
         ReleaseThenEnd(outcome);
         return;
@@ -217,14 +229,15 @@ void CRestoreEngine::FailBeforeStore(const std::string& given, std::optional<Res
                                      + RemoteBackupName(m_nBackupKind) + ". Upload the file again.";
     if (m_bStopRequested && m_eStage == Stage::OpeningFile) {
         outcome.strDetail = mayBeEmptied;
-        m_strLog += "Upload failed: " + reason + " " + outcome.strDetail + "\r\n";
+        m_strLog += ReasonWord(kUploadFailed) + " " + reason + " " + outcome.strDetail + "\r\n";
         m_View.UpdateData(false);
     } else if (m_eStage == Stage::OpeningFile && m_bStoreTakenAtOpen) {
         // The same for a data connection that failed once STOR was taken;
         // the log keeps its fixed lines.
         outcome.strDetail = mayBeEmptied;
     } else if (m_bStopRequested) {
-        m_strLog += "Upload failed: " + reason + " Nothing was stored on the panel, which is as it was.\r\n";
+        m_strLog += ReasonWord(kUploadFailed) + " " + reason + " "
+                    + ReasonWord(QT_TRANSLATE_NOOP("Reason", "Nothing was stored on the panel, which is as it was.")) + "\r\n";
         m_View.UpdateData(false);
     }
     ReleaseThenEnd(outcome);
@@ -282,6 +295,12 @@ void CRestoreEngine::EndAttempt(RestoreOutcome outcome)
     ReleaseTransferRecord();
     m_PanelLock.Release();
     m_eStage = Stage::Idle;
+    // Every failure has a code: one that has none of its own yet has its stage's.
+    if (!outcome.bConfirmed && outcome.reason.empty() && !outcome.strReason.empty())
+        outcome.reason = PlainReason(StageReasonCode(outcome.eStage), outcome.strReason);
+    // A stop is said by whoever stopped (the window, a signal): not a stage's failure.
+    if (outcome.bStopped && !outcome.reason.empty() && !outcome.reason.entry->translated)
+        outcome.reason = PlainReason("stopped", outcome.strReason);
     // What the view shows and the terminal prints, whatever its source.
     for (std::string* text : {&outcome.strReason, &outcome.strDetail, &outcome.strConfirmation})
         *text = ShownText(*text);

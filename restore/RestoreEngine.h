@@ -130,7 +130,7 @@ private:
     // worker; here the lock is taken, before anything goes to the panel, and
     // the login starts once it is held. Settings that cannot be read and an
     // address that does not resolve take no lock: the login says why, in its place.
-    void OnPanelResolved(const std::string& address, const std::string& failure);
+    void OnPanelResolved(const std::string& address, const Reason& failure);
     // The login, as the settings were read for the lock.
     void StartLogin();
     // The process-wide transfer record (TransferRecord.h) belongs to one
@@ -157,18 +157,18 @@ private:
     // g_Job.pRemoteFile; these read them once the job has reported. `nConnectError`:
     // no connection was made (CInternetException::m_nConnectError); `advice`:
     // what this computer's network says then.
-    void OnLoggedIn(const std::string& failure, long nReply, int nConnectError, const std::string& advice);
+    void OnLoggedIn(const Reason& failure, long nReply, int nConnectError, const std::string& advice);
     // While waiting for the panel: what is waited for, and for how long.
     void ShowWaiting();
     void EndWaiting();
     std::chrono::seconds WaitedSoFar() const;
     // `found`: the plain files that match "*.XML".
-    void OnListed(const std::vector<FtpListingEntry>& found, const std::string& failure);
+    void OnListed(const std::vector<FtpListingEntry>& found, const Reason& failure);
     // `bStoreTaken`: the failure came after the panel took STOR.
-    void OnRemoteFileOpened(const std::string& failure, bool bStoreTaken);
+    void OnRemoteFileOpened(const Reason& failure, bool bStoreTaken);
     // The connection stage failed after the login: the fixed lines, and the
     // connection goes.
-    void FailAfterLogin(const std::string& reason);
+    void FailAfterLogin(const Reason& reason);
     // Runs `job` on the link worker. Whatever it raises (a lack of memory,
     // a fault of the program) ends it: `failed` then runs on the event
     // loop's thread with the reason, as `doing` failed, and ends the attempt
@@ -213,6 +213,7 @@ private:
     // A failure before any store began (and any failure of a backup), at `stage`, or else at the stage
     // the attempt is in.
     void FailBeforeStore(const std::string& reason, std::optional<RestoreStage> stage = std::nullopt);
+    void FailBeforeStore(const Reason& reason, std::optional<RestoreStage> stage = std::nullopt);
     RestoreStage CurrentStage() const;
 
     // Back Up Panel, or Compare with Panel when `bCompare` (Backup.cpp).
@@ -248,7 +249,7 @@ private:
     QTimer m_ProgressTimer;
     CPanelLock m_PanelLock;          // held from before the login until the attempt ends
     std::string m_strPanelIp;        // the address the link connects to, as resolved for the lock
-    std::string m_strAddressFailure; // why it could not be resolved, said at the login
+    Reason m_AddressFailure;         // why it could not be resolved, said at the login
     // Waiting for a panel that is still starting (chosen): the next try, and
     // the words beside the bar each second.
     QTimer m_WaitRetryTimer;
@@ -273,6 +274,7 @@ private:
     std::string m_strUnreadableSize; // its answer to SIZE when that gives no number
     bool m_bSizeStopped = false;     // the stop came before the panel told the size
     std::string m_strFinishFault;
+    Reason m_FinishFault;            // the same with its code, when the link gave one
     bool m_bReadBack = true;         // the setting, as it was when the Upload began
     RestoreOutcome::ReadBack m_eReadBack = RestoreOutcome::NotDone;
     int64_t m_nFirstDifference = -1;

@@ -3,6 +3,8 @@
 // the desktop say at the end is read from here, never from the log. An
 // attempt is a restore (Upload) or a backup (Back Up Panel).
 
+#include "Reasons.h"
+
 #include <cstdint>
 #include <string>
 
@@ -36,8 +38,12 @@ struct RestoreOutcome {
     bool bConfirmed = false;   // a restore: the panel confirmed the whole backup; a backup: it is saved
     bool bStoreBegun = false;  // a store was opened on the panel: it may hold part of the file
     bool bStopped = false;     // the user or a signal stopped the attempt (or cancelled a backup's question)
-    // Why it failed, one or more whole sentences; empty when confirmed.
+    // Why it failed, one or more whole sentences in the user's language;
+    // empty when confirmed. `reason` is the same as a code of the catalogue
+    // with its arguments (a reason without a code of its own has its
+    // stage's), for the short form beside the bar and for scripts.
     std::string strReason;
+    Reason reason;
     // What a failure means for the panel and what to do ("... Upload the
     // file again."; a backup's "Nothing was saved."); empty for a restore
     // that failed before a store began.

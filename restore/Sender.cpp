@@ -253,6 +253,12 @@ unsigned ChunkWriterThreadProc(void* pParam)
         pJob->pRemoteFile->Write(pJob->pChunk, pJob->nChunkLen);
         s_nextWriteAt = Clock::now() + Pause();
         std::this_thread::sleep_until(s_nextWriteAt - std::min(kHandBackLead, Pause() / 2));
+    } catch (const CInternetException& e) {
+        // The link's failure keeps its code (RecordTransferFault never raises).
+        if (!e.m_Reason.empty())
+            RecordTransferFault(e.m_Reason);
+        else
+            RecordTransferFault(UnexpectedFailure("Writing to the panel"));
     } catch (...) {
         RecordTransferFault(UnexpectedFailure("Writing to the panel"));
         s_bWriteFailed = true;

@@ -31,6 +31,7 @@ std::atomic<unsigned> s_nChunkPauseMs {kChunkPauseMs};
 std::mutex s_faultMutex;
 std::string s_strTransferFault;  // guarded by s_faultMutex
 bool s_bFaultUnworded = false;   // guarded by s_faultMutex: the first reason could not be kept
+Reason s_TransferFault;          // guarded by s_faultMutex
 }
 
 void RecordTransferFault(const std::string& reason) noexcept
@@ -44,6 +45,28 @@ void RecordTransferFault(const std::string& reason) noexcept
         }
     }
     g_bTransferFailed = true;
+}
+
+void RecordTransferFault(const Reason& reason) noexcept
+{
+    std::lock_guard<std::mutex> lock(s_faultMutex);
+    if (s_strTransferFault.empty() && !s_bFaultUnworded) {
+        try {
+            s_strTransferFault = ReasonWords(reason);
+            s_TransferFault = reason;
+        } catch (...) {
+            s_strTransferFault.clear();
+            s_TransferFault = Reason();
+            s_bFaultUnworded = true;  // no memory for its copy: said when asked
+        }
+    }
+    g_bTransferFailed = true;
+}
+
+Reason TransferFaultReason()
+{
+    std::lock_guard<std::mutex> lock(s_faultMutex);
+    return s_bFaultUnworded ? Reason() : s_TransferFault;
 }
 
 std::string TransferFault()
@@ -61,6 +84,7 @@ void ResetTransferState()
         std::lock_guard<std::mutex> lock(s_faultMutex);
         s_strTransferFault.clear();
         s_bFaultUnworded = false;
+        s_TransferFault = Reason();
     }
     g_bTransferFailed = false;
     g_bStopRequested = false;

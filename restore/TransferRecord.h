@@ -1,4 +1,5 @@
 #pragma once
+#include "Reasons.h"
 // The process-wide record of the one transfer that runs at a time, shared by
 // the engine's thread, the sender and its chunk writers. The events order
 // every access to the buffer, the job and the source file: the engine fills
@@ -53,7 +54,11 @@ extern const char* const kSourceChanged;
 // and the transfer is marked failed with it. Any thread may call these;
 // recording never raises, even where the reason's words cannot be kept.
 void RecordTransferFault(const std::string& reason) noexcept;
+// The same with its code (a link's failure): the first fault is kept.
+void RecordTransferFault(const Reason& reason) noexcept;
 std::string TransferFault();
+// The first fault's reason; empty when it came as words only.
+Reason TransferFaultReason();
 extern std::atomic<bool> g_bTransferFailed;  // raised by RecordTransferFault only
 extern std::atomic<bool> g_bStopRequested;   // the user asked to break off
 extern CEvent g_evSenderEnded;               // the sender will touch nothing more

@@ -68,7 +68,7 @@ bool CRestoreEngine::BeginAttempt(bool bBackup)
 void CRestoreEngine::ConnectToPanel()
 {
     m_strPanelIp.clear();
-    m_strAddressFailure.clear();
+    m_AddressFailure = Reason();
     m_Login = LoadPanelAddressAndUser(m_LoginOverride);
     if (!m_Login.strProblem.empty()) {
         StartLogin();  // which says it
@@ -80,17 +80,17 @@ void CRestoreEngine::ConnectToPanel()
     const INTERNET_PORT port = m_Login.nPort;
     OnLinkWorker("Looking up the panel's address", [this, host, port] {
         std::string address;
-        std::string failure;
+        Reason failure;
         try {
             address = m_Session.ResolvePanel(host.c_str(), port);
         } catch (const CInternetException& e) {
-            failure = e.what();
+            failure = !e.m_Reason.empty() ? e.m_Reason : PlainReason("login.failed", e.what());
         }
         OnEventLoop([this, address, failure] { OnPanelResolved(address, failure); });
-    }, [this](const std::string& reason) { OnPanelResolved(std::string(), reason); });
+    }, [this](const std::string& reason) { OnPanelResolved(std::string(), PlainReason("login.failed", reason)); });
 }
 
-void CRestoreEngine::OnPanelResolved(const std::string& address, const std::string& failure)
+void CRestoreEngine::OnPanelResolved(const std::string& address, const Reason& failure)
 {
     if (m_bStopRequested) {
         FailBeforeStore(m_strStopReason);
@@ -99,7 +99,7 @@ void CRestoreEngine::OnPanelResolved(const std::string& address, const std::stri
     if (!failure.empty()) {
         // Nothing can be connected to, so there is nothing to lock: the login
         // fails with the reason where a refused login would.
-        m_strAddressFailure = failure;
+        m_AddressFailure = failure;
         StartLogin();
         return;
     }

@@ -696,14 +696,17 @@ TEST_F(CliTest, JsonSaysHowItEnded)
         qint64 nBytesSent;   // -1: more than none
         qint64 nSizeHeld;    // -1: null
         bool bStoreBegun;
+        const char* reasonCode;  // null: none
     };
     const std::vector<Case> cases = {
-        {"confirmed", {}, 0, "confirmed", "transfer", "", 1000, 1000, true},
-        {"confirmed, no SIZE", {"--size-reply", "unsupported"}, 0, "confirmed", "transfer", "", 1000, -1, true},
-        {"login refused", {"--refuse-login"}, 4, "failed", "login", "(panel reply 530)", 0, -1, false},
-        {"nothing listed", {"--no-xml"}, 5, "failed", "listing", "The panel lists no *.XML file.", 0, -1, false},
+        {"confirmed", {}, 0, "confirmed", "transfer", "", 1000, 1000, true, nullptr},
+        {"confirmed, no SIZE", {"--size-reply", "unsupported"}, 0, "confirmed", "transfer", "", 1000, -1, true, nullptr},
+        {"login refused", {"--refuse-login"}, 4, "failed", "login", "(panel reply 530)", 0, -1, false, "login.refused"},
+        {"nothing listed", {"--no-xml"}, 5, "failed", "listing", "The panel lists no *.XML file.", 0, -1, false,
+         "listing.no-backup"},
         // How much went out before the break was seen varies: -1 asks only for some.
-        {"broken off", {"--drop-data-after", "300"}, 6, "failed", "transfer", "Writing to the panel failed", -1, -1, true},
+        {"broken off", {"--drop-data-after", "300"}, 6, "failed", "transfer", "Writing to the panel failed", -1, -1, true,
+         "connection.lost"},
     };
     const std::string path = Backup(1000);
     for (const Case& c : cases) {
@@ -719,6 +722,11 @@ TEST_F(CliTest, JsonSaysHowItEnded)
         EXPECT_EQ(report["stage"].toString(), c.stage);
         EXPECT_TRUE(report["reason"].toString().contains(c.reason)) << report["reason"].toString().toStdString();
         EXPECT_EQ(report["reason"].toString().isEmpty(), c.nExitCode == 0);
+        if (c.reasonCode == nullptr) {
+            EXPECT_TRUE(report["reason_code"].isNull()) << run.strOut;
+        } else {
+            EXPECT_EQ(report["reason_code"].toString(), c.reasonCode) << run.strOut;
+        }
         EXPECT_EQ(report["panel"].toString(), panel.Address());
         EXPECT_EQ(report["file"].toString(), QString::fromStdString(path));
         EXPECT_EQ(report["file_size"].toInteger(), 1000);
@@ -751,6 +759,56 @@ TEST_F(CliTest, JsonSaysHowItEnded)
         const QJsonObject report = JsonOf(refused.strOut);
         EXPECT_EQ(report["stage"].toString(), "check");
         EXPECT_EQ(report["file_size"].toInteger(), size) << refused.strOut;
+    }
+}
+
+// In a German session the reasons are German, on the terminal and in the
+// JSON, with the same code as in English; the lines the window's log fixes
+// stay as they are.
+TEST_F(CliTest, InGermanTheReasonIsGermanAndItsCodeIsTheSame)
+{
+    struct Case {
+        const char* name;
+        QStringList simulator;
+        QString panelAddress;  // empty: the simulator's
+        const char* code;
+        const char* english;   // contained in the English reason
+        const char* german;    // contained in the German one
+    };
+    const QString closed = QStringLiteral("127.0.0.1:%1").arg(ClosedLoopbackPort());
+    const std::vector<Case> cases = {
+        {"login refused", {"--refuse-login"}, {}, "login.refused",
+         "Login failed: the panel refused the user name or password (panel reply 530).",
+         "Anmeldung fehlgeschlagen: die Zentrale hat Benutzername oder Passwort abgelehnt (Antwort der Zentrale 530)."},
+        {"nothing listens", {}, closed, "panel.not-listening", "Login failed: nothing listens at 127.0.0.1 port",
+         "Anmeldung fehlgeschlagen: unter 127.0.0.1 Port"},
+        {"nothing listed", {"--no-xml"}, {}, "listing.no-backup", "The panel lists no *.XML file.",
+         "Die Zentrale listet keine *.XML-Datei."},
+    };
+    const std::string path = Backup(300);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PanelSimulator panel(c.simulator);
+        const QString address = c.panelAddress.isEmpty() ? panel.Address() : c.panelAddress;
+        const QStringList arguments {"restore", "--yes", "--panel", address, QString::fromStdString(path)};
+        QString reasons[2];
+        for (const bool bGerman : {false, true}) {
+            ToolSetup setup;
+            if (bGerman)
+                setup.environment = {"LANGUAGE=de", "LANG=de_DE.UTF-8"};
+            const ToolRun json = RunTool(arguments + QStringList {"--json"}, setup);
+            const QJsonObject report = JsonOf(json.strOut);
+            EXPECT_EQ(report["reason_code"].toString(), c.code) << json.strOut;
+            reasons[bGerman] = report["reason"].toString();
+            // The terminal's own words are the same as the JSON's.
+            const ToolRun plain = RunTool(arguments, setup);
+            EXPECT_TRUE(QString::fromStdString(plain.strErr).contains(reasons[bGerman])) << plain.strErr;
+            EXPECT_EQ(plain.nExitCode, json.nExitCode);
+            // The log's fixed lines are the same in every language.
+            EXPECT_TRUE(Lines(plain.strOut).contains("Logging in to Panel")) << plain.strOut;
+        }
+        EXPECT_TRUE(reasons[0].contains(c.english)) << reasons[0].toStdString();
+        EXPECT_TRUE(reasons[1].contains(c.german)) << reasons[1].toStdString();
     }
 }
 

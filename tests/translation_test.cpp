@@ -3,6 +3,7 @@
 // stay as they are. The real dialog, offscreen, against the panel simulator.
 
 #include "AboutDlg.h"
+#include "ReasonText.h"
 #include "PanelSettingsDlg.h"
 #include "RestoreDlg.h"
 #include "TransferRecord.h"
@@ -18,9 +19,13 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
+#include <map>
+#include <set>
 
 using namespace std::chrono_literals;
 
@@ -187,21 +192,31 @@ TEST_F(GermanWindowTest, TheQuestionsStandardButtonsAreGermanWhereQtHasTheTransl
     EXPECT_EQ(buttons, (QStringList {"&Ja", "&Nein"}));
 }
 
-// The same attempts in English and in German leave the same log and the same
-// text beside the bar: the engine's lines are not translated.
+// The same attempts in English and in German leave the same fixed lines in
+// the log; a failure's reason is in the user's language beside the bar, in
+// its tooltip and for the screen reader, with its short form in the label.
 class EngineLanguageTest : public testing::Test {
 protected:
     void SetUp() override { SetChunkPauseMsForTesting(15); }
     void TearDown() override { SetChunkPauseMsForTesting(kChunkPauseMs); }
 };
 
-TEST_F(EngineLanguageTest, TheLogAndTheTextBesideTheBarAreTheSameInEnglishAndGerman)
+TEST_F(EngineLanguageTest, TheFixedLinesStayAndTheReasonIsInTheUsersLanguage)
 {
     struct Attempt {
         const char* name;
         QString password;
+        const char* reason[2];  // the whole reason, English and German; null: a confirmation, the same in both
+        const char* brief[2];   // what the label shows
     };
-    const std::vector<Attempt> attempts = {{"success", "173073"}, {"wrong password", "000000"}};
+    const std::vector<Attempt> attempts = {
+        {"success", "173073", {nullptr, nullptr}, {nullptr, nullptr}},
+        {"wrong password",
+         "000000",
+         {"Login failed: the panel refused the user name or password (panel reply 530).",
+          "Anmeldung fehlgeschlagen: die Zentrale hat Benutzername oder Passwort abgelehnt (Antwort der Zentrale 530)."},
+         {"Login refused. Check user and password.", "Name oder Passwort abgelehnt. Bitte prüfen."}},
+    };
     TempDir files;
     const std::string backup = files.Write("backup.XML", BackupContent(300));
     for (const Attempt& attempt : attempts) {
@@ -218,10 +233,123 @@ TEST_F(EngineLanguageTest, TheLogAndTheTextBesideTheBarAreTheSameInEnglishAndGer
             TypePath(dlg, backup);
             ASSERT_TRUE(UploadAndWait(dlg, 30s));
             logs[bGerman] = LogLines(dlg);
-            beside[bGerman] = static_cast<QLabel*>(dlg.GetDlgItem(IDC_TRANSFER_INFO))->toolTip();
+            auto* label = static_cast<QLabel*>(dlg.GetDlgItem(IDC_TRANSFER_INFO));
+            beside[bGerman] = label->toolTip();
+            if (attempt.reason[0] != nullptr) {
+                EXPECT_EQ(label->toolTip(), QString::fromUtf8(attempt.reason[bGerman]));
+                EXPECT_EQ(label->text(), QString::fromUtf8(attempt.brief[bGerman]));
+                EXPECT_EQ(label->accessibleDescription(), QString::fromUtf8(attempt.reason[bGerman]));
+                EXPECT_EQ(dlg.Engine().LastOutcome().reason.code(), std::string("login.refused"));
+            }
         }
         EXPECT_FALSE(logs[0].isEmpty());
         EXPECT_EQ(logs[1], logs[0]);
-        EXPECT_EQ(beside[1], beside[0]);
+        if (attempt.reason[0] == nullptr) {
+            EXPECT_EQ(beside[1], beside[0]);
+        }
+    }
+}
+
+// Every entry of the catalogue has its German words, with the same
+// arguments as the English ones: a text that lupdate cannot see (built by a
+// macro, say) or a German one that drops an address would show in neither.
+TEST(ReasonCatalogueTest, EveryEntryIsGermanWithTheSameArguments)
+{
+    InstalledTranslation german {kGerman};
+    ASSERT_TRUE(german.IsLoaded());
+    const auto placeholders = [](const QString& text) {
+        QStringList found;
+        for (const QRegularExpressionMatch& m : QRegularExpression("%[1-9]").globalMatch(text))
+            found << m.captured();
+        found.sort();
+        found.removeDuplicates();
+        return found;
+    };
+    std::set<std::string> codes;
+    std::vector<const char*> texts = reasons::Frames();
+    for (const ReasonEntry* entry : reasons::All()) {
+        EXPECT_TRUE(QRegularExpression("^[a-z-]+\\.[a-z-]+$").match(entry->code).hasMatch()) << entry->code;
+        codes.insert(entry->code);
+        if (!entry->translated)
+            continue;
+        texts.push_back(entry->text);
+        if (entry->brief != nullptr) {
+            texts.push_back(entry->brief);
+            // The brief says nothing the whole text does not know.
+            for (const QString& arg : placeholders(entry->brief))
+                EXPECT_TRUE(placeholders(entry->text).contains(arg)) << entry->code << " " << arg.toStdString();
+        }
+    }
+    EXPECT_GE(codes.size(), 25u);
+    // Texts that read the same in both languages.
+    const std::set<std::string> same {"%1: %2%3."};
+    for (const char* text : texts) {
+        const QString source = QString::fromUtf8(text);
+        const QString translated = QCoreApplication::translate("Reason", text);
+        if (same.count(text) == 0) {
+            EXPECT_NE(translated, source) << "no German for: " << text;
+        }
+        EXPECT_EQ(placeholders(translated), placeholders(source)) << text << " -> " << translated.toStdString();
+    }
+}
+
+// The short form of every reason fits the two lines beside the bar at the
+// window's default size, where they are narrowest (the bar made, Details
+// shown), in English and in German, with an address and a path in it.
+TEST(ReasonBriefTest, EveryShortFormFitsTheTwoLinesBesideTheBar)
+{
+    // Typical arguments: an address and its port, a time, names of the panel's
+    // files, a path of some 40 characters; by the entries' codes where they differ.
+    const std::vector<std::string> typical {"192.168.1.73", "21", "10"};
+    const std::map<std::string, std::vector<std::string>> byCode {
+        {"panel.other-model", {"KN-730Backup.xml", "KR-730Backup.xml", "KN-730", "site-7/KR-730Backup-2026-12-18.XML", "KR-730"}},
+        {"listing.directory", {"KR-730Backup.xml"}},
+        {"wait.in-vain", {"3:00", "37"}},
+        {"address.unresolved", {"panel-7.example", "21"}},
+    };
+    for (const bool bGerman : {false, true}) {
+        SCOPED_TRACE(bGerman ? "German" : "English");
+        std::unique_ptr<InstalledTranslation> german;
+        if (bGerman)
+            german = std::make_unique<InstalledTranslation>(kGerman);
+        UsePanel(QStringLiteral("127.0.0.1:%1").arg(ClosedLoopbackPort()));
+        CRestoreDlg dlg;
+        dlg.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+        CRestoreView& view = dlg;  // as the engine shows an attempt's end
+        view.ShowProgress(0);      // the bar beside the label
+        auto* label = static_cast<QLabel*>(dlg.GetDlgItem(IDC_TRANSFER_INFO));
+        for (const ReasonEntry* entry : reasons::All()) {
+            // Those without a short form only follow another reason (advice,
+            // the wait's count), whose short form the label shows.
+            if (!entry->translated || entry->brief == nullptr)
+                continue;
+            SCOPED_TRACE(entry->code);
+            const auto args = byCode.count(entry->code) ? byCode.at(entry->code) : typical;
+            Reason reason = MakeReason(*entry, args);
+            reason.lead = reasons::kLoginFailed;
+            reason.reply = "530";
+            RestoreOutcome outcome;
+            outcome.eStage = RestoreStage::Login;
+            outcome.reason = reason;
+            outcome.strReason = ReasonText(reason);
+            view.AttemptEnded(outcome);
+            const QString brief = QString::fromStdString(ReasonBrief(reason));
+            ASSERT_FALSE(brief.isEmpty());
+            EXPECT_EQ(label->text().replace('\n', ' '), brief) << "cut short";
+            EXPECT_EQ(label->toolTip(), QString::fromStdString(outcome.strReason));
+            // What the label's font needs for it at the label's width.
+            const QFontMetrics metrics(label->font());
+            QTextLayout layout(brief, label->font());
+            layout.beginLayout();
+            int lines = 0;
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(label->width());
+                ++lines;
+            }
+            layout.endLayout();
+            EXPECT_GE(label->height() / metrics.lineSpacing(), 2);
+            EXPECT_LE(lines, 2) << brief.toStdString() << " needs " << lines << " lines of " << label->width() << " px";
+        }
     }
 }

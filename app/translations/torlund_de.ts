@@ -311,6 +311,18 @@ If you stop now, the panel keeps the backup it confirmed, but its size and conte
 
 Wenn Sie jetzt abbrechen, behält die Zentrale die bestätigte Sicherung, aber ihre Größe und ihr Inhalt bleiben ungeprüft.</translation>
     </message>
+    <message>
+        <source>The comparison was stopped by the user.</source>
+        <translation>Der Vergleich wurde vom Benutzer abgebrochen.</translation>
+    </message>
+    <message>
+        <source>The backup was stopped by the user.</source>
+        <translation>Die Sicherung wurde vom Benutzer abgebrochen.</translation>
+    </message>
+    <message>
+        <source>The upload was stopped by the user.</source>
+        <translation>Der Upload wurde vom Benutzer abgebrochen.</translation>
+    </message>
 </context>
 <context>
     <name>CSessionDetailsDlg</name>
@@ -412,6 +424,329 @@ Menü &gt; Einstellungen der Zentrale festgelegt.</translation>
     <message>
         <source>DISPLAY and WAYLAND_DISPLAY are unset</source>
         <translation>DISPLAY und WAYLAND_DISPLAY sind nicht gesetzt</translation>
+    </message>
+</context>
+<context>
+    <name>Reason</name>
+    <message>
+        <source>Login failed</source>
+        <translation>Anmeldung fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Listing failed</source>
+        <translation>Auflisten fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Opening the remote file failed</source>
+        <translation>Öffnen der Datei auf der Zentrale fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Writing to the panel failed</source>
+        <translation>Schreiben auf die Zentrale fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>The panel did not confirm the backup</source>
+        <translation>Die Zentrale hat die Sicherung nicht bestätigt</translation>
+    </message>
+    <message>
+        <source>Reading the file from the panel failed</source>
+        <translation>Lesen der Datei von der Zentrale fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Asking the panel the size of the file failed</source>
+        <translation>Die Frage nach der Größe der Datei auf der Zentrale schlug fehl</translation>
+    </message>
+    <message>
+        <source>%1: %2%3.</source>
+        <translation>%1: %2%3.</translation>
+    </message>
+    <message>
+        <source> (panel reply %1)</source>
+        <translation> (Antwort der Zentrale %1)</translation>
+    </message>
+    <message>
+        <source> (panel reply %1, a code without text)</source>
+        <translation> (Antwort der Zentrale %1, ein Code ohne Text)</translation>
+    </message>
+    <message>
+        <source>the panel refused the user name or password</source>
+        <translation>die Zentrale hat Benutzername oder Passwort abgelehnt</translation>
+    </message>
+    <message>
+        <source>Login refused. Check user and password.</source>
+        <translation>Name oder Passwort abgelehnt. Bitte prüfen.</translation>
+    </message>
+    <message>
+        <source>nothing listens at %1 port %2: the connection was refused (check the address and port in Panel Settings, and that the panel&apos;s FTP service is on)</source>
+        <translation>unter %1 Port %2 antwortet nichts: die Verbindung wurde abgewiesen (prüfen Sie Adresse und Port in den Einstellungen der Zentrale und ob der FTP-Dienst der Zentrale läuft)</translation>
+    </message>
+    <message>
+        <source>%1:%2 refuses. Check the address.</source>
+        <translation>%1:%2 weist ab. Adresse prüfen.</translation>
+    </message>
+    <message>
+        <source>the panel could not be reached at %1 port %2: the connection failed (check the address in Panel Settings, the cable, and that the panel is on and on this computer&apos;s network)</source>
+        <translation>die Zentrale war unter %1 Port %2 nicht erreichbar: die Verbindung schlug fehl (prüfen Sie die Adresse in den Einstellungen der Zentrale, das Kabel und ob die Zentrale eingeschaltet und im Netz dieses Computers ist)</translation>
+    </message>
+    <message>
+        <source>%1:%2 is out of reach. Check the cable.</source>
+        <translation>%1:%2 ist nicht erreichbar. Kabel prüfen.</translation>
+    </message>
+    <message>
+        <source>the panel could not be reached at %1 port %2: there is no route to it (a panel that is off, or a firewall that rejects) (check the address in Panel Settings, the cable, and that the panel is on and on this computer&apos;s network)</source>
+        <translation>die Zentrale war unter %1 Port %2 nicht erreichbar: es gibt keinen Weg dorthin (eine ausgeschaltete Zentrale oder eine Firewall, die abweist) (prüfen Sie die Adresse in den Einstellungen der Zentrale, das Kabel und ob die Zentrale eingeschaltet und im Netz dieses Computers ist)</translation>
+    </message>
+    <message>
+        <source>%1:%2: no route. Is the panel on?</source>
+        <translation>%1:%2: kein Weg. Zentrale an?</translation>
+    </message>
+    <message>
+        <source>the panel could not be reached at %1 port %2: this computer has no network that leads to it (check the address in Panel Settings, the cable, and that the panel is on and on this computer&apos;s network)</source>
+        <translation>die Zentrale war unter %1 Port %2 nicht erreichbar: dieser Computer hat kein Netz, das dorthin führt (prüfen Sie die Adresse in den Einstellungen der Zentrale, das Kabel und ob die Zentrale eingeschaltet und im Netz dieses Computers ist)</translation>
+    </message>
+    <message>
+        <source>%1:%2 not on any network. Check cable.</source>
+        <translation>%1:%2: kein Netz dorthin. Kabel prüfen.</translation>
+    </message>
+    <message>
+        <source>the panel could not be reached at %1 port %2: a firewall on this computer refused the connection (check the address in Panel Settings, the cable, and that the panel is on and on this computer&apos;s network)</source>
+        <translation>die Zentrale war unter %1 Port %2 nicht erreichbar: eine Firewall auf diesem Computer hat die Verbindung abgewiesen (prüfen Sie die Adresse in den Einstellungen der Zentrale, das Kabel und ob die Zentrale eingeschaltet und im Netz dieses Computers ist)</translation>
+    </message>
+    <message>
+        <source>A firewall here blocks %1:%2.</source>
+        <translation>Eine Firewall hier sperrt %1:%2.</translation>
+    </message>
+    <message>
+        <source>the panel could not be reached at %1 port %2: nothing took the connection within %3 s (check the address in Panel Settings, the cable, and that the panel is on and on this computer&apos;s network)</source>
+        <translation>die Zentrale war unter %1 Port %2 nicht erreichbar: innerhalb von %3 s nahm nichts die Verbindung an (prüfen Sie die Adresse in den Einstellungen der Zentrale, das Kabel und ob die Zentrale eingeschaltet und im Netz dieses Computers ist)</translation>
+    </message>
+    <message>
+        <source>%1:%2 does not answer. Check the cable.</source>
+        <translation>%1:%2 antwortet nicht. Kabel prüfen.</translation>
+    </message>
+    <message>
+        <source>the address %1 port %2 cannot be resolved</source>
+        <translation>die Adresse %1 Port %2 lässt sich nicht auflösen</translation>
+    </message>
+    <message>
+        <source>Unknown address %1. Check it.</source>
+        <translation>%1 ist unbekannt. Bitte prüfen.</translation>
+    </message>
+    <message>
+        <source>the panel could not connect back to this computer; a firewall here may block it (the panel needs active-mode FTP)</source>
+        <translation>die Zentrale konnte sich nicht zurück zu diesem Computer verbinden; eine Firewall hier sperrt das vielleicht (die Zentrale braucht aktives FTP)</translation>
+    </message>
+    <message>
+        <source>The panel cannot connect back: firewall?</source>
+        <translation>Zentrale kann nicht zurückverbinden: Firewall?</translation>
+    </message>
+    <message>
+        <source>the panel is busy or allows no more sessions</source>
+        <translation>die Zentrale ist belegt oder lässt keine weitere Sitzung zu</translation>
+    </message>
+    <message>
+        <source>The panel is busy. Try again later.</source>
+        <translation>Die Zentrale ist belegt. Später erneut.</translation>
+    </message>
+    <message>
+        <source>the panel ended the session (its FTP service may be shutting down or restarting)</source>
+        <translation>die Zentrale hat die Sitzung beendet (ihr FTP-Dienst fährt vielleicht herunter oder startet neu)</translation>
+    </message>
+    <message>
+        <source>The panel ended the session. Try again.</source>
+        <translation>Die Zentrale beendete die Sitzung. Erneut.</translation>
+    </message>
+    <message>
+        <source>the panel broke the transfer off</source>
+        <translation>die Zentrale hat die Übertragung abgebrochen</translation>
+    </message>
+    <message>
+        <source>The panel broke off. Upload again.</source>
+        <translation>Die Zentrale brach ab. Erneut senden.</translation>
+    </message>
+    <message>
+        <source>the panel could not write the backup; its storage may be full</source>
+        <translation>die Zentrale konnte die Sicherung nicht schreiben; ihr Speicher ist vielleicht voll</translation>
+    </message>
+    <message>
+        <source>The panel could not write it. Full?</source>
+        <translation>Zentrale konnte nicht schreiben. Voll?</translation>
+    </message>
+    <message>
+        <source>the panel has no room for the backup</source>
+        <translation>die Zentrale hat keinen Platz für die Sicherung</translation>
+    </message>
+    <message>
+        <source>The panel has no room for the backup.</source>
+        <translation>Kein Platz auf der Zentrale.</translation>
+    </message>
+    <message>
+        <source>the panel refused the data</source>
+        <translation>die Zentrale hat die Daten abgelehnt</translation>
+    </message>
+    <message>
+        <source>The panel refused the data.</source>
+        <translation>Die Zentrale lehnte die Daten ab.</translation>
+    </message>
+    <message>
+        <source>the panel refused the transfer</source>
+        <translation>die Zentrale hat die Übertragung abgelehnt</translation>
+    </message>
+    <message>
+        <source>The panel refused the transfer.</source>
+        <translation>Die Zentrale lehnte die Übertragung ab.</translation>
+    </message>
+    <message>
+        <source>the panel did not answer in time</source>
+        <translation>die Zentrale hat nicht rechtzeitig geantwortet</translation>
+    </message>
+    <message>
+        <source>The panel did not answer in time.</source>
+        <translation>Die Zentrale antwortete nicht rechtzeitig.</translation>
+    </message>
+    <message>
+        <source>the panel gave an unexpected answer</source>
+        <translation>die Zentrale gab eine unerwartete Antwort</translation>
+    </message>
+    <message>
+        <source>The panel gave an unexpected answer.</source>
+        <translation>Unerwartete Antwort der Zentrale.</translation>
+    </message>
+    <message>
+        <source>the panel refused to store the file</source>
+        <translation>die Zentrale hat das Speichern der Datei abgelehnt</translation>
+    </message>
+    <message>
+        <source>The panel refused to store the file.</source>
+        <translation>Die Zentrale lehnte das Speichern ab.</translation>
+    </message>
+    <message>
+        <source>the panel reported the store as incomplete</source>
+        <translation>die Zentrale meldete die Speicherung als unvollständig</translation>
+    </message>
+    <message>
+        <source>The store is incomplete. Upload again.</source>
+        <translation>Unvollständig gespeichert. Erneut senden.</translation>
+    </message>
+    <message>
+        <source>the panel refused the data port</source>
+        <translation>die Zentrale hat den Datenport abgelehnt</translation>
+    </message>
+    <message>
+        <source>The panel refused the data port.</source>
+        <translation>Die Zentrale lehnte den Datenport ab.</translation>
+    </message>
+    <message>
+        <source>the panel refused the request</source>
+        <translation>die Zentrale hat die Anfrage abgelehnt</translation>
+    </message>
+    <message>
+        <source>The panel refused the request.</source>
+        <translation>Die Zentrale lehnte die Anfrage ab.</translation>
+    </message>
+    <message>
+        <source>the panel refused the transfer type</source>
+        <translation>die Zentrale hat die Übertragungsart abgelehnt</translation>
+    </message>
+    <message>
+        <source>The panel refused the transfer type.</source>
+        <translation>Die Zentrale lehnte die Übertragungsart ab.</translation>
+    </message>
+    <message>
+        <source>the connection to the panel was lost</source>
+        <translation>die Verbindung zur Zentrale ging verloren</translation>
+    </message>
+    <message>
+        <source>The connection was lost. Try again.</source>
+        <translation>Verbindung verloren. Erneut versuchen.</translation>
+    </message>
+    <message>
+        <source>a computer other than the panel connected to the data port</source>
+        <translation>ein anderer Computer als die Zentrale hat sich mit dem Datenport verbunden</translation>
+    </message>
+    <message>
+        <source>Another computer took the data port.</source>
+        <translation>Ein anderer Computer nahm den Datenport.</translation>
+    </message>
+    <message>
+        <source>the transfer was broken off</source>
+        <translation>die Übertragung wurde abgebrochen</translation>
+    </message>
+    <message>
+        <source>The transfer was broken off.</source>
+        <translation>Die Übertragung wurde abgebrochen.</translation>
+    </message>
+    <message>
+        <source>the panel&apos;s reply was too long: more than %1 bytes (%2 KiB, the most this computer&apos;s FTP library reads of the replies to one command), which no panel sends</source>
+        <translation>die Antwort der Zentrale war zu lang: mehr als %1 Bytes (%2 KiB, das Höchste, was die FTP-Bibliothek dieses Computers von den Antworten auf einen Befehl liest), was keine Zentrale sendet</translation>
+    </message>
+    <message>
+        <source>The panel&apos;s reply was too long.</source>
+        <translation>Die Antwort der Zentrale war zu lang.</translation>
+    </message>
+    <message>
+        <source>the panel refused EPRT (panel reply %1), which a connection over IPv6 needs for its data connection: set the panel&apos;s IPv4 address in Panel Settings</source>
+        <translation>die Zentrale hat EPRT abgelehnt (Antwort der Zentrale %1), das eine Verbindung über IPv6 für ihre Datenverbindung braucht: Tragen Sie die IPv4-Adresse der Zentrale in den Einstellungen der Zentrale ein</translation>
+    </message>
+    <message>
+        <source>No IPv6 data port. Set an IPv4 address.</source>
+        <translation>Kein IPv6-Datenport. IPv4-Adresse eintragen.</translation>
+    </message>
+    <message>
+        <source>The system keyring is locked, so the panel&apos;s factory password was tried: unlock the keyring, or enter the password for this run in Panel Settings.</source>
+        <translation>Der Schlüsselbund des Systems ist gesperrt, deshalb wurde das Werkspasswort der Zentrale versucht: Entsperren Sie den Schlüsselbund, oder geben Sie das Passwort für diese Programmsitzung in den Einstellungen der Zentrale ein.</translation>
+    </message>
+    <message>
+        <source>If the panel has just been reset, it may still be starting: choose to wait for it (Wait for a Panel That Is Starting in the menu; torlund-cli --wait), then try again.</source>
+        <translation>Wurde die Zentrale gerade zurückgesetzt, startet sie vielleicht noch: Lassen Sie auf sie warten (im Menü „Auf eine startende Zentrale warten“; torlund-cli --wait) und versuchen Sie es dann erneut.</translation>
+    </message>
+    <message>
+        <source>Nothing answered in %1 of waiting (%2 tries).</source>
+        <translation>In %1 Wartezeit hat nichts geantwortet (%2 Versuche).</translation>
+    </message>
+    <message>
+        <source>The panel lists no *.XML file.</source>
+        <translation>Die Zentrale listet keine *.XML-Datei.</translation>
+    </message>
+    <message>
+        <source>The panel lists %1 and no %2: it is a %3 panel, and %4 is a %5 backup. Nothing was sent.</source>
+        <translation>Die Zentrale listet %1 und keine %2: Sie ist eine %3-Zentrale, und %4 ist eine Sicherung für die %5. Es wurde nichts gesendet.</translation>
+    </message>
+    <message>
+        <source>A %3 panel; this is a %5 backup.</source>
+        <translation>Eine %3-Zentrale; dies sichert eine %5.</translation>
+    </message>
+    <message>
+        <source>The panel&apos;s %1 is a directory, not a file. It cannot take the backup under that name. Nothing was sent.</source>
+        <translation>%1 ist auf der Zentrale ein Verzeichnis, keine Datei. Unter diesem Namen kann sie die Sicherung nicht aufnehmen. Es wurde nichts gesendet.</translation>
+    </message>
+    <message>
+        <source>%1 is a directory on the panel.</source>
+        <translation>%1 ist dort ein Verzeichnis.</translation>
+    </message>
+    <message>
+        <source>Upload failed:</source>
+        <translation>Upload fehlgeschlagen:</translation>
+    </message>
+    <message>
+        <source>Nothing was written to the panel.</source>
+        <translation>Auf die Zentrale wurde nichts geschrieben.</translation>
+    </message>
+    <message>
+        <source>Comparison failed:</source>
+        <translation>Vergleich fehlgeschlagen:</translation>
+    </message>
+    <message>
+        <source>Nothing was saved.</source>
+        <translation>Es wurde nichts gespeichert.</translation>
+    </message>
+    <message>
+        <source>Backup failed:</source>
+        <translation>Sicherung fehlgeschlagen:</translation>
+    </message>
+    <message>
+        <source>Nothing was stored on the panel, which is as it was.</source>
+        <translation>Auf der Zentrale wurde nichts gespeichert; sie ist, wie sie war.</translation>
     </message>
 </context>
 </TS>

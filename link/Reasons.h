@@ -1,0 +1,120 @@
+#pragma once
+// Why an attempt failed, as a stable code and its arguments rather than a
+// sentence: the link and the engine say which reason it is and with what
+// (an address, a reply, a path); the window and the terminal tool put it
+// into the user's words through the translation (context "Reason"), English
+// being the source. Scripts read the code; people read the words.
+//
+// Every entry of the catalogue is in Reasons.cpp, the one place where its
+// words are written.
+
+#include <string>
+#include <vector>
+
+#ifndef QT_TRANSLATE_NOOP
+// lupdate finds the texts by this mark; the link itself has no Qt.
+#define QT_TRANSLATE_NOOP(scope, x) x  // as Qt defines it, so that both may stand
+#endif
+
+struct ReasonEntry {
+    const char* code;   // stable, for scripts: "login.refused"
+    // The whole reason in English, "%1" ... "%9" for its arguments. An entry
+    // that is said after what was being done ("Login failed: ...") is a
+    // fragment, begun in lower case and without its full stop.
+    const char* text;
+    // What failed and what to do, for the two lines beside the bar; null
+    // when the whole text is short enough.
+    const char* brief;
+    // False for the few entries whose words come from elsewhere (a library's
+    // message, a reason not yet in the catalogue): they are not translated.
+    bool translated = true;
+};
+
+struct Reason {
+    const ReasonEntry* entry = nullptr;  // null: no reason (nothing failed)
+    std::vector<std::string> args;       // as they came, bytes kept; control characters are escaped when shown
+    // What was being done, said first ("Login failed"), as a text of the
+    // catalogue; null when the entry says it all.
+    const char* lead = nullptr;
+    std::string reply;                   // the panel's failure reply as it is quoted; empty when none
+    bool bBareReply = false;             // that reply came as a code without text
+    std::vector<Reason> then;            // whole sentences that follow: advice, what else is known
+
+    bool empty() const { return entry == nullptr; }
+    const char* code() const { return entry != nullptr ? entry->code : ""; }
+    Reason& Then(Reason next)
+    {
+        if (!next.empty())
+            then.push_back(std::move(next));
+        return *this;
+    }
+};
+
+Reason MakeReason(const ReasonEntry& entry, std::vector<std::string> args = {});
+// A reason whose words are given as they are, not translated, under `code`.
+Reason PlainReason(const char* code, const std::string& words);
+
+// `text` with "%1" ... "%9" replaced by `args` (a missing one by nothing).
+std::string FillReason(const std::string& text, const std::vector<std::string>& args);
+// Words for the parts of a reason, through `translate` (identity for English).
+using ReasonTranslator = std::string (*)(const char* text);
+std::string ReasonWords(const Reason& reason, ReasonTranslator translate = nullptr,
+                        std::string (*shown)(const std::string&) = nullptr);
+// The two lines' form: the brief of the first sentence, or its whole text.
+std::string ReasonBriefWords(const Reason& reason, ReasonTranslator translate = nullptr,
+                             std::string (*shown)(const std::string&) = nullptr);
+
+// The catalogue.
+namespace reasons {
+// Leads: what was being done.
+extern const char* const kLoginFailed;
+extern const char* const kListingFailed;
+extern const char* const kOpeningFailed;
+extern const char* const kWritingFailed;
+extern const char* const kNotConfirmed;
+extern const char* const kReadingFailed;
+extern const char* const kSizeFailed;
+// The panel's network and its FTP service.
+extern const ReasonEntry kLoginRefused;       // the user name or password
+extern const ReasonEntry kNothingListens;     // %1 the panel's address
+extern const ReasonEntry kUnreachable;        // %1 the address
+extern const ReasonEntry kNoRoute;            // %1
+extern const ReasonEntry kNoNetwork;          // %1
+extern const ReasonEntry kFirewallHere;       // %1
+extern const ReasonEntry kNoAnswerInTime;     // %1 the address, %2 seconds
+extern const ReasonEntry kUnresolved;         // %1
+extern const ReasonEntry kConnectBack;        // the panel cannot connect back: a firewall here
+extern const ReasonEntry kPanelBusy;
+extern const ReasonEntry kSessionEnded;
+extern const ReasonEntry kPanelBrokeOff;
+extern const ReasonEntry kCannotWrite;
+extern const ReasonEntry kNoRoom;
+extern const ReasonEntry kDataRefused;
+extern const ReasonEntry kTransferRefused;
+extern const ReasonEntry kReplyTimeout;
+extern const ReasonEntry kOddReply;
+extern const ReasonEntry kStoreRefused;
+extern const ReasonEntry kStoreIncomplete;
+extern const ReasonEntry kPortRefused;
+extern const ReasonEntry kRequestRefused;
+extern const ReasonEntry kTypeRefused;
+extern const ReasonEntry kConnectionLost;
+extern const ReasonEntry kForeignPeer;
+extern const ReasonEntry kBrokenOff;
+extern const ReasonEntry kReplyTooLong;      // %1 bytes, %2 KiB
+extern const ReasonEntry kEprtRefused;       // %1 the reply's code
+extern const ReasonEntry kLibrary;            // %1 the library's own message (not translated)
+extern const ReasonEntry kLinkOther;          // %1 the link's own words, not yet in the catalogue
+// The engine's.
+extern const ReasonEntry kKeyringLocked;
+extern const ReasonEntry kMayBeStarting;
+extern const ReasonEntry kWaitedInVain;       // %1 the time waited, %2 the tries
+extern const ReasonEntry kNoXmlListed;
+extern const ReasonEntry kOtherModel;         // %1 the panel's file, %2 ours, %3 its model, %4 the file, %5 its model
+extern const ReasonEntry kDirectoryNamedLikeBackup;  // %1 the name
+
+// Every entry above, for the check that each has its words in every language.
+const std::vector<const ReasonEntry*>& All();
+// The leads and the parts that frame an entry.
+const std::vector<const char*>& Frames();
+}  // namespace reasons
