@@ -662,7 +662,11 @@ void CRestoreDlg::OnDetails()
 void CRestoreDlg::OnHelp()
 {
     // The reason stays beside the bar, with Details, until the next attempt.
-    const QString reason = m_pDetails->isVisibleTo(this) ? m_pTransferInfo->toolTip() : QString();
+    QString reason = m_pDetails->isVisibleTo(this) ? m_pTransferInfo->toolTip() : QString();
+    // The guide's rows are in English: an attempt's reason is found by its English words.
+    const RestoreOutcome& last = m_Engine.LastOutcome();
+    if (!reason.isEmpty() && !last.reason.empty() && reason == FromLocal8Bit(last.strReason))
+        reason = FromLocal8Bit(ReasonEnglish(last.reason));
     CHelpDlg help(reason, this);
     help.exec();
 }

@@ -336,7 +336,9 @@ TEST(ReasonBriefTest, EveryShortFormFitsTheTwoLinesBesideTheBar)
             view.AttemptEnded(outcome);
             const QString brief = QString::fromStdString(ReasonBrief(reason));
             ASSERT_FALSE(brief.isEmpty());
-            EXPECT_EQ(label->text().replace('\n', ' '), brief) << "cut short";
+            // The label breaks the lines itself: all of it is there, nothing elided.
+            const QRegularExpression blanks("\\s");
+            EXPECT_EQ(QString(label->text()).remove(blanks), QString(brief).remove(blanks)) << "cut short";
             EXPECT_EQ(label->toolTip(), QString::fromStdString(outcome.strReason));
             // What the label's font needs for it at the label's width.
             const QFontMetrics metrics(label->font());
