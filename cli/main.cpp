@@ -16,7 +16,8 @@
 
 namespace {
 
-const char* const kHelp =
+// In the user's language, as the window's help (the commands and options stay as they are).
+const char* const kHelp = QT_TRANSLATE_NOOP("torlund-cli",
     "Usage: torlund-cli COMMAND [options] ...\n"
     "Torlund, the Halvik restore utility, from a terminal: takes a KR-730 or KN-730 panel's XML\n"
     "backup file from the panel, and sends it back to the panel over FTP after a factory reset, as\n"
@@ -37,11 +38,21 @@ const char* const kHelp =
     "                 curl's -v: the session with the panel on standard error as it happens.\n"
     "\n"
     "'torlund-cli COMMAND --help' describes a command's options; torlund-cli(1) has the exit\n"
-    "statuses and examples, for many panels too.\n";
+    "statuses and examples, for many panels too.\n");
 
-int RefuseCommandLine(const std::string& what)
+std::string Translated(const char* text)
 {
-    WriteAll(STDERR_FILENO, std::string(kToolName) + ": " + what + " (see 'torlund-cli --help')\n");
+    return QCoreApplication::translate("torlund-cli", text).toLocal8Bit().toStdString();
+}
+
+int RefuseCommandLine(const QString& what)
+{
+    WriteAll(STDERR_FILENO, std::string(kToolName) + ": "
+                                + QCoreApplication::translate("torlund-cli", "%1 (see 'torlund-cli --help')")
+                                      .arg(what)
+                                      .toLocal8Bit()
+                                      .toStdString()
+                                + "\n");
     return kExitUsage;
 }
 
@@ -98,7 +109,8 @@ int main(int argc, char** argv)
 
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() < 2)
-        return RefuseCommandLine("a command is needed: backup, restore, verify or check");
+        return RefuseCommandLine(
+            QCoreApplication::translate("torlund-cli", "a command is needed: backup, restore, verify or check"));
     const QString command = arguments.at(1);
     if (command == QLatin1String("restore"))
         return RunRestoreCommand(arguments.mid(2));
@@ -109,7 +121,7 @@ int main(int argc, char** argv)
     if (command == QLatin1String("check"))
         return RunCheckCommand(arguments.mid(2));
     if (command == QLatin1String("-h") || command == QLatin1String("--help") || command == QLatin1String("help")) {
-        WriteAll(STDOUT_FILENO, kHelp);
+        WriteAll(STDOUT_FILENO, Translated(kHelp));
         return 0;
     }
     if (command == QLatin1String("-v") || command == QLatin1String("--version")) {
@@ -117,6 +129,7 @@ int main(int argc, char** argv)
         return 0;
     }
     if (command.startsWith(u'-'))
-        return RefuseCommandLine("unknown option '" + command.toStdString() + "'; a command comes first");
-    return RefuseCommandLine("unknown command '" + command.toStdString() + "'");
+        return RefuseCommandLine(
+            QCoreApplication::translate("torlund-cli", "unknown option '%1'; a command comes first").arg(command));
+    return RefuseCommandLine(QCoreApplication::translate("torlund-cli", "unknown command '%1'").arg(command));
 }

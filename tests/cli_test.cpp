@@ -696,7 +696,7 @@ TEST_F(CliTest, JsonSaysHowItEnded)
         qint64 nBytesSent;   // -1: more than none
         qint64 nSizeHeld;    // -1: null
         bool bStoreBegun;
-        const char* reasonCode;  // null: none
+        const char* reasonCode;  // null: none; "a|b": either
     };
     const std::vector<Case> cases = {
         {"confirmed", {}, 0, "confirmed", "transfer", "", 1000, 1000, true, nullptr},
@@ -705,8 +705,9 @@ TEST_F(CliTest, JsonSaysHowItEnded)
         {"nothing listed", {"--no-xml"}, 5, "failed", "listing", "The panel lists no *.XML file.", 0, -1, false,
          "listing.no-backup"},
         // How much went out before the break was seen varies: -1 asks only for some.
+        // The panel's 426 is read when it comes before the next piece.
         {"broken off", {"--drop-data-after", "300"}, 6, "failed", "transfer", "Writing to the panel failed", -1, -1, true,
-         "connection.lost"},
+         "transfer.broken-by-panel|connection.lost"},
     };
     const std::string path = Backup(1000);
     for (const Case& c : cases) {
@@ -725,7 +726,8 @@ TEST_F(CliTest, JsonSaysHowItEnded)
         if (c.reasonCode == nullptr) {
             EXPECT_TRUE(report["reason_code"].isNull()) << run.strOut;
         } else {
-            EXPECT_EQ(report["reason_code"].toString(), c.reasonCode) << run.strOut;
+            EXPECT_TRUE(QString::fromLatin1(c.reasonCode).split('|').contains(report["reason_code"].toString()))
+                << run.strOut;
         }
         EXPECT_EQ(report["panel"].toString(), panel.Address());
         EXPECT_EQ(report["file"].toString(), QString::fromStdString(path));
@@ -810,6 +812,25 @@ TEST_F(CliTest, InGermanTheReasonIsGermanAndItsCodeIsTheSame)
         EXPECT_TRUE(reasons[0].contains(c.english)) << reasons[0].toStdString();
         EXPECT_TRUE(reasons[1].contains(c.german)) << reasons[1].toStdString();
     }
+}
+
+// The help and a refused command line speak the user's language too; the
+// commands and options in them stay as they are typed.
+TEST_F(CliTest, InGermanTheHelpAndARefusalAreGerman)
+{
+    ToolSetup german;
+    german.environment = {"LANGUAGE=de", "LANG=de_DE.UTF-8"};
+    const ToolRun help = RunTool({"--help"}, german);
+    EXPECT_EQ(help.nExitCode, 0);
+    EXPECT_EQ(help.strOut.rfind("Aufruf: torlund-cli COMMAND", 0), 0u) << help.strOut;
+    for (const char* kept : {"restore [options] FILE", "backup [options]", "verify [options] FILE", "check [options] FILE...",
+                             "-v, --version", "torlund-cli(1)"})
+        EXPECT_NE(help.strOut.find(kept), std::string::npos) << kept << " missing from:\n" << help.strOut;
+    const ToolRun refused = RunTool({"--bogus"}, german);
+    EXPECT_EQ(refused.nExitCode, 2);
+    EXPECT_EQ(refused.strErr, "torlund-cli: unbekannte Option „--bogus“; zuerst kommt ein Befehl (siehe „torlund-cli --help“)\n");
+    // English where nothing asks for German.
+    EXPECT_EQ(RunTool({"--help"}).strOut.rfind("Usage: torlund-cli COMMAND", 0), 0u);
 }
 
 // The password is read from standard input, one line, and never shown: not

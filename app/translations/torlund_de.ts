@@ -749,4 +749,70 @@ Menü &gt; Einstellungen der Zentrale festgelegt.</translation>
         <translation>Auf der Zentrale wurde nichts gespeichert; sie ist, wie sie war.</translation>
     </message>
 </context>
+<context>
+    <name>torlund-cli</name>
+    <message>
+        <source>Usage: torlund-cli COMMAND [options] ...
+Torlund, the Halvik restore utility, from a terminal: takes a KR-730 or KN-730 panel&apos;s XML
+backup file from the panel, and sends it back to the panel over FTP after a factory reset, as
+Torlund&apos;s window does, with no display needed.
+
+Commands:
+  backup [options]        Take the panel&apos;s backup and save it, before its reset.
+  restore [options] FILE  Send the backup FILE to the panel, after its reset to factory
+                          defaults.
+  verify [options] FILE   Tell whether the panel holds exactly the backup FILE, writing
+                          nothing.
+  check [options] FILE... Check each FILE as a backup, with no panel: its model, size and
+                          the time its restore takes.
+
+Options:
+  -h, --help     Displays this help and exits.
+  -v, --version  Displays the version and exits. After a command, -v is --verbose, as
+                 curl&apos;s -v: the session with the panel on standard error as it happens.
+
+&apos;torlund-cli COMMAND --help&apos; describes a command&apos;s options; torlund-cli(1) has the exit
+statuses and examples, for many panels too.
+</source>
+        <translation>Aufruf: torlund-cli COMMAND [Optionen] ...
+Torlund, das Wiederherstellungsprogramm von Halvik, im Terminal: holt die XML-Sicherungsdatei
+einer KR-730- oder KN-730-Zentrale von der Zentrale und sendet sie nach dem Zurücksetzen auf
+Werkseinstellungen per FTP an sie zurück, wie das Fenster von Torlund, ohne Bildschirm.
+
+Befehle:
+  backup [options]        Die Sicherung der Zentrale holen und speichern, vor dem Zurücksetzen.
+  restore [options] FILE  Die Sicherung FILE an die Zentrale senden, nach dem Zurücksetzen auf
+                          Werkseinstellungen.
+  verify [options] FILE   Sagen, ob die Zentrale genau die Sicherung FILE enthält; schreibt
+                          nichts.
+  check [options] FILE... Jede FILE als Sicherung prüfen, ohne Zentrale: Modell, Größe und
+                          die Dauer ihrer Wiederherstellung.
+
+Optionen:
+  -h, --help     Zeigt diese Hilfe an und beendet das Programm.
+  -v, --version  Zeigt die Version an und beendet das Programm. Nach einem Befehl ist -v
+                 --verbose, wie -v bei curl: die Sitzung mit der Zentrale, während sie läuft,
+                 auf der Standardfehlerausgabe.
+
+„torlund-cli COMMAND --help“ beschreibt die Optionen eines Befehls; torlund-cli(1) nennt die
+Exit-Status und Beispiele, auch für viele Zentralen.
+</translation>
+    </message>
+    <message>
+        <source>%1 (see &apos;torlund-cli --help&apos;)</source>
+        <translation>%1 (siehe „torlund-cli --help“)</translation>
+    </message>
+    <message>
+        <source>a command is needed: backup, restore, verify or check</source>
+        <translation>ein Befehl wird gebraucht: backup, restore, verify oder check</translation>
+    </message>
+    <message>
+        <source>unknown option &apos;%1&apos;; a command comes first</source>
+        <translation>unbekannte Option „%1“; zuerst kommt ein Befehl</translation>
+    </message>
+    <message>
+        <source>unknown command &apos;%1&apos;</source>
+        <translation>unbekannter Befehl „%1“</translation>
+    </message>
+</context>
 </TS>
