@@ -449,7 +449,7 @@ void CRestoreDlg::ShowBesideBar(const QString& text, bool bFailure, const QStrin
     const QString shown = brief.isEmpty() ? text : brief;
     m_pTransferInfo->setText(FitToLabel(shown, *m_pTransferInfo));
     NameBesideBar(shown);
-    m_pTransferInfo->setAccessibleDescription(bFailure ? text : BesideBarDescription());
+    m_pTransferInfo->setAccessibleDescription(bFailure || !brief.isEmpty() ? text : BesideBarDescription());
 }
 
 QString CRestoreDlg::BesideBarDescription() const
@@ -478,8 +478,9 @@ void CRestoreDlg::TransferStarted()
 
 void CRestoreDlg::AttemptEnded(const RestoreOutcome& outcome)
 {
-    if (outcome.bConfirmed)
-        ShowTransferInfo(outcome.strConfirmation);
+    if (outcome.bConfirmed)  // the whole confirmation in the tooltip, its short form where there is one
+        ShowBesideBar(FromLocal8Bit(outcome.strConfirmation), false,
+                      FromLocal8Bit(outcome.confirmation.empty() ? std::string() : ReasonBrief(outcome.confirmation)));
     else if (outcome.eStage == RestoreStage::OpeningFile && !outcome.bStopped && !outcome.strDetail.empty())
         ShowReason(outcome.strReason + " " + outcome.strDetail);  // the log keeps its fixed lines: it is said here
     else

@@ -141,6 +141,13 @@ const ReasonEntry kDirectoryNamedLikeBackup {
                                 "Nothing was sent."),
     QT_TRANSLATE_NOOP("Reason", "%1 is a directory on the panel.")};
 
+const ReasonEntry kConfirmedReadBack {
+    "restore.confirmed",
+    QT_TRANSLATE_NOOP("Reason", "The panel confirmed and holds exactly this backup: %1 bytes read back and compared."),
+    QT_TRANSLATE_NOOP("Reason", "Restored: the panel holds exactly this backup (%1 bytes).")};
+const ReasonEntry kConfirmedAll {"restore.confirmed", QT_TRANSLATE_NOOP("Reason", "The panel confirmed and holds all %1 bytes."),
+                                 QT_TRANSLATE_NOOP("Reason", "Restored: the panel holds all %1 bytes.")};
+
 const std::vector<const ReasonEntry*>& All()
 {
     static const std::vector<const ReasonEntry*> all {
@@ -148,7 +155,7 @@ const std::vector<const ReasonEntry*>& All()
         &kUnresolved, &kConnectBack, &kPanelBusy, &kSessionEnded, &kPanelBrokeOff, &kCannotWrite, &kNoRoom,
         &kDataRefused, &kTransferRefused, &kReplyTimeout, &kOddReply, &kStoreRefused, &kStoreIncomplete,
         &kPortRefused, &kRequestRefused, &kTypeRefused, &kConnectionLost, &kForeignPeer, &kBrokenOff, &kReplyTooLong, &kEprtRefused, &kLibrary, &kLinkOther,
-        &kKeyringLocked, &kMayBeStarting, &kWaitedInVain, &kNoXmlListed, &kOtherModel, &kDirectoryNamedLikeBackup,
+        &kConfirmedReadBack, &kConfirmedAll, &kKeyringLocked, &kMayBeStarting, &kWaitedInVain, &kNoXmlListed, &kOtherModel, &kDirectoryNamedLikeBackup,
     };
     return all;
 }

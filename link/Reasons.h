@@ -113,6 +113,10 @@ extern const ReasonEntry kNoXmlListed;
 extern const ReasonEntry kOtherModel;         // %1 the panel's file, %2 ours, %3 its model, %4 the file, %5 its model
 extern const ReasonEntry kDirectoryNamedLikeBackup;  // %1 the name
 
+// Not reasons: what a confirmed restore says, with its short form.
+extern const ReasonEntry kConfirmedReadBack;  // %1 bytes
+extern const ReasonEntry kConfirmedAll;       // %1 bytes
+
 // Every entry above, for the check that each has its words in every language.
 const std::vector<const ReasonEntry*>& All();
 // The leads and the parts that frame an entry.

@@ -252,8 +252,8 @@ void CRestoreEngine::OnTransferFinished()
                                       + (m_bReadBack ? "neither its size nor its content was checked."
                                                      : "its size was not checked.");
         } else if (m_eReadBack == RestoreOutcome::Equal) {
-            outcome.strConfirmation = "The panel confirmed and holds exactly this backup: " + all
-                                      + " read back and compared.";
+            outcome.confirmation = MakeReason(reasons::kConfirmedReadBack, {std::to_string(nSent)});
+            outcome.strConfirmation = ReasonText(outcome.confirmation);
         } else if (m_eReadBack == RestoreOutcome::NotPossible) {
             // A stop during the read-back is the user's word, not the panel's failing.
             const bool bPart = !m_bStopRequested && m_nReadBackCompared > 0;
@@ -266,8 +266,12 @@ void CRestoreEngine::OnTransferFinished()
                                           ? "The panel confirmed and holds all " + all + ", but " + notRead + tail
                                           : sizeUnchecked + ", and " + notRead + tail;
         } else {
-            outcome.strConfirmation =
-                m_nStoredSize >= 0 ? "The panel confirmed and holds all " + all + "." : sizeUnchecked + ".";
+            if (m_nStoredSize >= 0) {
+                outcome.confirmation = MakeReason(reasons::kConfirmedAll, {std::to_string(nSent)});
+                outcome.strConfirmation = ReasonText(outcome.confirmation);
+            } else {
+                outcome.strConfirmation = sizeUnchecked + ".";
+            }
         }
     } else if (g_bTransferFailed && !(m_bStoreConfirmed && (bSizeMismatch || bReadBackDiffers))) {
         // (A stop after the panel's word leaves that word and what was

@@ -51,6 +51,9 @@ struct RestoreOutcome {
     // What the panel confirmed, or where the backup went, in a sentence;
     // empty unless confirmed.
     std::string strConfirmation;
+    // The same from the catalogue where it has an entry (its short form for
+    // the label); empty otherwise.
+    Reason confirmation;
     uint64_t nFileSize = 0;     // of the backup as it was checked
     uint64_t nBytesSent = 0;    // handed to the network
     int64_t nStoredSize = -1;   // what the panel said it holds; -1 when it did not say

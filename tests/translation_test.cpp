@@ -206,13 +206,21 @@ TEST_F(EngineLanguageTest, TheFixedLinesStayAndTheReasonIsInTheUsersLanguage)
     struct Attempt {
         const char* name;
         QString password;
-        const char* reason[2];  // the whole reason, English and German; null: a confirmation, the same in both
+        const char* code;       // of the reason, or of the confirmation
+        const char* whole[2];   // beside the bar in full (tooltip, screen reader), English and German
         const char* brief[2];   // what the label shows
     };
     const std::vector<Attempt> attempts = {
-        {"success", "173073", {nullptr, nullptr}, {nullptr, nullptr}},
+        {"success",
+         "173073",
+         "restore.confirmed",
+         {"The panel confirmed and holds exactly this backup: 300 bytes read back and compared.",
+          "Die Zentrale hat die Sicherung bestätigt und enthält genau sie: 300 Bytes zurückgelesen und verglichen."},
+         {"Restored: the panel holds exactly this backup (300 bytes).",
+          "Wiederhergestellt: Die Zentrale enthält genau diese Sicherung (300 Bytes)."}},
         {"wrong password",
          "000000",
+         "login.refused",
          {"Login failed: the panel refused the user name or password (panel reply 530).",
           "Anmeldung fehlgeschlagen: die Zentrale hat Benutzername oder Passwort abgelehnt (Antwort der Zentrale 530)."},
          {"Login refused. Check user and password.", "Name oder Passwort abgelehnt. Bitte prüfen."}},
@@ -222,7 +230,6 @@ TEST_F(EngineLanguageTest, TheFixedLinesStayAndTheReasonIsInTheUsersLanguage)
     for (const Attempt& attempt : attempts) {
         SCOPED_TRACE(attempt.name);
         QStringList logs[2];
-        QString beside[2];
         for (const bool bGerman : {false, true}) {
             std::unique_ptr<InstalledTranslation> german;
             if (bGerman)
@@ -234,19 +241,14 @@ TEST_F(EngineLanguageTest, TheFixedLinesStayAndTheReasonIsInTheUsersLanguage)
             ASSERT_TRUE(UploadAndWait(dlg, 30s));
             logs[bGerman] = LogLines(dlg);
             auto* label = static_cast<QLabel*>(dlg.GetDlgItem(IDC_TRANSFER_INFO));
-            beside[bGerman] = label->toolTip();
-            if (attempt.reason[0] != nullptr) {
-                EXPECT_EQ(label->toolTip(), QString::fromUtf8(attempt.reason[bGerman]));
-                EXPECT_EQ(label->text(), QString::fromUtf8(attempt.brief[bGerman]));
-                EXPECT_EQ(label->accessibleDescription(), QString::fromUtf8(attempt.reason[bGerman]));
-                EXPECT_EQ(dlg.Engine().LastOutcome().reason.code(), std::string("login.refused"));
-            }
+            EXPECT_EQ(label->toolTip(), QString::fromUtf8(attempt.whole[bGerman]));
+            EXPECT_EQ(label->text().replace('\n', ' '), QString::fromUtf8(attempt.brief[bGerman]));
+            EXPECT_EQ(label->accessibleDescription(), QString::fromUtf8(attempt.whole[bGerman]));
+            const RestoreOutcome& outcome = dlg.Engine().LastOutcome();
+            EXPECT_EQ(outcome.bConfirmed ? outcome.confirmation.code() : outcome.reason.code(), std::string(attempt.code));
         }
         EXPECT_FALSE(logs[0].isEmpty());
         EXPECT_EQ(logs[1], logs[0]);
-        if (attempt.reason[0] == nullptr) {
-            EXPECT_EQ(beside[1], beside[0]);
-        }
     }
 }
 
@@ -306,6 +308,7 @@ TEST(ReasonBriefTest, EveryShortFormFitsTheTwoLinesBesideTheBar)
         {"listing.directory", {"KR-730Backup.xml"}},
         {"wait.in-vain", {"3:00", "37"}},
         {"address.unresolved", {"panel-7.example", "21"}},
+        {"restore.confirmed", {"123456"}},
     };
     for (const bool bGerman : {false, true}) {
         SCOPED_TRACE(bGerman ? "German" : "English");
@@ -327,19 +330,24 @@ TEST(ReasonBriefTest, EveryShortFormFitsTheTwoLinesBesideTheBar)
             SCOPED_TRACE(entry->code);
             const auto args = byCode.count(entry->code) ? byCode.at(entry->code) : typical;
             Reason reason = MakeReason(*entry, args);
-            reason.lead = reasons::kLoginFailed;
-            reason.reply = "530";
+            if (std::string(entry->code) != "restore.confirmed") {
+                reason.lead = reasons::kLoginFailed;
+                reason.reply = "530";
+            }
             RestoreOutcome outcome;
-            outcome.eStage = RestoreStage::Login;
-            outcome.reason = reason;
-            outcome.strReason = ReasonText(reason);
+            // A confirmation stands where a failure's reason would, without Details beside it.
+            outcome.bConfirmed = std::string(entry->code) == "restore.confirmed";
+            outcome.eStage = outcome.bConfirmed ? RestoreStage::Transfer : RestoreStage::Login;
+            (outcome.bConfirmed ? outcome.confirmation : outcome.reason) = reason;
+            (outcome.bConfirmed ? outcome.strConfirmation : outcome.strReason) = ReasonText(reason);
             view.AttemptEnded(outcome);
             const QString brief = QString::fromStdString(ReasonBrief(reason));
             ASSERT_FALSE(brief.isEmpty());
             // The label breaks the lines itself: all of it is there, nothing elided.
             const QRegularExpression blanks("\\s");
             EXPECT_EQ(QString(label->text()).remove(blanks), QString(brief).remove(blanks)) << "cut short";
-            EXPECT_EQ(label->toolTip(), QString::fromStdString(outcome.strReason));
+            EXPECT_EQ(label->toolTip(), QString::fromStdString(outcome.bConfirmed ? outcome.strConfirmation : outcome.strReason));
+            EXPECT_EQ(label->accessibleDescription(), label->toolTip());
             // What the label's font needs for it at the label's width.
             const QFontMetrics metrics(label->font());
             QTextLayout layout(brief, label->font());

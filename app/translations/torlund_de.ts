@@ -748,6 +748,22 @@ Menü &gt; Einstellungen der Zentrale festgelegt.</translation>
         <source>Nothing was stored on the panel, which is as it was.</source>
         <translation>Auf der Zentrale wurde nichts gespeichert; sie ist, wie sie war.</translation>
     </message>
+    <message>
+        <source>The panel confirmed and holds exactly this backup: %1 bytes read back and compared.</source>
+        <translation>Die Zentrale hat die Sicherung bestätigt und enthält genau sie: %1 Bytes zurückgelesen und verglichen.</translation>
+    </message>
+    <message>
+        <source>Restored: the panel holds exactly this backup (%1 bytes).</source>
+        <translation>Wiederhergestellt: Die Zentrale enthält genau diese Sicherung (%1 Bytes).</translation>
+    </message>
+    <message>
+        <source>The panel confirmed and holds all %1 bytes.</source>
+        <translation>Die Zentrale hat alle %1 Bytes bestätigt und enthält sie.</translation>
+    </message>
+    <message>
+        <source>Restored: the panel holds all %1 bytes.</source>
+        <translation>Wiederhergestellt: Die Zentrale enthält alle %1 Bytes.</translation>
+    </message>
 </context>
 <context>
     <name>torlund-cli</name>
