@@ -117,6 +117,19 @@ const ReasonEntry kEprtRefused {
 const ReasonEntry kLibrary {"link.library", "%1", nullptr, false};
 const ReasonEntry kLinkOther {"link.other", "%1", nullptr, false};
 
+const ReasonEntry kInUse {
+    "panel.in-use",
+    QT_TRANSLATE_NOOP("Reason", "Another Torlund is sending a backup to the panel at %1: wait until it has finished, then "
+                                "upload again."),
+    QT_TRANSLATE_NOOP("Reason", "Another Torlund has %1. Wait.")};
+const ReasonEntry kInUseBackup {
+    "panel.in-use",
+    QT_TRANSLATE_NOOP("Reason", "Another Torlund is using the panel at %1: wait until it has finished, then back up again."),
+    QT_TRANSLATE_NOOP("Reason", "Another Torlund has %1. Wait.")};
+const ReasonEntry kInUseCompare {
+    "panel.in-use",
+    QT_TRANSLATE_NOOP("Reason", "Another Torlund is using the panel at %1: wait until it has finished, then compare again."),
+    QT_TRANSLATE_NOOP("Reason", "Another Torlund has %1. Wait.")};
 const ReasonEntry kKeyringLocked {
     "keyring.locked",
     QT_TRANSLATE_NOOP("Reason", "The system keyring is locked, so the panel's factory password was tried: unlock the "
@@ -155,7 +168,7 @@ const std::vector<const ReasonEntry*>& All()
         &kUnresolved, &kConnectBack, &kPanelBusy, &kSessionEnded, &kPanelBrokeOff, &kCannotWrite, &kNoRoom,
         &kDataRefused, &kTransferRefused, &kReplyTimeout, &kOddReply, &kStoreRefused, &kStoreIncomplete,
         &kPortRefused, &kRequestRefused, &kTypeRefused, &kConnectionLost, &kForeignPeer, &kBrokenOff, &kReplyTooLong, &kEprtRefused, &kLibrary, &kLinkOther,
-        &kConfirmedReadBack, &kConfirmedAll, &kKeyringLocked, &kMayBeStarting, &kWaitedInVain, &kNoXmlListed, &kOtherModel, &kDirectoryNamedLikeBackup,
+        &kConfirmedReadBack, &kConfirmedAll, &kInUse, &kInUseBackup, &kInUseCompare, &kKeyringLocked, &kMayBeStarting, &kWaitedInVain, &kNoXmlListed, &kOtherModel, &kDirectoryNamedLikeBackup,
     };
     return all;
 }

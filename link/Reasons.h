@@ -106,6 +106,9 @@ extern const ReasonEntry kEprtRefused;       // %1 the reply's code
 extern const ReasonEntry kLibrary;            // %1 the library's own message (not translated)
 extern const ReasonEntry kLinkOther;          // %1 the link's own words, not yet in the catalogue
 // The engine's.
+extern const ReasonEntry kInUse;              // %1 the panel's address as set
+extern const ReasonEntry kInUseBackup;        // %1
+extern const ReasonEntry kInUseCompare;       // %1
 extern const ReasonEntry kKeyringLocked;
 extern const ReasonEntry kMayBeStarting;
 extern const ReasonEntry kWaitedInVain;       // %1 the time waited, %2 the tries

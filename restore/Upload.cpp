@@ -2,6 +2,7 @@
 // panel's lock (a backup's too) and connect, then hand the transfer to the
 // sender and the progress timer.
 
+#include "ReasonText.h"
 #include "RestoreEngine.h"
 #include "Thread.h"
 #include "TransferRecord.h"
@@ -111,15 +112,13 @@ void CRestoreEngine::OnPanelResolved(const std::string& address, const Reason& f
         return;
     case CPanelLock::Result::Held:
         if (m_bBackup) {
-            FailBeforeStore("Another Torlund is using the panel at " + shown + ": wait until it has finished, then "
-                                + (m_bCompare ? "compare" : "back up") + " again.",
+            FailBeforeStore(MakeReason(m_bCompare ? reasons::kInUseCompare : reasons::kInUseBackup, {shown}),
                             RestoreStage::Lock);
             return;
         }
         {
-            const std::string refusal = "Another Torlund is sending a backup to the panel at " + shown
-                                        + ": wait until it has finished, then upload again.";
-            m_strLog += refusal + "\r\n";
+            const Reason refusal = MakeReason(reasons::kInUse, {shown});
+            m_strLog += ReasonText(refusal) + "\r\n";
             m_View.UpdateData(false);
             FailBeforeStore(refusal, RestoreStage::Lock);
         }

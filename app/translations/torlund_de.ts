@@ -764,6 +764,22 @@ Menü &gt; Einstellungen der Zentrale festgelegt.</translation>
         <source>Restored: the panel holds all %1 bytes.</source>
         <translation>Wiederhergestellt: Die Zentrale enthält alle %1 Bytes.</translation>
     </message>
+    <message>
+        <source>Another Torlund is sending a backup to the panel at %1: wait until it has finished, then upload again.</source>
+        <translation>Ein anderes Torlund sendet gerade eine Sicherung an die Zentrale unter %1: Warten Sie, bis es fertig ist, und senden Sie dann erneut.</translation>
+    </message>
+    <message>
+        <source>Another Torlund has %1. Wait.</source>
+        <translation>Ein anderes Torlund hat %1. Warten.</translation>
+    </message>
+    <message>
+        <source>Another Torlund is using the panel at %1: wait until it has finished, then back up again.</source>
+        <translation>Ein anderes Torlund arbeitet gerade mit der Zentrale unter %1: Warten Sie, bis es fertig ist, und holen Sie die Sicherung dann erneut.</translation>
+    </message>
+    <message>
+        <source>Another Torlund is using the panel at %1: wait until it has finished, then compare again.</source>
+        <translation>Ein anderes Torlund arbeitet gerade mit der Zentrale unter %1: Warten Sie, bis es fertig ist, und vergleichen Sie dann erneut.</translation>
+    </message>
 </context>
 <context>
     <name>torlund-cli</name>
