@@ -16,6 +16,8 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <cerrno>
+#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -81,6 +83,11 @@ int RunCheckCommand(const QStringList& arguments)
     const bool bJson = parser.isSet(kJson);
 
     int status = kExitConfirmed;
+    int nWriteError = 0;  // why a verdict did not reach standard output, 0 while all did
+    const auto put = [&nWriteError](const std::string& text) {
+        if (!WriteAll(STDOUT_FILENO, text) && nWriteError == 0)
+            nWriteError = errno;
+    };
     for (const QString& file : files) {
         // The name's own bytes, which need not be valid in the locale's encoding.
         const std::string bytes = ArgumentBytesOf(file);
@@ -103,19 +110,24 @@ int RunCheckCommand(const QStringList& arguments)
             report["file_size"] = check.bRead ? QJsonValue(static_cast<qint64>(check.nSize)) : QJsonValue();
             report["pieces"] = bBackup ? QJsonValue(static_cast<qint64>(pieces)) : QJsonValue();
             report["restore_seconds"] = bBackup ? QJsonValue(static_cast<qint64>(seconds)) : QJsonValue();
-            WriteAll(STDOUT_FILENO, QJsonDocument(report).toJson(QJsonDocument::Compact).toStdString() + "\n");
+            put(QJsonDocument(report).toJson(QJsonDocument::Compact).toStdString() + "\n");
             continue;
         }
         // Escaped, so that no file name makes a line of its own.
         const std::string named = ShownText(bytes) + ": ";
         if (bBackup)
-            WriteAll(STDOUT_FILENO, named + "a " + ModelName(check.nKind) + " backup, " + std::to_string(check.nSize)
-                                        + " bytes in " + std::to_string(pieces) + " pieces of "
-                                        + std::to_string(kChunkSize) + " bytes; its restore takes about "
-                                        + Duration(seconds) + " at the panel's pace\n");
+            put(named + "a " + ModelName(check.nKind) + " backup, " + std::to_string(check.nSize) + " bytes in "
+                + std::to_string(pieces) + " pieces of " + std::to_string(kChunkSize)
+                + " bytes; its restore takes about " + Duration(seconds) + " at the panel's pace\n");
         else
-            WriteAll(STDOUT_FILENO, named + (check.bRead ? "not a backup: " : "cannot be checked: ")
-                                        + check.strProblem + "\n");
+            put(named + (check.bRead ? "not a backup: " : "cannot be checked: ") + check.strProblem + "\n");
+    }
+    if (nWriteError != 0) {
+        // A script reads the verdicts there: their loss is no success.
+        WriteAll(STDERR_FILENO, std::string(kToolName) + ": the verdicts could not be written to standard output: "
+                                    + std::strerror(nWriteError) + "\n");
+        if (status == kExitConfirmed)
+            status = kExitReportLost;
     }
     return status;
 }

@@ -113,17 +113,21 @@ void ShowQtMessages(bool bShow)
     s_bShowQtMessages = bShow;
 }
 
-void WriteAll(int fd, const std::string& text)
+bool WriteAll(int fd, const std::string& text)
 {
     size_t done = 0;
     while (done < text.size()) {
         const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
-            return;  // a closed pipe or a full disk: the restore goes on, and its status says how it ended
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
+            return false;  // a closed pipe or a full disk: the caller tells whether that matters
+        }
         done += static_cast<size_t>(n);
     }
+    return true;
 }
 
 CConsole::CConsole(bool bLogToStderr, bool bQuiet)

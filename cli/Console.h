@@ -46,7 +46,9 @@ private:
 };
 
 // Writes all of `text`, unbuffered, so that each line is out as it is said.
-void WriteAll(int fd, const std::string& text);
+// Whether all of `text` went out; a closed pipe or a full disk leaves
+// errno set and returns false.
+bool WriteAll(int fd, const std::string& text);
 
 // Qt's own messages (QStandardPaths' "XDG_RUNTIME_DIR not set, defaulting to
 // ..." under cron, sudo or env -i, a keyring's D-Bus complaints) never reach

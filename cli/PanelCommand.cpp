@@ -5,6 +5,8 @@
 #include "ShownText.h"
 #include "WholeFile.h"
 
+#include <cerrno>
+#include <cstring>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -200,8 +202,16 @@ int CPanelCommand::Finish(CConsole& console, RunReport& run, const RestoreOutcom
     else if (!run.bDeclined)
         console.Error(outcome.strReason + (outcome.strDetail.empty() ? "" : " " + outcome.strDetail));
 
+    // What a script asked for on standard output must arrive, or be said lost.
+    std::string lostReport;
+    const auto report = [&](const char* what, const std::string& text) {
+        if (!WriteAll(STDOUT_FILENO, text) && lostReport.empty()) {
+            lostReport = std::string(what) + " could not be written to standard output: " + std::strerror(errno);
+            console.Error(lostReport);
+        }
+    };
     if (m_Options.strTranscript == QLatin1String("-") && !run.bDeclined) {
-        WriteAll(STDOUT_FILENO, transcript.empty() ? "The attempt did not reach the panel.\n" : transcript);
+        report("the transcript", transcript.empty() ? "The attempt did not reach the panel.\n" : transcript);
     } else if (!m_Options.strTranscript.isEmpty() && !run.bDeclined) {
         // Written whole or not at all, as Details... saves it.
         const std::string text = transcript.empty() ? "The attempt did not reach the panel.\n" : transcript;
@@ -221,8 +231,12 @@ int CPanelCommand::Finish(CConsole& console, RunReport& run, const RestoreOutcom
                       : !run.strRefusal.empty()    ? kExitUsage
                       : run.bDeclined || bUnanswered ? kExitDeclined
                                                    : ExitStatusOf(outcome);
+    if (!lostReport.empty() && run.nExitStatus == kExitConfirmed)
+        run.nExitStatus = kExitReportLost;
     if (m_Options.bJson)
-        WriteAll(STDOUT_FILENO, JsonReport(run, outcome));
+        report("the JSON report", JsonReport(run, outcome));
+    if (!lostReport.empty() && run.nExitStatus == kExitConfirmed)
+        run.nExitStatus = kExitReportLost;
     if (run.nSignal != 0) {
         // As a program that the signal ended: a shell running a loop of
         // restores stops the loop too, where a plain exit status would let

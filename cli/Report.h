@@ -21,6 +21,7 @@ enum ExitStatus : int {
     kExitPanelBusy = 7,    // another Torlund is sending to that panel; nothing was sent
     kExitDeclined = 8,     // the question was not answered yes; nothing was sent
     kExitDifferent = 9,    // verify: the panel holds another backup than the file
+    kExitReportLost = 10,  // all went well, but the report asked for on standard output could not be written
 };
 
 int ExitStatusOf(const RestoreOutcome& outcome);

@@ -1740,6 +1740,43 @@ TEST_F(CliTest, AClosedStandardOutputTakesNothingElsesPlace)
     EXPECT_EQ(restore.nExitCode, 0) << restore.strErr;
 }
 
+// What a script asked for on standard output (the JSON report, the
+// transcript, check's verdicts) that cannot be written there is said, and a
+// run that went well then ends with its own status instead of 0; a failure
+// keeps its status.
+TEST_F(CliTest, AReportThatCannotBeWrittenIsNoSuccess)
+{
+    PanelSimulator panel;
+    PanelSimulator refusing({"--refuse-login"});
+    const std::string backup = Backup(700);
+    const QString path = QString::fromStdString(backup);
+    struct Row {
+        const char* name;
+        QStringList arguments;
+        int nStatus;
+        const char* said;
+    };
+    const Row rows[] = {
+        {"restore --json", Restore(panel, backup, {"--json"}), 10, "the JSON report could not be written"},
+        {"restore --transcript -", Restore(panel, backup, {"--transcript", "-"}), 10,
+         "the transcript could not be written"},
+        {"a refused login keeps its status", Restore(refusing, backup, {"--json"}), 4,
+         "the JSON report could not be written"},
+        {"check", {"check", path}, 10, "the verdicts could not be written"},
+        {"check --json", {"check", "--json", path}, 10, "the verdicts could not be written"},
+    };
+    ToolSetup full;
+    full.strStdout = "/dev/full";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const ToolRun run = RunTool(row.arguments, full);
+        EXPECT_EQ(run.nExitCode, row.nStatus) << run.strErr;
+        EXPECT_NE(run.strErr.find(std::string(row.said) + " to standard output: No space left on device"),
+                  std::string::npos)
+            << run.strErr;
+    }
+}
+
 // A stop during the read-back leaves the panel's confirmation, and says
 // that the read-back was stopped, not that it could not be made.
 TEST_F(CliTest, AStopDuringTheReadBackIsSaidToBeAStop)
