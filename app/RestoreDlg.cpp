@@ -35,6 +35,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QTimer>
 #include <QTextLayout>
 #include <QToolButton>
 #include <QWindow>
@@ -547,14 +548,10 @@ std::string CRestoreDlg::AskBackupDestination(const std::string& suggestedName)
     return PathBytes(path);  // a folder's name that is not valid in the locale's encoding kept
 }
 
-bool CRestoreDlg::ConfirmStop(bool bAndClose)
+QString CRestoreDlg::StopQuestionText(bool bAndClose) const
 {
-    if (!m_Engine.IsStoreBegun())
-        return true;  // nothing is stored yet: the panel stays as it is
-    if (m_Engine.IsReadingBack())
-        return true;  // the panel confirmed the whole backup: a stop leaves only its compare undone
     QString question;
-    if (m_Engine.IsCheckingConfirmedStore())
+    if (m_Engine.IsCheckingConfirmedStore() || m_Engine.IsReadingBack())
         question = bAndClose ? tr("The panel has confirmed the whole backup; what it holds is being checked. "
                                   "Stop the check and close?\n\n"
                                   "If you stop now, the panel keeps the backup it confirmed, but its size and "
@@ -576,9 +573,27 @@ bool CRestoreDlg::ConfirmStop(bool bAndClose)
                                   "If you stop now, the panel will hold an incomplete backup.")
                              : tr("A backup is being sent to the panel. Stop the transfer?\n\n"
                                   "If you stop now, the panel will hold an incomplete backup.");
-    QMessageBox ask(QMessageBox::Warning, QCoreApplication::applicationName(), question,
+    return question;
+}
+
+bool CRestoreDlg::ConfirmStop(bool bAndClose)
+{
+    if (!m_Engine.IsStoreBegun())
+        return true;  // nothing is stored yet: the panel stays as it is
+    if (m_Engine.IsReadingBack())
+        return true;  // the panel confirmed the whole backup: a stop leaves only its compare undone
+    QMessageBox ask(QMessageBox::Warning, QCoreApplication::applicationName(), StopQuestionText(bAndClose),
                     QMessageBox::Yes | QMessageBox::No, this);
     ask.setDefaultButton(QMessageBox::No);
+    // The store goes on while the question is open: once the panel has
+    // confirmed it, the question says so instead of an incomplete backup.
+    QTimer follow;
+    QObject::connect(&follow, &QTimer::timeout, &ask, [this, &ask, bAndClose] {
+        const QString now = StopQuestionText(bAndClose);
+        if (ask.text() != now)
+            ask.setText(now);
+    });
+    follow.start(kProgressTimerMs);
     m_pStopQuestion = &ask;
     const int answer = ask.exec();
     m_pStopQuestion = nullptr;

@@ -114,6 +114,8 @@ private:
     // Close, Escape or a signal during an attempt: true when it is to stop
     // (asked first when a store has begun, since it breaks the store off).
     bool ConfirmStop(bool bAndClose);
+    // The stop question for the stage the store is in now.
+    QString StopQuestionText(bool bAndClose) const;
     // After a box of the engine's questions: the keyboard back to this
     // window, at `focus` where it still stands.
     void TakeTheKeyboardBack(QWidget* focus);

@@ -333,6 +333,48 @@ TEST_F(WindowTransferTest, StoppingWhileTheSizeIsAwaitedSaysTheBackupIsConfirmed
     }
 }
 
+// The store goes on while the stop question is open: asked while pieces
+// still go out and left open until the panel's 226 has come, the question
+// then says what a stop means now, not that the backup would be incomplete.
+TEST_F(WindowTransferTest, AnOpenStopQuestionFollowsTheStore)
+{
+    SetChunkPauseMsForTesting(100);
+    PanelSimulator panel({"--slow", "SIZE=10"});
+    UsePanel(panel.Address());
+    CRestoreDlg window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    TypePath(window, Backup(600));
+    PressUpload(window);
+    ASSERT_TRUE(WaitUntil([] { return g_nBytesSent.load() > 0; }, 30s));
+    QString asked, afterTheConfirmation;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible())
+            return;
+        if (asked.isEmpty())
+            asked = box->text();
+        if (panel.Commands().contains("SIZE KR-730Backup.xml") && box->text() != asked) {
+            afterTheConfirmation = box->text();
+            box->button(QMessageBox::No)->click();
+        }
+    });
+    look.start(50);
+    QTimer::singleShot(20s, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            box->button(QMessageBox::No)->click();  // the question never changed: the checks below say so
+    });
+    QTest::keyClick(&window, Qt::Key_Escape);
+    look.stop();
+    EXPECT_TRUE(asked.startsWith("A backup is being sent to the panel. Stop the transfer?")) << asked.toStdString();
+    EXPECT_TRUE(afterTheConfirmation.startsWith("The panel has confirmed the whole backup; what it holds is being "
+                                                "checked. Stop the check?"))
+        << afterTheConfirmation.toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return !window.IsAttemptRunning(); }, 30s));
+    EXPECT_EQ(LogLines(window).last(), "Successful Completion");
+}
+
 TEST_F(WindowTransferTest, ASignalToEndBreaksTheTransferOffFirst)
 {
     SetChunkPauseMsForTesting(100);
