@@ -165,6 +165,11 @@ std::vector<LocalAddress> ReadLocalAddresses()
 
 std::optional<uint32_t> SourceAddressTowards(uint32_t panel)
 {
+    // Where only loopback is allowed (tests, the demo) no route towards any
+    // other address is asked, though asking sends nothing: no socket at all.
+    const char* loopbackOnly = std::getenv("TORLUND_LOOPBACK_ONLY");
+    if (loopbackOnly != nullptr && std::strcmp(loopbackOnly, "1") == 0 && !IsLoopbackAddress(panel))
+        return std::nullopt;
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return std::nullopt;
@@ -206,9 +211,5 @@ std::string LocalNetworkAdvice(const std::string& host)
     const std::optional<uint32_t> panel = PanelIPv4Address(host);
     if (!panel || IsLoopbackAddress(*panel))
         return std::string();
-    // Where only loopback is allowed (tests, the demo) nothing is asked of
-    // the routes towards any other address, though asking sends nothing.
-    const char* loopbackOnly = std::getenv("TORLUND_LOOPBACK_ONLY");
-    const bool bProbe = loopbackOnly == nullptr || std::strcmp(loopbackOnly, "1") != 0;
-    return DescribeLocalNetwork(ReadLocalAddresses(), *panel, bProbe ? SourceAddressTowards(*panel) : std::nullopt);
+    return DescribeLocalNetwork(ReadLocalAddresses(), *panel, SourceAddressTowards(*panel));
 }

@@ -35,7 +35,9 @@ std::string DescribeLocalNetwork(const std::vector<LocalAddress>& addresses, uin
 // This computer's IPv4 addresses (getifaddrs), every interface's.
 std::vector<LocalAddress> ReadLocalAddresses();
 // The address the system would send to `panel` from: a UDP socket connected
-// to it (which sends nothing) and its own name. Empty when there is no route.
+// to it (which sends nothing) and its own name. Empty when there is no route,
+// and, under TORLUND_LOOPBACK_ONLY=1, for any address off loopback, which is
+// then not asked at all.
 std::optional<uint32_t> SourceAddressTowards(uint32_t panel);
 // The IPv4 address that `host` names (a literal, else the resolver's first);
 // empty for an IPv6 address or a name that does not resolve. May wait on the

@@ -91,6 +91,7 @@ bool LinkIs(const char* name, bool bUp)
 // The decision, from the list of addresses and the panel's: none on the
 // panel's network (the interfaces named, an address suggested that is not
 // the panel's), one on it (named), and what lies between.
+// The addresses here are data for a pure function: no socket is made.
 TEST(LocalNetworkTest, SaysWhetherThisComputerIsOnThePanelsNetwork)
 {
     struct Case {
@@ -173,6 +174,11 @@ TEST(LocalNetworkTest, ThePanelsAddressAndTheRouteTowardsALoopbackPanel)
     EXPECT_EQ(PanelIPv4Address("localhost"), Ip("127.0.0.1"));
     EXPECT_EQ(PanelIPv4Address("::1"), std::nullopt);
     EXPECT_EQ(SourceAddressTowards(Ip("127.0.0.1")), Ip("127.0.0.1"));
+    // Held to loopback, the route towards the factory address is never
+    // asked: no socket is made for it, so no address of the tables below can
+    // be reached from these tests.
+    ASSERT_EQ(std::string(std::getenv("TORLUND_LOOPBACK_ONLY")), "1");
+    EXPECT_EQ(SourceAddressTowards(Ip("192.168.1.73")), std::nullopt);
     EXPECT_EQ(LocalNetworkAdvice("127.0.0.1"), "") << "a loopback panel is on this computer";
     EXPECT_EQ(LocalNetworkAdvice("::1"), "");
 
