@@ -10,7 +10,9 @@
 // restore adds to its end, for a 100 KB
 // backup: from the panel's 226 to the attempt's end, with the read-back and
 // without it (the pause is shortened for these two: the pace is measured
-// above, the end here).
+// above, the end here). Last, the CPU that torlund-cli spends on a 300-byte
+// restore at the real pace, as a script under cron runs it (no session bus),
+// and on --version alone: what it costs before its first connect.
 //
 //   upload-benchmark [SIZE...]     default sizes: 1000 10000 50000 (about 8 minutes)
 //
@@ -20,7 +22,9 @@
 // its wake-ups), CPU below 1 % of
 // one core, peak memory not growing with the size, the event loop never
 // held longer than 100 ms (also by the stop), the read-back of 100 KB adding
-// less than 1 s.
+// less than 1 s, torlund-cli's restore under 2 % of one core (its goal is 1 %:
+// most of it is the dynamic loader's, for the libraries that libcurl and Qt
+// bring, and that varies with the machine).
 
 #include "RestoreApp.h"
 #include "RestoreDlg.h"
@@ -36,7 +40,11 @@
 #include <cstdio>
 #include <string>
 #include <cstdlib>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -110,6 +118,43 @@ double WaitForTheEnd(const CRestoreDlg& dlg, std::chrono::seconds timeout)
     QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
     loop.exec();
     return ended;
+}
+
+// Runs torlund-cli with `arguments` to its end, with the environment of a
+// script under cron (no session bus); its CPU seconds, wall seconds and exit
+// status.
+struct CliRun {
+    double cpu = 0;
+    double wall = 0;
+    int status = -1;
+};
+CliRun RunCli(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> words {TORLUND_CLI};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    CliRun run;
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    const bool started = posix_spawn(&pid, argv.front(), &actions, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);  // as the test environment has it
+    rusage usage {};
+    int status = 0;
+    if (!started || wait4(pid, &status, 0, &usage) != pid)
+        return run;
+    run.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+              + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
 }
 
 }  // namespace
@@ -250,5 +295,23 @@ int main(int argc, char** argv)
                 "it adds %.3f s  %s\n",
                 kReadBackSize, finish[1], finish[0], added,
                 !readBackOk ? "UPLOAD FAILED" : readBackMet ? "ok" : "TARGET MISSED");
+
+    // torlund-cli: a 300-byte restore at the real pace (three pieces), and
+    // --version, which is start-up and nothing else.
+    {
+        PanelSimulator panel;
+        const std::string backup = files.Write("cli.XML", BackupContent(300));
+        const CliRun restore = RunCli({"restore", "--yes", "--quiet", "--panel", panel.Address().toStdString(), backup});
+        const CliRun version = RunCli({"--version"});
+        const bool succeeded = restore.status == 0 && panel.StoredFile("KR-730Backup.xml") == BackupContent(300)
+                               && version.status == 0;
+        const double share = restore.wall > 0 ? restore.cpu / restore.wall * 100.0 : 0;
+        const bool met = succeeded && share < 2.0;
+        allMet = allMet && met;
+        std::printf("\ntorlund-cli: a 300-byte restore took %.1f ms of CPU in %.2f s (%.3f %% of one core); "
+                    "--version %.1f ms  %s\n",
+                    restore.cpu * 1000, restore.wall, share, version.cpu * 1000,
+                    !succeeded ? "RESTORE FAILED" : !met ? "TARGET MISSED" : share < 1.0 ? "ok" : "ok, over the 1 % goal");
+    }
     return allMet ? 0 : 1;
 }

@@ -21,6 +21,7 @@
 #include <optional>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <qt6keychain/keychain.h>
@@ -95,11 +96,34 @@ void AskKeyringLocked(QObject& context, const std::function<void(bool)>& answer)
     });
 }
 
+// Where no session bus can be had (cron, sudo, su, env -i: no bus address,
+// no bus in the runtime folder, no display to start one for), there is no
+// keyring either; asking would load the Secret Service's libraries only to
+// hear so, a third of what a terminal run costs.
+bool SessionBusMayBeReached()
+{
+    for (const char* name : {"DBUS_SESSION_BUS_ADDRESS", "DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0')
+            return true;
+    }
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    struct stat bus {};
+    return runtime != nullptr && *runtime != '\0' && ::stat((std::string(runtime) + "/bus").c_str(), &bus) == 0
+           && S_ISSOCK(bus.st_mode);
+}
+
 // Reads the password from the keyring without waiting; `done` is called on
 // `context`'s thread once s_store and s_runPassword say what was found,
 // within the keyring's bounds. Nothing is called once `context` is gone.
 void ReadKeyring(QObject& context, const std::function<void()>& done)
 {
+    if (!SessionBusMayBeReached()) {
+        s_bKeyringRead = true;
+        s_store = PasswordStore::FactoryDefault;
+        QMetaObject::invokeMethod(&context, done, Qt::QueuedConnection);
+        return;
+    }
     auto* job = new QKeychain::ReadPasswordJob(kKeyringService);
     job->setKey(kKeyringKey);
     job->setAutoDelete(true);
