@@ -70,6 +70,26 @@ CPanelLock::Result CPanelLock::Take(const std::string& address, unsigned short p
         return Result::CannotMake;
     }
     const std::string path = folder + "/" + name;
+    // A lock file that is removed between our open and our flock (by hand,
+    // by a cleaner of /tmp, by the tests) is one that no later Torlund opens:
+    // the lock is held only once the name still leads to the file locked.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        struct stat st {};
+        const Result result = LockFileAt(path, prefix, folder, st);
+        if (result != Result::Taken)
+            return result;
+        struct stat named {};
+        if (::lstat(path.c_str(), &named) == 0 && named.st_dev == st.st_dev && named.st_ino == st.st_ino)
+            return Result::Taken;
+        Release();
+    }
+    m_strFailure = prefix + path + " was removed or replaced each time it was locked. Try again.";
+    return Result::CannotMake;
+}
+
+CPanelLock::Result CPanelLock::LockFileAt(const std::string& path, const std::string& prefix, const std::string& folder,
+                                          struct stat& st)
+{
     // Read-only is all flock needs, so a file that another user made (mode
     // 0644 under the usual umask) locks as well. The existing file is opened
     // without O_CREAT: Linux refuses O_CREAT on another user's file in a
@@ -102,7 +122,6 @@ CPanelLock::Result CPanelLock::Take(const std::string& address, unsigned short p
                            "at once: make " + folder + " writable for every user (mode 1777), then try again.";
         return Result::CannotMake;
     }
-    struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         m_strFailure = prefix + path + " is not a plain file. Remove it, then try again.";

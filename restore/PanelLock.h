@@ -7,10 +7,13 @@
 // resolved: every spelling of one address is one panel) and the port, and
 // is an flock(2) on a file in one folder that the whole machine shares. The
 // kernel releases it when the process ends, however it ends, so nothing is
-// ever stale; the file stays (removing it would race with the next locker).
+// ever stale. The file stays; one removed while nobody holds it is made
+// again, and a locker that had opened it just before notices and locks the new one.
 // Another computer restoring the same panel is out of its sight.
 
 #include <string>
+
+struct stat;
 
 class CPanelLock {
 public:
@@ -46,6 +49,9 @@ public:
     static std::string FileName(const std::string& address, unsigned short port);
 
 private:
+    // Opens (or makes) the lock file at `path` and locks it; `st` is the file locked.
+    Result LockFileAt(const std::string& path, const std::string& prefix, const std::string& folder, struct stat& st);
+
     int m_fd = -1;
     std::string m_strFailure;
 };

@@ -144,6 +144,25 @@ TEST(PanelLockTest, OneHolderPerPanelAndFreeOnceReleased)
     EXPECT_EQ(second.Take(kAddress, port, "x:1"), CPanelLock::Result::Taken) << second.Failure();
 }
 
+// A lock file that nobody holds may go (a cleaner of /tmp, the tests' own
+// clearing after a run): the next lock makes it again and excludes as before.
+TEST(PanelLockTest, ALockFileRemovedWhileFreeIsMadeAgain)
+{
+    LockFiles made;
+    const unsigned short port = made.Port(6);
+    {
+        CPanelLock first;
+        ASSERT_EQ(first.Take(kAddress, port, "x:1"), CPanelLock::Result::Taken) << first.Failure();
+    }
+    ASSERT_EQ(unlink(LockPath(kAddress, port).c_str()), 0);
+    CPanelLock again;
+    ASSERT_EQ(again.Take(kAddress, port, "x:1"), CPanelLock::Result::Taken) << again.Failure();
+    struct stat st {};
+    EXPECT_EQ(stat(LockPath(kAddress, port).c_str(), &st), 0);
+    CPanelLock refused;
+    EXPECT_EQ(refused.Take(kAddress, port, "x:1"), CPanelLock::Result::Held);
+}
+
 // A program started while the lock is held does not inherit it: once the
 // holder releases it, the panel is free although that program still runs.
 TEST(PanelLockTest, AProgramStartedMeanwhileDoesNotKeepTheLock)
