@@ -10,11 +10,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-const char* const kDataConnectionNeverCame =
-    "the panel could not connect back to this computer in time: it announced the data (a 1xx reply), but its "
-    "data connection had not come when this computer's FTP library stopped waiting for it, so nothing was "
-    "received; try again";
-
 namespace {
 
 // How long one poll sleeps at most; a wake-up or curl's own timers end it sooner.
@@ -146,7 +141,7 @@ FtpControl::FtpControl(const std::string& panelHost, const std::string& panelAdd
             curl_multi_cleanup(multi);
         easy = nullptr;
         multi = nullptr;
-        throw CInternetException("Cannot start the FTP client: it has no handles to give.");
+        throw CInternetException(MakeReason(reasons::kNoHandles), 0);
     }
     curl_easy_setopt(easy, CURLOPT_SOCKOPTFUNCTION, &OnSocketOption);
     curl_easy_setopt(easy, CURLOPT_SOCKOPTDATA, this);
@@ -175,7 +170,7 @@ FtpControl::Stop FtpControl::Drive(const std::function<bool()>& until, Clock::ti
     deadline = requestDeadline;
     if (!running) {
         if (curl_multi_add_handle(multi, easy) != CURLM_OK)
-            throw CInternetException("Cannot start a request on the FTP client.");
+            throw CInternetException(MakeReason(reasons::kNoRequest), 0);
         running = true;
         result = CURLE_OK;
         preliminaryReplyAt = {};

@@ -37,10 +37,6 @@ struct FailureFacts {
     uint64_t replyBound = 0;     // the panel's replies passed curl's bound of this many bytes; 0 when not
 };
 
-// Why curl's "done" for a read or a listing whose data connection never
-// came is no answer of the panel's.
-extern const char* const kDataConnectionNeverCame;
-
 // A one-line message for a failed request: "<doing>: <what went wrong>."
 std::string DescribeFailure(const char* doing, const FailureFacts& facts);
 // The same as a reason of the catalogue; `doing` is one of its leads.

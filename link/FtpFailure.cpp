@@ -51,7 +51,9 @@ Reason ResultMeaning(const FailureFacts& facts)
     const bool foreignPeer = facts.foreignPeer;
     const int curlCode = facts.curlCode;
     switch (curlCode) {
-    case CURLE_LOGIN_DENIED: return MakeReason(kLoginRefused);
+    // vsftpd answers PASS with "500 OOPS: ..." when its own configuration
+    // fails: the service broke, the user name and password were not judged.
+    case CURLE_LOGIN_DENIED: return MakeReason(facts.reply == 500 ? kLoginServerFailed : kLoginRefused);
     case CURLE_COULDNT_CONNECT: return ConnectMeaning(facts);
     case CURLE_COULDNT_RESOLVE_HOST: return MakeReason(kUnresolved, {facts.panelHost, facts.panelPort});
     case CURLE_OPERATION_TIMEDOUT: return MakeReason(kReplyTimeout);

@@ -162,7 +162,7 @@ private:
     void StartRead(const std::string& url);  // raises when the panel refuses to send the file
     // Ends the store as failed and raises. `ownReason` words what the link
     // itself found, in place of curl's result.
-    [[noreturn]] void Fail(int curlCode, long reply, const char* doing, const std::string& ownReason = {});
+    [[noreturn]] void Fail(int curlCode, long reply, const char* doing, Reason own = {});
     // Whether the panel still takes what was handed over, from the bytes
     // our socket holds unacknowledged; false once it has taken none for kStallBound.
     bool PanelTakesData();
@@ -205,7 +205,7 @@ private:
     std::chrono::steady_clock::time_point m_readDeadline {};
     int m_nFailureCode = 0;
     long m_nFailureReply = 0;
-    std::string m_strOwnReason;
+    Reason m_OwnReason;  // the link's own finding, where curl's result says less
 };
 
 // What a listing's entry is. A symbolic link is listed as such by a Unix

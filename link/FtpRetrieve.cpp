@@ -35,11 +35,11 @@ void CInternetFile::StartRead(const std::string& url)
     m_bReading = true;
     if (!control.SessionAlive()) {
         m_bFinished = true;
-        throw CInternetException(std::string(kReading) + ": the session with the panel has ended.");
+        throw CInternetException(Led(reasons::kReadingFailed, MakeReason(reasons::kSessionGone)), 0);
     }
     if (control.openFile != nullptr) {
         m_bFinished = true;
-        throw CInternetException("A file is already open on this connection.");
+        throw CInternetException(MakeReason(reasons::kFileAlreadyOpen), 0);
     }
     CURL* curl = control.easy;
     control.BeginDataRequest();
@@ -98,7 +98,7 @@ unsigned CInternetFile::Read(void* buffer, unsigned count)
     FtpControl& control = *m_pControl;
     std::lock_guard<std::mutex> lock(control.driving);
     if (!m_bReading)
-        throw CInternetException("The remote file is open for writing, not for reading.");
+        throw CInternetException(MakeReason(reasons::kOpenForWriting), 0);
     if (count == 0)
         return 0;
     if (m_nHandedOut < m_received.size())
@@ -140,7 +140,7 @@ void CInternetFile::EndRead(int how)
     // curl ends a read with CURLE_OK only after the data connection ended
     // in order and the panel's final reply was 226 or 250.
     if (stop == FtpControl::Stop::Done && control.result == CURLE_OK && !control.dataAccepted)
-        Fail(CURLE_FTP_ACCEPT_FAILED, control.LastReply(), kReading, kDataConnectionNeverCame);
+        Fail(CURLE_FTP_ACCEPT_FAILED, control.LastReply(), kReading, MakeReason(reasons::kDataNeverCame));
     if (stop == FtpControl::Stop::Done && control.result == CURLE_OK) {
         m_bReadEnded = true;
         m_bFinished = true;
@@ -154,19 +154,19 @@ void CInternetFile::EndRead(int how)
     }
     if (stop == FtpControl::Stop::Done && control.result == CURLE_WRITE_ERROR && m_bTooLong)
         Fail(CURLE_WRITE_ERROR, 0, kReading,
-             "the file is longer than " + std::to_string(kRetrieveCapBytes >> 20) + " MiB, which no panel's backup is");
+             MakeReason(reasons::kReadTooLong, {std::to_string(kRetrieveCapBytes >> 20)}));
     if (stop == FtpControl::Stop::Deadline)
         Fail(CURLE_OPERATION_TIMEDOUT, control.LastReply(), kReading,
              m_bDataFlowing
-                 ? "the panel did not send the whole file within " + std::to_string(kRetrieveBound.count()) + " s"
-                 : std::string());
+                 ? MakeReason(reasons::kReadTooSlow, {std::to_string(kRetrieveBound.count())})
+                 : Reason());
     if (stop == FtpControl::Stop::Done && control.result == CURLE_PARTIAL_FILE) {
         // curl read a final reply other than 226 or 250 after the data: quote it.
         const std::string line = control.transcript->LastReply();
         const long reply = control.LastReply();
         if (reply > 0 && line.compare(0, 3, std::to_string(reply)) == 0)
             Fail(CURLE_PARTIAL_FILE, reply, kReading,
-                 "the panel did not confirm the file it sent (panel reply " + line + ")");
+                 MakeReason(reasons::kReadNotConfirmed, {line}));
     }
     Fail(stop == FtpControl::Stop::Done ? control.result : CURLE_ABORTED_BY_CALLBACK, control.LastReply(), kReading);
 }
@@ -178,8 +178,7 @@ int64_t CFtpConnection::GetFileSize(const char* fileName)
     FtpControl& control = *m_pControl;
     std::lock_guard<std::mutex> lock(control.driving);
     if (!control.SessionAlive() || control.openFile != nullptr)
-        throw CInternetException("Asking the panel the size of " + Quoted(name) + " failed: the session with the "
-                                 "panel has ended or is busy.");
+        throw CInternetException(MakeReason(reasons::kSizeSessionGone, {Quoted(name)}), 0);
     curl_easy_setopt(control.easy, CURLOPT_URL, Url(name).c_str());
     const int64_t size = control.AskSize(kStoredSizeBound);
     if (control.BreakOffRequested())

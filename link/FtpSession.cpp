@@ -337,24 +337,24 @@ CInternetSession::CInternetSession(const char* agent, DWORD /*context*/, DWORD /
 std::string CInternetSession::ResolvePanel(const char* server, INTERNET_PORT port)
 {
     RefuseRequestOnForbiddenThread("The panel's address");
-    const auto refuse = [this](const std::string& message, int curlCode) {
+    const auto refuse = [this](const CInternetException& failure) {
         const auto transcript = std::make_shared<FtpTranscript>();
-        transcript->Failure(message);
+        transcript->Failure(failure.what());
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_pLastTranscript = transcript;
         }
-        throw CInternetException(message, curlCode);
+        throw failure;
     };
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_bAborted)
-            throw CInternetException("The login was broken off.", CURLE_ABORTED_BY_CALLBACK);
+            throw CInternetException(MakeReason(reasons::kLoginBrokenOff), CURLE_ABORTED_BY_CALLBACK);
     }
     try {
         return ResolvePanelAddress(server ? server : "", port);
     } catch (const CInternetException& e) {
-        refuse(e.what(), e.m_nCurlCode);
+        refuse(e);
     }
     return {};
 }
@@ -374,26 +374,26 @@ CFtpConnection* CInternetSession::GetFtpConnection(const char* server, const cha
         m_bContinueTranscript = false;
         transcript = m_pLastTranscript;
     }
-    const auto refuse = [&transcript](const std::string& message, int curlCode = 0) {
-        transcript->Failure(message);
-        throw CInternetException(message, curlCode);
+    const auto refuse = [&transcript](const CInternetException& failure) {
+        transcript->Failure(failure.what());
+        throw failure;
     };
     if (passive)
-        refuse("Passive mode is not supported: the panel opens no data port.");
+        refuse(CInternetException(MakeReason(reasons::kPassiveMode), 0));
     std::string connectTo = address;
     if (connectTo.empty()) {
         try {
             connectTo = ResolvePanelAddress(host, port);
         } catch (const CInternetException& e) {
-            refuse(e.what(), e.m_nCurlCode);
+            refuse(e);
         }
     }
     // What the caller resolved is held to the same rule, before any socket.
     if (LoopbackOnly() && !IsLoopbackHost(connectTo))
-        refuse("Refused to connect to " + host + ": TORLUND_LOOPBACK_ONLY=1 allows only loopback addresses.");
+        refuse(CInternetException(MakeReason(reasons::kOffLoopback, {host}), 0));
     // A line break would let the name or password smuggle in another command.
     if (HasControlCharacter(user ? user : "") || HasControlCharacter(password ? password : ""))
-        refuse("The user name or password contains a control character.");
+        refuse(CInternetException(MakeReason(reasons::kLoginControlCharacter), 0));
 
     try {
         const auto control =
@@ -408,7 +408,7 @@ CFtpConnection* CInternetSession::GetFtpConnection(const char* server, const cha
         connection->Login(user ? user : "", password ? password : "", onConnected);
         return connection.release();
     } catch (const std::bad_alloc&) {
-        throw CInternetException("Not enough memory to connect to the panel.");
+        throw CInternetException(MakeReason(reasons::kNoMemoryToConnect), 0);
     }
 }
 
@@ -577,23 +577,24 @@ int CFtpConnection::List(bool namesOnly, std::string& body)
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
     if (stop == FtpControl::Stop::Condition) {
         control.EndRequest();
-        throw CInternetException("Listing failed: the panel did not end its listing within "
-                                     + std::to_string(kListingBound.count()) + " s.",
-                                 CURLE_OPERATION_TIMEDOUT);
+        throw CInternetException(
+            Led(reasons::kListingFailed, MakeReason(reasons::kListingTooSlow, {std::to_string(kListingBound.count())})),
+            CURLE_OPERATION_TIMEDOUT);
     }
     if (stop == FtpControl::Stop::Deadline)
         Fail(CURLE_OPERATION_TIMEDOUT, "Listing failed");
     if (stop != FtpControl::Stop::Done)
         Fail(CURLE_ABORTED_BY_CALLBACK, "Listing failed");
     if (control.result == CURLE_OK && !control.dataAccepted) {
-        const std::string message = std::string("Listing failed: ") + kDataConnectionNeverCame + ".";
-        control.transcript->Failure(message);
-        throw CInternetException(message, CURLE_FTP_ACCEPT_FAILED, control.LastReply());
+        CInternetException failure(Led(reasons::kListingFailed, MakeReason(reasons::kDataNeverCame)),
+                                   CURLE_FTP_ACCEPT_FAILED, control.LastReply());
+        control.transcript->Failure(failure.what());
+        throw failure;
     }
     if (listing.tooLong)
-        throw CInternetException("Listing failed: the panel sent a listing of more than "
-                                     + std::to_string(kListingCapBytes >> 20) + " MiB, which no panel has.",
-                                 CURLE_WRITE_ERROR);
+        throw CInternetException(
+            Led(reasons::kListingFailed, MakeReason(reasons::kListingTooLong, {std::to_string(kListingCapBytes >> 20)})),
+            CURLE_WRITE_ERROR);
     body = std::move(listing.body);
     return control.result;
 }
@@ -603,7 +604,7 @@ std::vector<FtpListingEntry> CFtpConnection::ListFiles()
     FtpControl& control = *m_pControl;
     std::lock_guard<std::mutex> lock(control.driving);
     if (!control.SessionAlive())
-        throw CInternetException("Listing failed: the session with the panel has ended.");
+        throw CInternetException(Led(reasons::kListingFailed, MakeReason(reasons::kSessionGone)), 0);
     // LIST without an argument: the current directory, in the detailed form
     // that a file-find reads and that the panel's service is known to give.
     // An argument means something else to each server (a pattern, a path,
@@ -629,10 +630,10 @@ std::vector<FtpListingEntry> CFtpConnection::ListFiles()
         const std::string line = control.transcript->LastReply();
         const long reply = control.LastReply();
         if (line.compare(0, 3, std::to_string(reply)) == 0) {
-            const std::string message =
-                "Listing failed: the panel's final reply is neither 226 nor 250 (panel reply " + line + ").";
-            control.transcript->Failure(message);
-            throw CInternetException(message, result, reply);
+            CInternetException failure(Led(reasons::kListingFailed, MakeReason(reasons::kListingNotConfirmed, {line})),
+                                       result, reply);
+            control.transcript->Failure(failure.what());
+            throw failure;
         }
     }
     if (result != CURLE_OK)
@@ -660,9 +661,9 @@ CInternetFile* CFtpConnection::OpenFile(const char* fileName, DWORD access, DWOR
     RefuseRequestOnForbiddenThread("Opening the remote file");
     const std::string name = fileName ? fileName : "";
     if (name.empty() || name.find('/') != std::string::npos || HasControlCharacter(name.c_str()))
-        throw CInternetException(Quoted(name) + " is not a valid remote file name.");
+        throw CInternetException(MakeReason(reasons::kBadRemoteName, {Quoted(name)}), 0);
     if (access != GENERIC_READ && access != GENERIC_WRITE)
-        throw CInternetException("A remote file opens for reading or for writing, not both.");
+        throw CInternetException(MakeReason(reasons::kOpenBothWays), 0);
     try {
         std::unique_ptr<CInternetFile> file(new CInternetFile(m_pControl));
         if (access == GENERIC_READ)
@@ -671,7 +672,7 @@ CInternetFile* CFtpConnection::OpenFile(const char* fileName, DWORD access, DWOR
             file->Start(Url(name));
         return file.release();
     } catch (const std::bad_alloc&) {
-        throw CInternetException("Not enough memory to open the remote file.");
+        throw CInternetException(MakeReason(reasons::kNoMemoryToOpen), 0);
     }
 }
 

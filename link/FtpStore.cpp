@@ -46,17 +46,17 @@ CInternetFile::~CInternetFile()
     BreakOff();
 }
 
-void CInternetFile::Fail(int curlCode, long reply, const char* doing, const std::string& ownReason)
+void CInternetFile::Fail(int curlCode, long reply, const char* doing, Reason own)
 {
     if (!m_bFinished || m_nFailureCode == 0) {
         m_nFailureCode = curlCode;
         m_nFailureReply = reply;
-        m_strOwnReason = ownReason;
+        m_OwnReason = std::move(own);
     }
     BreakOff();
     Reason reason;
-    if (!m_strOwnReason.empty()) {
-        reason = MakeReason(reasons::kLinkOther, {m_strOwnReason});
+    if (!m_OwnReason.empty()) {
+        reason = m_OwnReason;
         reason.lead = doing;
     } else {
         reason = FailureReason(doing, m_pControl->Facts(m_nFailureCode, m_nFailureReply));
@@ -103,11 +103,11 @@ void CInternetFile::Start(const std::string& url)
     std::lock_guard<std::mutex> lock(control.driving);
     if (!control.SessionAlive()) {
         m_bFinished = true;
-        throw CInternetException("Opening the remote file failed: the session with the panel has ended.");
+        throw CInternetException(Led(reasons::kOpeningFailed, MakeReason(reasons::kSessionGone)), 0);
     }
     if (control.openFile != nullptr) {
         m_bFinished = true;
-        throw CInternetException("A file is already open on this connection.");
+        throw CInternetException(MakeReason(reasons::kFileAlreadyOpen), 0);
     }
     CURL* curl = control.easy;
     control.BeginDataRequest();
@@ -186,7 +186,7 @@ void CInternetFile::Write(const void* data, unsigned count)
         Fail(FailureCode(stop, control.result, CURLE_PARTIAL_FILE), control.LastReply(), "Writing to the panel failed");
     if (!PanelTakesData())
         Fail(CURLE_SEND_ERROR, control.LastReply(), "Writing to the panel failed",
-             "the panel has taken no data for " + std::to_string(kStallBound.count()) + " s");
+             MakeReason(reasons::kPanelStalled, {std::to_string(kStallBound.count())}));
 }
 
 bool CInternetFile::PanelTakesData()
@@ -246,7 +246,7 @@ void CInternetFile::Close()
                 control.panelRefusal = line;  // worded as a failure reply during the store
         } else {
             Fail(CURLE_PARTIAL_FILE, reply, "The panel did not confirm the backup",
-                 "its final reply is neither 226 nor 250 (panel reply " + line + ")");
+                 MakeReason(reasons::kStoreNotConfirmed, {line}));
         }
     }
     Fail(FailureCode(stop, control.result, CURLE_PARTIAL_FILE), reply, "The panel did not confirm the backup");

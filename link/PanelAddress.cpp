@@ -86,8 +86,7 @@ std::string Lookup(const std::string& host, bool numericOnly)
 
 [[noreturn]] void RefuseOffLoopback(const std::string& host)
 {
-    throw CInternetException("Refused to connect to " + host
-                             + ": TORLUND_LOOPBACK_ONLY=1 allows only loopback addresses.");
+    throw CInternetException(MakeReason(reasons::kOffLoopback, {host}), 0);
 }
 
 }  // namespace
@@ -95,7 +94,7 @@ std::string Lookup(const std::string& host, bool numericOnly)
 std::string ResolvePanelAddress(const std::string& host, INTERNET_PORT port)
 {
     if (!IsValidHost(host))
-        throw CInternetException(Quoted(host) + " is not a valid panel address.");
+        throw CInternetException(MakeReason(reasons::kBadPanelAddress, {Quoted(host)}), 0);
     // A number in any of its spellings (127.1, 2130706433, 0:0:0:0:0:0:0:1)
     // asks nobody; a name may ask a name server, which is no loopback
     // address: under TORLUND_LOOPBACK_ONLY only "localhost" is a name.

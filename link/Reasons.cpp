@@ -114,6 +114,136 @@ const ReasonEntry kEprtRefused {
     QT_TRANSLATE_NOOP("Reason", "the panel refused EPRT (panel reply %1), which a connection over IPv6 needs for its data "
                                 "connection: set the panel's IPv4 address in Panel Settings"),
     QT_TRANSLATE_NOOP("Reason", "No IPv6 data port. Set an IPv4 address.")};
+// The link's own words.
+const ReasonEntry kLoginServerFailed {"login.server-failed", QT_TRANSLATE_NOOP("Reason", "the panel's FTP service failed at the login instead of answering it: a fault of its own, not a refused user name or password"),
+    QT_TRANSLATE_NOOP("Reason", "The panel's FTP service failed. Restart the panel.")};
+const ReasonEntry kDataNeverCame {"data.never-came", QT_TRANSLATE_NOOP("Reason", "the panel could not connect back to this computer in time: it announced the data (a 1xx reply), but its data connection had not come when this computer's FTP library stopped waiting for it, so nothing was received; try again"),
+    QT_TRANSLATE_NOOP("Reason", "The panel did not connect back in time. Try again.")};
+const ReasonEntry kReadTooLong {"read.too-long", QT_TRANSLATE_NOOP("Reason", "the file is longer than %1 MiB, which no panel's backup is"),
+    QT_TRANSLATE_NOOP("Reason", "The panel's file is too long for a backup.")};
+const ReasonEntry kReadTooSlow {"read.too-slow", QT_TRANSLATE_NOOP("Reason", "the panel did not send the whole file within %1 s"),
+    QT_TRANSLATE_NOOP("Reason", "The panel sent too slowly. Try again.")};
+const ReasonEntry kReadNotConfirmed {"read.not-confirmed", QT_TRANSLATE_NOOP("Reason", "the panel did not confirm the file it sent (panel reply %1)"),
+    QT_TRANSLATE_NOOP("Reason", "The panel did not confirm its file. Try again.")};
+const ReasonEntry kPanelStalled {"panel.stalled", QT_TRANSLATE_NOOP("Reason", "the panel has taken no data for %1 s"),
+    QT_TRANSLATE_NOOP("Reason", "No data taken for %1 s. Upload again.")};
+const ReasonEntry kStoreNotConfirmed {"store.not-confirmed", QT_TRANSLATE_NOOP("Reason", "its final reply is neither 226 nor 250 (panel reply %1)"),
+    QT_TRANSLATE_NOOP("Reason", "The panel did not confirm the backup. Upload again.")};
+const ReasonEntry kListingTooSlow {"listing.too-slow", QT_TRANSLATE_NOOP("Reason", "the panel did not end its listing within %1 s"),
+    QT_TRANSLATE_NOOP("Reason", "The panel's listing did not end. Try again.")};
+const ReasonEntry kListingTooLong {"listing.too-long", QT_TRANSLATE_NOOP("Reason", "the panel sent a listing of more than %1 MiB, which no panel has"),
+    QT_TRANSLATE_NOOP("Reason", "The listing is too long: is this a panel?")};
+const ReasonEntry kListingNotConfirmed {"listing.not-confirmed", QT_TRANSLATE_NOOP("Reason", "the panel's final reply is neither 226 nor 250 (panel reply %1)"),
+    QT_TRANSLATE_NOOP("Reason", "The panel did not confirm its listing. Try again.")};
+const ReasonEntry kSessionGone {"session.gone", QT_TRANSLATE_NOOP("Reason", "the session with the panel has ended"),
+    QT_TRANSLATE_NOOP("Reason", "The session with the panel ended. Try again.")};
+const ReasonEntry kSizeSessionGone {"session.gone", QT_TRANSLATE_NOOP("Reason", "Asking the panel the size of %1 failed: the session with the panel has ended or is busy."),
+    QT_TRANSLATE_NOOP("Reason", "The session with the panel ended. Try again.")};
+const ReasonEntry kLoginBrokenOff {"login.broken-off", QT_TRANSLATE_NOOP("Reason", "The login was broken off."),
+    nullptr};
+const ReasonEntry kPassiveMode {"link.passive", QT_TRANSLATE_NOOP("Reason", "Passive mode is not supported: the panel opens no data port."),
+    QT_TRANSLATE_NOOP("Reason", "Passive mode is not supported.")};
+const ReasonEntry kOffLoopback {"address.off-loopback", QT_TRANSLATE_NOOP("Reason", "Refused to connect to %1: TORLUND_LOOPBACK_ONLY=1 allows only loopback addresses."),
+    QT_TRANSLATE_NOOP("Reason", "TORLUND_LOOPBACK_ONLY=1 refuses %1.")};
+const ReasonEntry kLoginControlCharacter {"login.control-character", QT_TRANSLATE_NOOP("Reason", "The user name or password contains a control character."),
+    QT_TRANSLATE_NOOP("Reason", "A control character in user or password.")};
+const ReasonEntry kNoMemoryToConnect {"memory.exhausted", QT_TRANSLATE_NOOP("Reason", "Not enough memory to connect to the panel."),
+    nullptr};
+const ReasonEntry kNoMemoryToOpen {"memory.exhausted", QT_TRANSLATE_NOOP("Reason", "Not enough memory to open the remote file."),
+    nullptr};
+const ReasonEntry kBadPanelAddress {"address.invalid", QT_TRANSLATE_NOOP("Reason", "%1 is not a valid panel address."),
+    QT_TRANSLATE_NOOP("Reason", "Not a valid address. Check Panel Settings.")};
+const ReasonEntry kBadRemoteName {"link.fault", QT_TRANSLATE_NOOP("Reason", "%1 is not a valid remote file name."),
+    QT_TRANSLATE_NOOP("Reason", "Not a valid file name on the panel.")};
+const ReasonEntry kOpenBothWays {"link.fault", QT_TRANSLATE_NOOP("Reason", "A remote file opens for reading or for writing, not both."),
+    QT_TRANSLATE_NOOP("Reason", "A fault of the program. See Details.")};
+const ReasonEntry kFileAlreadyOpen {"link.fault", QT_TRANSLATE_NOOP("Reason", "A file is already open on this connection."),
+    QT_TRANSLATE_NOOP("Reason", "A fault of the program. See Details.")};
+const ReasonEntry kOpenForWriting {"link.fault", QT_TRANSLATE_NOOP("Reason", "The remote file is open for writing, not for reading."),
+    QT_TRANSLATE_NOOP("Reason", "A fault of the program. See Details.")};
+const ReasonEntry kNoHandles {"link.fault", QT_TRANSLATE_NOOP("Reason", "Cannot start the FTP client: it has no handles to give."),
+    QT_TRANSLATE_NOOP("Reason", "The FTP client cannot start. See Details.")};
+const ReasonEntry kNoRequest {"link.fault", QT_TRANSLATE_NOOP("Reason", "Cannot start a request on the FTP client."),
+    QT_TRANSLATE_NOOP("Reason", "The FTP client cannot start. See Details.")};
+
+// The settings.
+const ReasonEntry kSettingsUnreadable {"settings.unreadable", QT_TRANSLATE_NOOP("Reason", "The settings file %1 cannot be read (no permission, a full or read-only disk, or not a file)."),
+    QT_TRANSLATE_NOOP("Reason", "Settings file unreadable. Check its rights.")};
+const ReasonEntry kSettingsBroken {"settings.broken", QT_TRANSLATE_NOOP("Reason", "The settings file %1 cannot be read: its format is broken."),
+    QT_TRANSLATE_NOOP("Reason", "The settings file is broken. Save Panel Settings anew.")};
+const ReasonEntry kSettingsUnwritable {"settings.unwritable", QT_TRANSLATE_NOOP("Reason", "The settings file %1 cannot be written (no permission, a full or read-only disk, or not a file)."),
+    QT_TRANSLATE_NOOP("Reason", "The settings file cannot be written. See Details.")};
+const ReasonEntry kSettingsWriteFailed {"settings.write-failed", QT_TRANSLATE_NOOP("Reason", "The settings file %1 cannot be written: %2."),
+    QT_TRANSLATE_NOOP("Reason", "The settings file cannot be written. See Details.")};
+const ReasonEntry kSettingsBrokenKept {"settings.set-aside-failed", QT_TRANSLATE_NOOP("Reason", "The settings file %1 cannot be read: its format is broken, and it cannot be set aside as %2."),
+    QT_TRANSLATE_NOOP("Reason", "The broken settings file cannot be set aside.")};
+const ReasonEntry kSettingsUnreadableKept {"settings.set-aside-failed", QT_TRANSLATE_NOOP("Reason", "The settings file %1 cannot be read, and it cannot be set aside as %2."),
+    QT_TRANSLATE_NOOP("Reason", "The settings file cannot be set aside.")};
+const ReasonEntry kAddressControlCharacter {"settings.control-character", QT_TRANSLATE_NOOP("Reason", "The panel address holds a control character (U+%1 at character %2), which no panel takes."),
+    QT_TRANSLATE_NOOP("Reason", "A control character in the address. Set it anew.")};
+const ReasonEntry kUserControlCharacter {"settings.control-character", QT_TRANSLATE_NOOP("Reason", "The user name holds a control character (U+%1 at character %2), which no panel takes."),
+    QT_TRANSLATE_NOOP("Reason", "A control character in the user name. Set it anew.")};
+const ReasonEntry kAddressTooLong {"settings.too-long", QT_TRANSLATE_NOOP("Reason", "The panel address is %1 characters long; a panel takes at most %2."),
+    QT_TRANSLATE_NOOP("Reason", "The address is too long. Set it anew.")};
+const ReasonEntry kUserTooLong {"settings.too-long", QT_TRANSLATE_NOOP("Reason", "The user name is %1 characters long; a panel takes at most %2."),
+    QT_TRANSLATE_NOOP("Reason", "The user name is too long. Set it anew.")};
+const ReasonEntry kInSettingsFile {"settings.where", QT_TRANSLATE_NOOP("Reason", "It is in the settings file %1: set it again in Panel Settings."),
+    nullptr};
+const ReasonEntry kAddressIsUrl {"address.url", QT_TRANSLATE_NOOP("Reason", "%1 is not an address: write the host name or IP address alone, without ftp:// or http://."),
+    QT_TRANSLATE_NOOP("Reason", "Not an address: write it without ftp:// or http://.")};
+const ReasonEntry kAddressIPv6Form {"address.invalid", QT_TRANSLATE_NOOP("Reason", "%1 is not an address: write [IPv6 address]:port."),
+    QT_TRANSLATE_NOOP("Reason", "Not an address: write [IPv6 address]:port.")};
+const ReasonEntry kAddressEmpty {"address.empty", QT_TRANSLATE_NOOP("Reason", "Enter the panel's address, for example %1."),
+    nullptr};
+const ReasonEntry kNotAHost {"address.invalid", QT_TRANSLATE_NOOP("Reason", "%1 is not a host name or IP address."),
+    QT_TRANSLATE_NOOP("Reason", "Not a host name or IP address. Check it.")};
+const ReasonEntry kBadPort {"address.bad-port", QT_TRANSLATE_NOOP("Reason", "The port %1 must be a number from 1 to 65535."),
+    QT_TRANSLATE_NOOP("Reason", "The port must be a number from 1 to 65535.")};
+
+// The panel's lock.
+const ReasonEntry kLockNotNumeric {"lock.failed", QT_TRANSLATE_NOOP("Reason", "Torlund cannot make its lock for the panel at %1 in %2: \"%3\" is not a numeric address. This is a fault of the program."),
+    QT_TRANSLATE_NOOP("Reason", "No lock for the panel: a fault of the program.")};
+const ReasonEntry kLockIsLink {"lock.failed", QT_TRANSLATE_NOOP("Reason", "Torlund cannot make its lock for the panel at %1 in %2: %3 is a symbolic link, not a lock file. Remove it, then try again."),
+    QT_TRANSLATE_NOOP("Reason", "The panel's lock file is a link. Remove it.")};
+const ReasonEntry kLockUnreadable {"lock.failed", QT_TRANSLATE_NOOP("Reason", "Torlund cannot make its lock for the panel at %1 in %2: %3 cannot be read by this user: %4. Remove it (its owner or root may), then try again."),
+    QT_TRANSLATE_NOOP("Reason", "The panel's lock file is not readable. Remove it.")};
+const ReasonEntry kLockFolder {"lock.failed", QT_TRANSLATE_NOOP("Reason", "Torlund cannot make its lock for the panel at %1 in %2: %3. The lock keeps two Torlunds from sending to one panel at once: make %2 writable for every user (mode 1777), then try again."),
+    QT_TRANSLATE_NOOP("Reason", "No lock in %2: make it mode 1777.")};
+const ReasonEntry kLockNotPlain {"lock.failed", QT_TRANSLATE_NOOP("Reason", "Torlund cannot make its lock for the panel at %1 in %2: %3 is not a plain file. Remove it, then try again."),
+    QT_TRANSLATE_NOOP("Reason", "The panel's lock file is no plain file. Remove it.")};
+const ReasonEntry kLockNotTaken {"lock.failed", QT_TRANSLATE_NOOP("Reason", "Torlund cannot make its lock for the panel at %1 in %2: %3. The lock keeps two Torlunds from sending to one panel at once: %2 must be on a file system of this computer that takes locks, then try again."),
+    QT_TRANSLATE_NOOP("Reason", "%2 takes no locks. See Details.")};
+
+// The sender's.
+const ReasonEntry kFileShorterNow {"file.shorter", QT_TRANSLATE_NOOP("Reason", "The backup file is now %1 bytes long; it is shorter than when it was checked."),
+    QT_TRANSLATE_NOOP("Reason", "The backup file got shorter. Upload it again.")};
+const ReasonEntry kFileEndedAfter {"file.shorter", QT_TRANSLATE_NOOP("Reason", "The backup file ended after %1 bytes; it is shorter than when it was checked."),
+    QT_TRANSLATE_NOOP("Reason", "The backup file got shorter. Upload it again.")};
+const ReasonEntry kFileReadFailed {"file.read-failed", QT_TRANSLATE_NOOP("Reason", "Reading the backup file failed: %1"),
+    QT_TRANSLATE_NOOP("Reason", "The backup file could not be read. See Details.")};
+const ReasonEntry kFileChanged {"file.changed", QT_TRANSLATE_NOOP("Reason", "The backup file was changed while it was sent, so what the panel received may mix its old and its new content."),
+    QT_TRANSLATE_NOOP("Reason", "The file changed while sent. Upload it again.")};
+const ReasonEntry kUploadStopped {"upload.stopped", QT_TRANSLATE_NOOP("Reason", "The upload was stopped by the user."),
+    nullptr};
+const ReasonEntry kNoWriterThread {"thread.failed", QT_TRANSLATE_NOOP("Reason", "Could not start a thread to write to the panel."),
+    QT_TRANSLATE_NOOP("Reason", "No thread could be started. Try again.")};
+
+// This computer's network: advice after a reason, whole sentences.
+const ReasonEntry kPanelIsOwnAddress {"network.own-address", QT_TRANSLATE_NOOP("Reason", "The panel's address %1 is this computer's own (%2): the panel needs an address of its own."),
+    nullptr};
+const ReasonEntry kNetworkNoLink {"network.no-link", QT_TRANSLATE_NOOP("Reason", "This computer has an address on the panel's network %1, %2, but %3 has no link: check its cable to the panel."),
+    nullptr};
+const ReasonEntry kOnPanelNetwork {"network.on-panel-network", QT_TRANSLATE_NOOP("Reason", "This computer is on the panel's network %1 through %2."),
+    nullptr};
+const ReasonEntry kOtherRoute {"network.other-route", QT_TRANSLATE_NOOP("Reason", "Yet it would send to the panel from %1%2: a VPN or another route takes the traffic for %3."),
+    nullptr};
+const ReasonEntry kOnlyLoopback {"network.elsewhere", QT_TRANSLATE_NOOP("Reason", "This computer has no address on %1, where the panel is: it has no address but loopback. Give the wired interface an address such as %2."),
+    nullptr};
+const ReasonEntry kOffNetworkOne {"network.elsewhere", QT_TRANSLATE_NOOP("Reason", "This computer has no address on %1, where the panel is: its address is %2. Give the wired interface an address such as %3."),
+    nullptr};
+const ReasonEntry kOffNetworkMany {"network.elsewhere", QT_TRANSLATE_NOOP("Reason", "This computer has no address on %1, where the panel is: its addresses are %2. Give the wired interface an address such as %3."),
+    nullptr};
+
 const ReasonEntry kLibrary {"link.library", "%1", nullptr, false};
 const ReasonEntry kLinkOther {"link.other", "%1", nullptr, false};
 
@@ -154,6 +284,57 @@ const ReasonEntry kDirectoryNamedLikeBackup {
                                 "Nothing was sent."),
     QT_TRANSLATE_NOOP("Reason", "%1 is a directory on the panel.")};
 
+// Ready for the engine's own texts.
+const ReasonEntry kNoTalkerThread {"thread.failed", QT_TRANSLATE_NOOP("Reason", "Could not start the thread that talks to the panel."),
+    QT_TRANSLATE_NOOP("Reason", "No thread could be started. Try again.")};
+const ReasonEntry kReadBackNoSource {"read-back.no-source", QT_TRANSLATE_NOOP("Reason", "the backup file no longer gives the bytes that were sent, so there is nothing to compare with"),
+    nullptr};
+const ReasonEntry kReadBackSourceEnds {"read-back.no-source", QT_TRANSLATE_NOOP("Reason", "the backup file now ends after %1 bytes"),
+    nullptr};
+const ReasonEntry kReadBackSourceFailed {"read-back.no-source", QT_TRANSLATE_NOOP("Reason", "reading the backup file again failed: %1"),
+    nullptr};
+const ReasonEntry kHeldShort {"store.held-short", QT_TRANSLATE_NOOP("Reason", "The panel answered that the store is complete, but the panel holds %1 of %2 bytes."),
+    QT_TRANSLATE_NOOP("Reason", "Panel holds only %1 bytes. Upload again.")};
+const ReasonEntry kDiffersAt {"read-back.different", QT_TRANSLATE_NOOP("Reason", "The panel answered that the store is complete, but what it holds differs from the backup at byte offset %1."),
+    QT_TRANSLATE_NOOP("Reason", "Copy differs at byte %1. Upload again.")};
+const ReasonEntry kDiffersAtStopped {"read-back.different", QT_TRANSLATE_NOOP("Reason", "The panel answered that the store is complete, but what it holds differs from the backup at byte offset %1: its read-back was stopped after %2 of %3 bytes."),
+    QT_TRANSLATE_NOOP("Reason", "Copy differs at byte %1. Upload again.")};
+const ReasonEntry kDiffersAtBrokeOff {"read-back.different", QT_TRANSLATE_NOOP("Reason", "The panel answered that the store is complete, but what it holds differs from the backup at byte offset %1: its read-back broke off after %2 of %3 bytes."),
+    QT_TRANSLATE_NOOP("Reason", "Copy differs at byte %1. Upload again.")};
+const ReasonEntry kDiffersAtGaveBack {"read-back.different", QT_TRANSLATE_NOOP("Reason", "The panel answered that the store is complete, but what it holds differs from the backup at byte offset %1: it gave back %2 of %3 bytes."),
+    QT_TRANSLATE_NOOP("Reason", "Copy differs at byte %1. Upload again.")};
+const ReasonEntry kNoBackupToTake {"listing.no-backup", QT_TRANSLATE_NOOP("Reason", "The panel lists no KR-730Backup.xml or KN-730Backup.xml, so there is no backup to take: the address may be another device's, or the user may not see the panel's own files. Do not reset the panel before its backup is taken."),
+    QT_TRANSLATE_NOOP("Reason", "No backup listed. Do not reset the panel yet.")};
+const ReasonEntry kDirectoryNoBackupToTake {"listing.directory", QT_TRANSLATE_NOOP("Reason", "The panel's %1 is a directory, not a file. There is no backup to take: the panel's FTP service does not show its own backup file. Do not reset the panel before its backup is taken."),
+    QT_TRANSLATE_NOOP("Reason", "%1 is a directory. Do not reset yet.")};
+const ReasonEntry kBackupCancelled {"backup.cancelled", QT_TRANSLATE_NOOP("Reason", "The backup was cancelled: %1."),
+    nullptr};
+const ReasonEntry kBackupSizeListed {"backup.short", QT_TRANSLATE_NOOP("Reason", "The panel lists %1 as %2 bytes, but it sent %3."),
+    QT_TRANSLATE_NOOP("Reason", "The panel sent %3 of %2 bytes. Try again.")};
+const ReasonEntry kBackupSizeTold {"backup.short", QT_TRANSLATE_NOOP("Reason", "The panel gives the size of %1 as %2 bytes, but it sent %3."),
+    QT_TRANSLATE_NOOP("Reason", "The panel sent %3 of %2 bytes. Try again.")};
+const ReasonEntry kBackupNotValid {"backup.invalid", QT_TRANSLATE_NOOP("Reason", "The panel's %1 is not a valid %2 backup file: its first %3 bytes hold no XML declaration and %2 backup tag."),
+    QT_TRANSLATE_NOOP("Reason", "%1 is no valid %2 backup.")};
+const ReasonEntry kBackupToOutputFailed {"backup.save-failed", QT_TRANSLATE_NOOP("Reason", "Writing the backup to standard output failed: %1."),
+    nullptr};
+const ReasonEntry kBackupSaveFailed {"backup.save-failed", QT_TRANSLATE_NOOP("Reason", "Saving the backup as %1 failed: %2."),
+    QT_TRANSLATE_NOOP("Reason", "The backup could not be saved. See Details.")};
+const ReasonEntry kCompareDirectory {"listing.directory", QT_TRANSLATE_NOOP("Reason", "The panel's %1 is a directory, not a file. There is no backup to compare %2 with."),
+    QT_TRANSLATE_NOOP("Reason", "%1 is a directory on the panel.")};
+const ReasonEntry kCompareOtherModel {"panel.other-model", QT_TRANSLATE_NOOP("Reason", "The panel lists %1 and no %2: it is a %3 panel, and %4 is a %5 backup."),
+    QT_TRANSLATE_NOOP("Reason", "A %3 panel; this is a %5 backup.")};
+const ReasonEntry kCompareNoBackup {"listing.no-backup", QT_TRANSLATE_NOOP("Reason", "The panel lists no %1, so it holds no %2 backup to compare %3 with."),
+    QT_TRANSLATE_NOOP("Reason", "The panel holds no %2 backup.")};
+const ReasonEntry kCompareNotCompared {"compare.failed", QT_TRANSLATE_NOOP("Reason", "The panel's %1 was fetched, but it could not be compared: %2."),
+    QT_TRANSLATE_NOOP("Reason", "%1 could not be compared.")};
+const ReasonEntry kCompareDiffers {"panel.differs", QT_TRANSLATE_NOOP("Reason", "The panel's %1 differs from this backup at byte offset %2."),
+    QT_TRANSLATE_NOOP("Reason", "The panel's backup differs at byte %2.")};
+const ReasonEntry kCompareDiffersLength {"panel.differs", QT_TRANSLATE_NOOP("Reason", "The panel's %1 differs from this backup at byte offset %2: the panel's is %3 bytes, this backup's %4."),
+    QT_TRANSLATE_NOOP("Reason", "The panel's backup differs at byte %2.")};
+const char* const kNoModelChosen = QT_TRANSLATE_NOOP("Reason", "no model was chosen");
+const char* const kNoFileChosen = QT_TRANSLATE_NOOP("Reason", "no file was chosen to save it in");
+const char* const kTookOnlyPart = QT_TRANSLATE_NOOP("Reason", "it took only part of it");
+
 const ReasonEntry kConfirmedReadBack {
     "restore.confirmed",
     QT_TRANSLATE_NOOP("Reason", "The panel confirmed and holds exactly this backup: %1 bytes read back and compared."),
@@ -168,6 +349,7 @@ const std::vector<const ReasonEntry*>& All()
         &kUnresolved, &kConnectBack, &kPanelBusy, &kSessionEnded, &kPanelBrokeOff, &kCannotWrite, &kNoRoom,
         &kDataRefused, &kTransferRefused, &kReplyTimeout, &kOddReply, &kStoreRefused, &kStoreIncomplete,
         &kPortRefused, &kRequestRefused, &kTypeRefused, &kConnectionLost, &kForeignPeer, &kBrokenOff, &kReplyTooLong, &kEprtRefused, &kLibrary, &kLinkOther,
+        &kLoginServerFailed, &kDataNeverCame, &kReadTooLong, &kReadTooSlow, &kReadNotConfirmed, &kPanelStalled, &kStoreNotConfirmed, &kListingTooSlow, &kListingTooLong, &kListingNotConfirmed, &kSessionGone, &kSizeSessionGone, &kLoginBrokenOff, &kPassiveMode, &kOffLoopback, &kLoginControlCharacter, &kNoMemoryToConnect, &kNoMemoryToOpen, &kBadPanelAddress, &kBadRemoteName, &kOpenBothWays, &kFileAlreadyOpen, &kOpenForWriting, &kNoHandles, &kNoRequest, &kSettingsUnreadable, &kSettingsBroken, &kSettingsUnwritable, &kSettingsWriteFailed, &kSettingsBrokenKept, &kSettingsUnreadableKept, &kAddressControlCharacter, &kUserControlCharacter, &kAddressTooLong, &kUserTooLong, &kInSettingsFile, &kAddressIsUrl, &kAddressIPv6Form, &kAddressEmpty, &kNotAHost, &kBadPort, &kLockNotNumeric, &kLockIsLink, &kLockUnreadable, &kLockFolder, &kLockNotPlain, &kLockNotTaken, &kFileShorterNow, &kFileEndedAfter, &kFileReadFailed, &kFileChanged, &kUploadStopped, &kNoWriterThread, &kPanelIsOwnAddress, &kNetworkNoLink, &kOnPanelNetwork, &kOtherRoute, &kOnlyLoopback, &kOffNetworkOne, &kOffNetworkMany, &kNoTalkerThread, &kReadBackNoSource, &kReadBackSourceEnds, &kReadBackSourceFailed, &kHeldShort, &kDiffersAt, &kDiffersAtStopped, &kDiffersAtBrokeOff, &kDiffersAtGaveBack, &kNoBackupToTake, &kDirectoryNoBackupToTake, &kBackupCancelled, &kBackupSizeListed, &kBackupSizeTold, &kBackupNotValid, &kBackupToOutputFailed, &kBackupSaveFailed, &kCompareDirectory, &kCompareOtherModel, &kCompareNoBackup, &kCompareNotCompared, &kCompareDiffers, &kCompareDiffersLength,
         &kConfirmedReadBack, &kConfirmedAll, &kInUse, &kInUseBackup, &kInUseCompare, &kKeyringLocked, &kMayBeStarting, &kWaitedInVain, &kNoXmlListed, &kOtherModel, &kDirectoryNamedLikeBackup,
     };
     return all;
@@ -176,7 +358,7 @@ const std::vector<const ReasonEntry*>& All()
 const std::vector<const char*>& Frames()
 {
     static const std::vector<const char*> frames {kLoginFailed, kListingFailed, kOpeningFailed, kWritingFailed,
-                                                  kNotConfirmed, kReadingFailed, kSizeFailed, kLeadFrame, kBareReplyFrame, kReplyFrame};
+                                                  kNotConfirmed, kReadingFailed, kSizeFailed, kNoModelChosen, kNoFileChosen, kTookOnlyPart, kLeadFrame, kBareReplyFrame, kReplyFrame};
     return frames;
 }
 
@@ -187,6 +369,12 @@ Reason MakeReason(const ReasonEntry& entry, std::vector<std::string> args)
     Reason reason;
     reason.entry = &entry;
     reason.args = std::move(args);
+    return reason;
+}
+
+Reason Led(const char* lead, Reason reason)
+{
+    reason.lead = lead;
     return reason;
 }
 

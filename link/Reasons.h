@@ -51,6 +51,8 @@ struct Reason {
 };
 
 Reason MakeReason(const ReasonEntry& entry, std::vector<std::string> args = {});
+// `reason`, said after what was being done (a lead of the catalogue).
+Reason Led(const char* lead, Reason reason);
 // A reason whose words are given as they are, not translated, under `code`.
 Reason PlainReason(const char* code, const std::string& words);
 
@@ -103,8 +105,72 @@ extern const ReasonEntry kForeignPeer;
 extern const ReasonEntry kBrokenOff;
 extern const ReasonEntry kReplyTooLong;      // %1 bytes, %2 KiB
 extern const ReasonEntry kEprtRefused;       // %1 the reply's code
+extern const ReasonEntry kLoginServerFailed;  // the service failed at the login (vsftpd's "500 OOPS")
+extern const ReasonEntry kDataNeverCame;      // the data connection announced but never came
+extern const ReasonEntry kReadTooLong;        // %1 MiB
+extern const ReasonEntry kReadTooSlow;        // %1 seconds
+extern const ReasonEntry kReadNotConfirmed;   // %1 the panel's reply line
+extern const ReasonEntry kPanelStalled;       // %1 seconds
+extern const ReasonEntry kStoreNotConfirmed;  // %1 the panel's reply line
+extern const ReasonEntry kListingTooSlow;     // %1 seconds
+extern const ReasonEntry kListingTooLong;     // %1 MiB
+extern const ReasonEntry kListingNotConfirmed;  // %1 the panel's reply line
+extern const ReasonEntry kSessionGone;
+extern const ReasonEntry kSizeSessionGone;    // %1 the file's name, quoted
+extern const ReasonEntry kLoginBrokenOff;
+extern const ReasonEntry kPassiveMode;
+extern const ReasonEntry kOffLoopback;        // %1 the host
+extern const ReasonEntry kLoginControlCharacter;
+extern const ReasonEntry kNoMemoryToConnect;
+extern const ReasonEntry kNoMemoryToOpen;
+extern const ReasonEntry kBadPanelAddress;    // %1 the address, quoted
+extern const ReasonEntry kBadRemoteName;      // %1 the name, quoted
+extern const ReasonEntry kOpenBothWays;
+extern const ReasonEntry kFileAlreadyOpen;
+extern const ReasonEntry kOpenForWriting;
+extern const ReasonEntry kNoHandles;
+extern const ReasonEntry kNoRequest;
 extern const ReasonEntry kLibrary;            // %1 the library's own message (not translated)
 extern const ReasonEntry kLinkOther;          // %1 the link's own words, not yet in the catalogue
+// The settings.
+extern const ReasonEntry kSettingsUnreadable;     // %1 the settings file
+extern const ReasonEntry kSettingsBroken;         // %1
+extern const ReasonEntry kSettingsUnwritable;     // %1
+extern const ReasonEntry kSettingsWriteFailed;    // %1, %2 the system's words
+extern const ReasonEntry kSettingsBrokenKept;     // %1, %2 the name it would be kept as
+extern const ReasonEntry kSettingsUnreadableKept; // %1, %2
+extern const ReasonEntry kAddressControlCharacter;  // %1 U+ code, %2 its place
+extern const ReasonEntry kUserControlCharacter;     // %1, %2
+extern const ReasonEntry kAddressTooLong;         // %1 its length, %2 the most
+extern const ReasonEntry kUserTooLong;            // %1, %2
+extern const ReasonEntry kInSettingsFile;         // %1 the settings file
+extern const ReasonEntry kAddressIsUrl;           // %1 the address, quoted
+extern const ReasonEntry kAddressIPv6Form;        // %1
+extern const ReasonEntry kAddressEmpty;           // %1 the factory address
+extern const ReasonEntry kNotAHost;               // %1 the host, quoted
+extern const ReasonEntry kBadPort;                // %1 the port, quoted
+// The panel's lock: %1 the panel, %2 the lock's folder.
+extern const ReasonEntry kLockNotNumeric;     // %3 the address
+extern const ReasonEntry kLockIsLink;         // %3 the lock file
+extern const ReasonEntry kLockUnreadable;     // %3 the lock file, %4 the system's words
+extern const ReasonEntry kLockFolder;         // %3 the system's words
+extern const ReasonEntry kLockNotPlain;       // %3 the lock file
+extern const ReasonEntry kLockNotTaken;       // %3 the system's words
+// The sender's.
+extern const ReasonEntry kFileShorterNow;     // %1 bytes
+extern const ReasonEntry kFileEndedAfter;     // %1 bytes
+extern const ReasonEntry kFileReadFailed;     // %1 the system's words
+extern const ReasonEntry kFileChanged;
+extern const ReasonEntry kUploadStopped;
+extern const ReasonEntry kNoWriterThread;
+// This computer's network (advice that follows a reason).
+extern const ReasonEntry kPanelIsOwnAddress;  // %1 the panel's address, %2 the interface
+extern const ReasonEntry kNetworkNoLink;      // %1 the network, %2 the address, %3 the interface
+extern const ReasonEntry kOnPanelNetwork;     // %1 the network, %2 the address
+extern const ReasonEntry kOtherRoute;         // %1 the address sent from, %2 " (interface)" or nothing, %3 the network
+extern const ReasonEntry kOnlyLoopback;       // %1 the network, %2 a suggested address
+extern const ReasonEntry kOffNetworkOne;      // %1 the network, %2 the address, %3 a suggested address
+extern const ReasonEntry kOffNetworkMany;     // %1 the network, %2 the addresses, %3 a suggested address
 // The engine's.
 extern const ReasonEntry kInUse;              // %1 the panel's address as set
 extern const ReasonEntry kInUseBackup;        // %1
@@ -115,6 +181,33 @@ extern const ReasonEntry kWaitedInVain;       // %1 the time waited, %2 the trie
 extern const ReasonEntry kNoXmlListed;
 extern const ReasonEntry kOtherModel;         // %1 the panel's file, %2 ours, %3 its model, %4 the file, %5 its model
 extern const ReasonEntry kDirectoryNamedLikeBackup;  // %1 the name
+// Ready for the engine's own texts.
+extern const ReasonEntry kNoTalkerThread;
+extern const ReasonEntry kReadBackNoSource;       // fragments after the read-back's lead
+extern const ReasonEntry kReadBackSourceEnds;     // %1 bytes
+extern const ReasonEntry kReadBackSourceFailed;   // %1 the system's words
+extern const ReasonEntry kHeldShort;              // %1 bytes held, %2 bytes sent
+extern const ReasonEntry kDiffersAt;              // %1 the offset
+extern const ReasonEntry kDiffersAtStopped;       // %1 the offset, %2 compared, %3 the size
+extern const ReasonEntry kDiffersAtBrokeOff;      // %1, %2, %3
+extern const ReasonEntry kDiffersAtGaveBack;      // %1, %2 given back, %3 the size
+extern const ReasonEntry kNoBackupToTake;
+extern const ReasonEntry kDirectoryNoBackupToTake;  // %1 the name
+extern const ReasonEntry kBackupCancelled;        // %1 why (kNoModelChosen, kNoFileChosen or the terminal's words)
+extern const ReasonEntry kBackupSizeListed;       // %1 the name, %2 bytes listed, %3 bytes sent
+extern const ReasonEntry kBackupSizeTold;         // %1, %2, %3
+extern const ReasonEntry kBackupNotValid;         // %1 the name, %2 the model, %3 bytes
+extern const ReasonEntry kBackupToOutputFailed;   // %1 the system's words
+extern const ReasonEntry kBackupSaveFailed;       // %1 the path, %2 the system's words
+extern const ReasonEntry kCompareDirectory;       // %1 the name, %2 the backup file
+extern const ReasonEntry kCompareOtherModel;      // %1 the panel's file, %2 ours, %3 its model, %4 the file, %5 its model
+extern const ReasonEntry kCompareNoBackup;        // %1 the panel's file name, %2 the model, %3 the backup file
+extern const ReasonEntry kCompareNotCompared;     // %1 the name, %2 why
+extern const ReasonEntry kCompareDiffers;         // %1 the name, %2 the offset
+extern const ReasonEntry kCompareDiffersLength;   // %1, %2, %3 the panel's length, %4 this backup's
+extern const char* const kNoModelChosen;
+extern const char* const kNoFileChosen;
+extern const char* const kTookOnlyPart;  // said where the system gives no words
 
 // Not reasons: what a confirmed restore says, with its short form.
 extern const ReasonEntry kConfirmedReadBack;  // %1 bytes

@@ -74,16 +74,20 @@ std::string IPv4Text(uint32_t address)
 std::string DescribeLocalNetwork(const std::vector<LocalAddress>& addresses, uint32_t panel,
                                  std::optional<uint32_t> sendsFrom)
 {
+    return ReasonWords(LocalNetworkReason(addresses, panel, sendsFrom));
+}
+
+Reason LocalNetworkReason(const std::vector<LocalAddress>& addresses, uint32_t panel, std::optional<uint32_t> sendsFrom)
+{
     if (IsLoopbackAddress(panel))
-        return std::string();
+        return Reason();
     std::vector<const LocalAddress*> own;
     for (const LocalAddress& local : addresses)
         if (!local.bLoopback && !IsLoopbackAddress(local.nAddress))
             own.push_back(&local);
     for (const LocalAddress* local : own)
         if (local->nAddress == panel)
-            return "The panel's address " + IPv4Text(panel) + " is this computer's own (" + local->strInterface
-                   + "): the panel needs an address of its own.";
+            return MakeReason(reasons::kPanelIsOwnAddress, {IPv4Text(panel), local->strInterface});
 
     std::vector<const LocalAddress*> onNetwork;
     for (const LocalAddress* local : own)
@@ -105,32 +109,26 @@ std::string DescribeLocalNetwork(const std::vector<LocalAddress>& addresses, uin
                                         ? IPv4Text(panel)
                                         : NetworkText(chosen->nAddress, chosen->nNetmask);
         if (!chosen->bLinkUp)
-            return "This computer has an address on the panel's network " + network + ", "
-                   + AddressText(*chosen) + ", but " + chosen->strInterface
-                   + " has no link: check its cable to the panel.";
-        std::string text = "This computer is on the panel's network " + network + " through " + AddressText(*chosen)
-                           + ".";
+            return MakeReason(reasons::kNetworkNoLink, {network, AddressText(*chosen), chosen->strInterface});
+        Reason reason = MakeReason(reasons::kOnPanelNetwork, {network, AddressText(*chosen)});
         if (sendsFrom && !bSendsFromIt) {
             std::string through;
             for (const LocalAddress* local : own)
                 if (local->nAddress == *sendsFrom)
                     through = " (" + local->strInterface + ")";
-            text += " Yet it would send to the panel from " + IPv4Text(*sendsFrom) + through
-                    + ": a VPN or another route takes the traffic for " + network + ".";
+            reason.Then(MakeReason(reasons::kOtherRoute, {IPv4Text(*sendsFrom), through, network}));
         }
-        return text;
+        return reason;
     }
 
-    std::string text = "This computer has no address on " + NetworkText(panel, kSlash24) + ", where the panel is: ";
-    if (own.empty()) {
-        text += "it has no address but loopback.";
-    } else {
-        text += own.size() == 1 ? "its address is " : "its addresses are ";
-        for (size_t i = 0; i < own.size(); ++i)
-            text += (i == 0 ? "" : ", ") + AddressText(*own[i]);
-        text += ".";
-    }
-    return text + " Give the wired interface an address such as " + SuggestedAddress(panel) + ".";
+    const std::string network = NetworkText(panel, kSlash24);
+    if (own.empty())
+        return MakeReason(reasons::kOnlyLoopback, {network, SuggestedAddress(panel)});
+    std::string list;
+    for (size_t i = 0; i < own.size(); ++i)
+        list += (i == 0 ? "" : ", ") + AddressText(*own[i]);
+    return MakeReason(own.size() == 1 ? reasons::kOffNetworkOne : reasons::kOffNetworkMany,
+                      {network, list, SuggestedAddress(panel)});
 }
 
 std::vector<LocalAddress> ReadLocalAddresses()
@@ -208,8 +206,13 @@ std::optional<uint32_t> PanelIPv4Address(const std::string& host)
 
 std::string LocalNetworkAdvice(const std::string& host)
 {
+    return ReasonWords(LocalNetworkAdviceReason(host));
+}
+
+Reason LocalNetworkAdviceReason(const std::string& host)
+{
     const std::optional<uint32_t> panel = PanelIPv4Address(host);
     if (!panel || IsLoopbackAddress(*panel))
-        return std::string();
-    return DescribeLocalNetwork(ReadLocalAddresses(), *panel, SourceAddressTowards(*panel));
+        return Reason();
+    return LocalNetworkReason(ReadLocalAddresses(), *panel, SourceAddressTowards(*panel));
 }

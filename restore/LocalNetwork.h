@@ -5,6 +5,8 @@
 // cable, so the commonest fault is a wired port with no address (or another
 // site's) while the traffic goes out over Wi-Fi.
 
+#include "Reasons.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -31,6 +33,9 @@ struct LocalAddress {
 // address on it is suggested that is not the panel's own.
 std::string DescribeLocalNetwork(const std::vector<LocalAddress>& addresses, uint32_t panel,
                                  std::optional<uint32_t> sendsFrom = std::nullopt);
+// The same as reasons of the catalogue (network.*), to be put into the user's words.
+Reason LocalNetworkReason(const std::vector<LocalAddress>& addresses, uint32_t panel,
+                          std::optional<uint32_t> sendsFrom = std::nullopt);
 
 // This computer's IPv4 addresses (getifaddrs), every interface's.
 std::vector<LocalAddress> ReadLocalAddresses();
@@ -47,6 +52,9 @@ std::optional<uint32_t> PanelIPv4Address(const std::string& host);
 // All of the above for the panel at `host`: the words to add to a reason
 // that says the panel could not be reached; empty when there are none.
 std::string LocalNetworkAdvice(const std::string& host);
+// The same as a reason of the catalogue; its code is "network.on-panel-network"
+// when this computer is on the panel's network.
+Reason LocalNetworkAdviceReason(const std::string& host);
 
 // "192.168.1.73", for messages.
 std::string IPv4Text(uint32_t address);

@@ -80,7 +80,7 @@ void CRestoreEngine::StartLogin()
             m_strLog += kLoginRefusedLine;
             m_View.UpdateData(false);
         }
-        FailBeforeStore(m_Login.strProblem, RestoreStage::Settings);
+        FailBeforeStore(m_Login.problem, RestoreStage::Settings);
         return;
     }
     if (m_bBackup) {

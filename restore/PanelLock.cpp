@@ -1,5 +1,7 @@
 #include "PanelLock.h"
 
+#include "ReasonText.h"
+
 #include <QCryptographicHash>
 #include <arpa/inet.h>
 #include <cerrno>
@@ -61,14 +63,18 @@ CPanelLock::Result CPanelLock::Take(const std::string& address, unsigned short p
 {
     Release();
     m_strFailure.clear();
+    m_Failure = Reason();
     const std::string folder = Folder();
-    const std::string prefix = "Torlund cannot make its lock for the panel at " + shown + " in "
-                               + folder + ": ";
-    const std::string name = FileName(address, port);
-    if (name.empty()) {
-        m_strFailure = prefix + "\"" + address + "\" is not a numeric address. This is a fault of the program.";
+    const auto cannot = [&](const ReasonEntry& entry, std::vector<std::string> more) {
+        std::vector<std::string> args {shown, folder};
+        args.insert(args.end(), more.begin(), more.end());
+        m_Failure = MakeReason(entry, std::move(args));
+        m_strFailure = ReasonText(m_Failure);
         return Result::CannotMake;
-    }
+    };
+    const std::string name = FileName(address, port);
+    if (name.empty())
+        return cannot(reasons::kLockNotNumeric, {address});
     const std::string path = folder + "/" + name;
     // A lock file that is removed between our open and our flock (by hand,
     // by a cleaner of /tmp, by the tests) is one that no later Torlund opens:
@@ -113,19 +119,14 @@ CPanelLock::Result CPanelLock::LockFileAt(const std::string& path, const std::st
     if (fd < 0) {
         const int error = errno;
         if (error == ELOOP)
-            m_strFailure = prefix + path + " is a symbolic link, not a lock file. Remove it, then try again.";
-        else if (error == EACCES && !bCreating)
-            m_strFailure = prefix + path + " cannot be read by this user: " + std::strerror(error)
-                           + ". Remove it (its owner or root may), then try again.";
-        else
-            m_strFailure = prefix + std::strerror(error) + ". The lock keeps two Torlunds from sending to one panel "
-                           "at once: make " + folder + " writable for every user (mode 1777), then try again.";
-        return Result::CannotMake;
+            return cannot(reasons::kLockIsLink, {path});
+        if (error == EACCES && !bCreating)
+            return cannot(reasons::kLockUnreadable, {path, std::strerror(error)});
+        return cannot(reasons::kLockFolder, {std::strerror(error)});
     }
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        m_strFailure = prefix + path + " is not a plain file. Remove it, then try again.";
-        return Result::CannotMake;
+        return cannot(reasons::kLockNotPlain, {path});
     }
     int result = 0;
     do
@@ -136,9 +137,7 @@ CPanelLock::Result CPanelLock::LockFileAt(const std::string& path, const std::st
         ::close(fd);
         if (error == EWOULDBLOCK)
             return Result::Held;
-        m_strFailure = prefix + std::strerror(error) + ". The lock keeps two Torlunds from sending to one panel at "
-                       "once: " + folder + " must be on a file system of this computer that takes locks, then try again.";
-        return Result::CannotMake;
+        return cannot(reasons::kLockNotTaken, {std::strerror(error)});
     }
     m_fd = fd;
     return Result::Taken;

@@ -11,6 +11,8 @@
 // again, and a locker that had opened it just before notices and locks the new one.
 // Another computer restoring the same panel is out of its sight.
 
+#include "Reasons.h"
+
 #include <string>
 
 struct stat;
@@ -36,7 +38,9 @@ public:
     bool IsHeld() const { return m_fd >= 0; }
     // Why the last Take could not make the lock: a sentence naming the
     // folder and the system's reason, and what to do. Empty otherwise.
+    // In the user's words; FailureReason() is the same as a reason of the catalogue.
     const std::string& Failure() const { return m_strFailure; }
+    const Reason& FailureReason() const { return m_Failure; }
 
     // The folder of every panel's lock: /run/lock where it is the shared
     // folder for locks that it is on Debian (world-writable with the sticky
@@ -54,4 +58,5 @@ private:
 
     int m_fd = -1;
     std::string m_strFailure;
+    Reason m_Failure;
 };

@@ -1,4 +1,5 @@
 #include "PanelSettings.h"
+#include "ReasonText.h"
 
 #include "PeerCheck.h"
 #include "WholeFile.h"
@@ -194,19 +195,27 @@ QSettings PanelSettingsFile()
     return QSettings(kSettingsOrganization, kSettingsApplication);
 }
 
-QString SettingsProblem(QSettings::Status status, const QString& fileName, const char* doing)
+std::string Bytes(const QString& text)
+{
+    return text.toLocal8Bit().toStdString();
+}
+
+// A reason in the user's words, for the settings dialog and the callers that take text.
+QString Words(const Reason& reason)
+{
+    return QString::fromLocal8Bit(ReasonText(reason).c_str());
+}
+
+Reason SettingsProblem(QSettings::Status status, const QString& fileName, bool bWriting)
 {
     switch (status) {
-    case QSettings::NoError: return QString();
+    case QSettings::NoError: return Reason();
     case QSettings::AccessError:
-        return QStringLiteral("The settings file %1 cannot be %2 (no permission, a full or read-only disk, or not a "
-                              "file).")
-            .arg(fileName, QLatin1String(doing));
+        return MakeReason(bWriting ? reasons::kSettingsUnwritable : reasons::kSettingsUnreadable, {Bytes(fileName)});
     case QSettings::FormatError:
-        return QStringLiteral("The settings file %1 cannot be %2: its format is broken.")
-            .arg(fileName, QLatin1String(doing));
+        return MakeReason(reasons::kSettingsBroken, {Bytes(fileName)});  // only ever said of a read
     }
-    return QString();
+    return Reason();
 }
 
 // What a settings file parses to, read afresh from `bytes`. QSettings shares
@@ -373,41 +382,45 @@ QByteArray SettingsText(const QString& folder, const QVariantMap& values, QStrin
     return bytes;
 }
 
-// Why `value` is no `what` that a panel takes, or empty.
-QString ValueProblem(const QString& what, const QString& value, qsizetype most)
+// Why `value` is no address (or, with `bUser`, no user name) that a panel takes, or empty.
+Reason ValueProblem(bool bUser, const QString& value, qsizetype most)
 {
     for (qsizetype i = 0; i < value.size(); ++i)
         if (value[i].category() == QChar::Other_Control)
-            return QStringLiteral("The %1 holds a control character (U+%2 at character %3), which no panel takes.")
-                .arg(what)
-                .arg(value[i].unicode(), 4, 16, QLatin1Char('0'))
-                .arg(i + 1);
+            return MakeReason(bUser ? reasons::kUserControlCharacter : reasons::kAddressControlCharacter,
+                              {Bytes(QStringLiteral("%1").arg(value[i].unicode(), 4, 16, QLatin1Char('0'))),
+                               std::to_string(i + 1)});
     if (value.size() > most)
-        return QStringLiteral("The %1 is %2 characters long; a panel takes at most %3.")
-            .arg(what)
-            .arg(value.size())
-            .arg(most);
-    return QString();
+        return MakeReason(bUser ? reasons::kUserTooLong : reasons::kAddressTooLong,
+                          {std::to_string(value.size()), std::to_string(most)});
+    return Reason();
 }
 
 }  // namespace
 
 bool ParsePanelAddress(const QString& text, std::string& host, INTERNET_PORT& port, QString& error)
 {
+    Reason reason;
+    const bool bParsed = ParsePanelAddress(text, host, port, reason);
+    error = bParsed ? QString() : Words(reason);
+    return bParsed;
+}
+
+bool ParsePanelAddress(const QString& text, std::string& host, INTERNET_PORT& port, Reason& error)
+{
     const QString address = text.trimmed();
     QString h = address;
     QString portText;
     bool hasPort = false;
     if (address.contains(QLatin1String("://"))) {  // pasted from a browser or a file manager
-        error = QStringLiteral("%1 is not an address: write the host name or IP address alone, without ftp:// "
-                               "or http://.").arg(Quoted(address));
+        error = MakeReason(reasons::kAddressIsUrl, {Bytes(Quoted(address))});
         return false;
     }
     if (address.startsWith('[')) {  // [IPv6] or [IPv6]:port
         const qsizetype close = address.indexOf(']');
         const QString rest = close < 0 ? QString() : address.mid(close + 1);
         if (close < 0 || (!rest.isEmpty() && !rest.startsWith(':'))) {
-            error = QStringLiteral("%1 is not an address: write [IPv6 address]:port.").arg(Quoted(address));
+            error = MakeReason(reasons::kAddressIPv6Form, {Bytes(Quoted(address))});
             return false;
         }
         h = address.mid(1, close - 1);
@@ -419,11 +432,11 @@ bool ParsePanelAddress(const QString& text, std::string& host, INTERNET_PORT& po
         hasPort = true;
     }
     if (h.isEmpty()) {
-        error = QStringLiteral("Enter the panel's address, for example %1.").arg(kFactoryPanelAddress);
+        error = MakeReason(reasons::kAddressEmpty, {kFactoryPanelAddress});
         return false;
     }
     if (!IsValidHost(h.toStdString())) {
-        error = QStringLiteral("%1 is not a host name or IP address.").arg(Quoted(h));
+        error = MakeReason(reasons::kNotAHost, {Bytes(Quoted(h))});
         return false;
     }
     port = 0;
@@ -434,7 +447,7 @@ bool ParsePanelAddress(const QString& text, std::string& host, INTERNET_PORT& po
         });
         const uint value = ok ? portText.toUInt(&ok) : 0;
         if (!ok || value < 1 || value > 65535) {
-            error = QStringLiteral("The port %1 must be a number from 1 to 65535.").arg(Quoted(portText));
+            error = MakeReason(reasons::kBadPort, {Bytes(Quoted(portText))});
             return false;
         }
         port = static_cast<INTERNET_PORT>(value);
@@ -474,11 +487,16 @@ bool WaitForPanelSetting()
     return PanelSettingsFile().value("Panel/WaitForPanel", false).toBool();
 }
 
-QString SettingsReadProblem()
+Reason SettingsReadReason()
 {
     QString fileName;
     const QSettings::Status status = ReadStatus(fileName);
-    return SettingsProblem(status, fileName, "read");
+    return SettingsProblem(status, fileName, false);
+}
+
+QString SettingsReadProblem()
+{
+    return Words(SettingsReadReason());
 }
 
 bool SavePanelAddressAndUser(const QString& address, const QString& user, QString& error, SettingsSaveNotes* pNotes,
@@ -503,12 +521,9 @@ bool SavePanelAddressAndUser(const QString& address, const QString& user, QStrin
         if (::lstat(kept.constData(), &info) == 0 && !S_ISDIR(info.st_mode))
             ::unlink(kept.constData());  // an older copy: the file broken now is the one to keep
         if (::rename(path.constData(), kept.constData()) != 0) {
-            error = readStatus == QSettings::FormatError
-                        ? QStringLiteral("The settings file %1 cannot be read: its format is broken, and it cannot "
-                                         "be set aside as %2.")
-                              .arg(fileName, notes.strKeptBroken)
-                        : QStringLiteral("The settings file %1 cannot be read, and it cannot be set aside as %2.")
-                              .arg(fileName, notes.strKeptBroken);
+            error = Words(MakeReason(readStatus == QSettings::FormatError ? reasons::kSettingsBrokenKept
+                                                                          : reasons::kSettingsUnreadableKept,
+                                     {Bytes(fileName), Bytes(notes.strKeptBroken)}));
             notes.strKeptBroken.clear();
             if (pNotes != nullptr)
                 *pNotes = notes;
@@ -535,7 +550,7 @@ bool SavePanelAddressAndUser(const QString& address, const QString& user, QStrin
     QString reason;
     const QString folder = QFileInfo(fileName).path();
     if (!QDir().mkpath(folder)) {
-        error = SettingsProblem(QSettings::AccessError, fileName, "written");
+        error = Words(SettingsProblem(QSettings::AccessError, fileName, true));
     } else {
         const QByteArray text = SettingsText(folder, values, reason);
         if (!text.isEmpty()) {
@@ -544,7 +559,7 @@ bool SavePanelAddressAndUser(const QString& address, const QString& user, QStrin
             reason = QString::fromLocal8Bit(SaveFileWhole(path.toStdString(), text.toStdString(), 0600).c_str());
         }
         if (!reason.isEmpty())
-            error = QStringLiteral("The settings file %1 cannot be written: %2.").arg(fileName, reason);
+            error = Words(MakeReason(reasons::kSettingsWriteFailed, {Bytes(fileName), Bytes(reason)}));
     }
     if (!error.isEmpty() && !notes.strKeptBroken.isEmpty()
         && ::rename(QFile::encodeName(notes.strKeptBroken).constData(), path.constData()) == 0)
@@ -585,31 +600,34 @@ PanelLogin LoadPanelAddressAndUser(const PanelLoginOverride& override)
 {
     PanelLogin login;
     // Never the factory address in place of one that cannot be read.
-    if (!override.address || !override.user)
-        login.strProblem = SettingsReadProblem().toStdString();
-    if (!login.strProblem.empty())
+    const auto failed = [&login](Reason problem) {
+        login.strProblem = ReasonText(problem);
+        login.problem = std::move(problem);
         return login;
+    };
+    if (!override.address || !override.user) {
+        Reason unreadable = SettingsReadReason();
+        if (!unreadable.empty())
+            return failed(std::move(unreadable));
+    }
     const QString address = override.address.value_or(PanelAddressSetting());
     const QString user = override.user.value_or(PanelUserSetting());
     // Refused before anything connects or locks: a hand-edited or damaged
     // file may hold anything, and the link sees a name only up to a NUL.
-    QString problem = ValueProblem(QStringLiteral("panel address"), address, kMostAddressChars);
-    if (problem.isEmpty())
-        problem = ValueProblem(QStringLiteral("user name"), user, kMostUserChars);
-    if (!problem.isEmpty()) {
-        const bool bSetting = problem.startsWith(QLatin1String("The panel address")) ? !override.address : !override.user;
+    Reason problem = ValueProblem(false, address, kMostAddressChars);
+    const bool bAddress = !problem.empty();
+    if (!bAddress)
+        problem = ValueProblem(true, user, kMostUserChars);
+    if (!problem.empty()) {
+        const bool bSetting = bAddress ? !override.address : !override.user;
         if (bSetting)
-            problem += QStringLiteral(" It is in the settings file %1: set it again in Panel Settings.")
-                           .arg(PanelSettingsFile().fileName());
-        login.strProblem = problem.toStdString();
-        return login;
+            problem.Then(MakeReason(reasons::kInSettingsFile, {Bytes(PanelSettingsFile().fileName())}));
+        return failed(std::move(problem));
     }
-    QString error;
+    Reason error;
     if (!ParsePanelAddress(address, login.strHost, login.nPort, error)) {
-        if (override.address) {
-            login.strProblem = error.toStdString();
-            return login;
-        }
+        if (override.address)
+            return failed(std::move(error));
         login.strHost = address.toStdString();  // the link refuses it with a reason
     }
     login.strUser = user.toStdString();

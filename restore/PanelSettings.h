@@ -19,7 +19,8 @@ extern const int kMostAddressChars;
 extern const int kMostUserChars;
 
 struct PanelLogin {
-    std::string strProblem;  // why the settings cannot be read; then nothing else is filled in
+    std::string strProblem;  // why the settings cannot be read, in the user's words; then nothing else is filled in
+    Reason problem;          // the same as a reason of the catalogue
     std::string strHost;
     INTERNET_PORT nPort = 0;  // 0: the FTP default
     std::string strUser;
@@ -30,6 +31,8 @@ struct PanelLogin {
 // Splits "host" or "host:port" ("[v6]:port" for IPv6). On failure returns
 // false and a message for the user in `error`.
 bool ParsePanelAddress(const QString& text, std::string& host, INTERNET_PORT& port, QString& error);
+// The same, with the failure as a reason of the catalogue.
+bool ParsePanelAddress(const QString& text, std::string& host, INTERNET_PORT& port, Reason& error);
 
 // "host port N" and "host:N" ("[v6]:N"), for messages; port 0 is 21.
 std::string PanelName(const std::string& host, INTERNET_PORT port);
@@ -44,8 +47,10 @@ enum class PasswordStore {
 
 QString PanelAddressSetting();
 QString PanelUserSetting();
-// Why the settings file cannot be read, or empty when it can (or is absent).
+// Why the settings file cannot be read, or empty when it can (or is absent):
+// in the user's words, and as a reason of the catalogue.
 QString SettingsReadProblem();
+Reason SettingsReadReason();
 // What a Save did to the settings file besides the two values.
 struct SettingsSaveNotes {
     QString strKeptBroken;  // a file that could not be read, kept under this name

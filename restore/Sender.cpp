@@ -9,7 +9,6 @@
 // of after it; the next writer then waits out the rest. Thread starts and
 // wake-ups so do not add up piece after piece.
 
-#include "ShownText.h"
 #include "TransferRecord.h"
 
 #include "FtpLink.h"
@@ -113,12 +112,11 @@ bool SourceUnchanged()
         if (StillAsSent(now))
             return true;
         if (now.size < g_nFileSize)
-            RecordTransferFault("The backup file is now " + std::to_string(now.size)
-                                + " bytes long; it is shorter than when it was checked.");
+            RecordTransferFault(MakeReason(reasons::kFileShorterNow, {std::to_string(now.size)}));
         else
-            RecordTransferFault(kSourceChanged);
+            RecordTransferFault(MakeReason(reasons::kFileChanged));
     } catch (const CFileException& e) {
-        RecordTransferFault("Reading the backup file failed: " + ShownText(e.Description()));
+        RecordTransferFault(MakeReason(reasons::kFileReadFailed, {e.Description()}));
     }
     return false;
 }
@@ -130,7 +128,7 @@ bool ReadNextBlock()
     try {
         g_nBufferBytes = g_SourceFile.Read(g_Buffer, kBlockSize);
     } catch (const CFileException& e) {
-        RecordTransferFault("Reading the backup file failed: " + ShownText(e.Description()));
+        RecordTransferFault(MakeReason(reasons::kFileReadFailed, {e.Description()}));
         return false;
     }
     return SourceUnchanged();
@@ -180,7 +178,7 @@ void SendPieces()
     uint32_t nOffset = 0;
     do {
         if (g_bStopRequested) {
-            RecordTransferFault("The upload was stopped by the user.");
+            RecordTransferFault(MakeReason(reasons::kUploadStopped));
             break;
         }
         // Never more than the size taken at the check, even if the file grew.
@@ -191,7 +189,7 @@ void SendPieces()
         if (g_Job.nChunkLen == 0)
             break;  // the file ended early; reported below
         if (!AfxBeginThread(ChunkWriterThreadProc, &g_Job)) {
-            RecordTransferFault("Could not start a thread to write to the panel.");
+            RecordTransferFault(MakeReason(reasons::kNoWriterThread));
             break;
         }
         s_bWriteFailed = false;
@@ -212,13 +210,13 @@ void SendPieces()
     } while (g_nBytesSent < g_nFileSize);
 
     if (!g_bTransferFailed && g_nBytesSent < g_nFileSize)
-        RecordTransferFault("The backup file ended after " + std::to_string(g_nBytesSent) + " bytes; it is shorter than when it was checked.");
+        RecordTransferFault(MakeReason(reasons::kFileEndedAfter, {std::to_string(g_nBytesSent)}));
     if (!g_bTransferFailed)
         SourceUnchanged();  // once more after the last byte
     // What went out must be the file as it was checked, not a piece of one
     // version and a piece of another that a change of the times let by.
     if (!g_bTransferFailed && !g_SourceDigest.isEmpty() && s_sentHash.result() != g_SourceDigest)
-        RecordTransferFault(kSourceChanged);
+        RecordTransferFault(MakeReason(reasons::kFileChanged));
     // The last piece's pause is the panel's too: the end of data waits for it.
     if (!g_bTransferFailed)
         std::this_thread::sleep_until(s_nextWriteAt);

@@ -128,7 +128,7 @@ void CRestoreEngine::OnPanelResolved(const std::string& address, const Reason& f
             m_strLog += m_PanelLock.Failure() + "\r\n";
             m_View.UpdateData(false);
         }
-        FailBeforeStore(m_PanelLock.Failure(), RestoreStage::LockFailed);
+        FailBeforeStore(m_PanelLock.FailureReason(), RestoreStage::LockFailed);
         return;
     }
 }

@@ -427,6 +427,77 @@ Menü &gt; Einstellungen der Zentrale festgelegt.</translation>
     </message>
 </context>
 <context>
+    <name>Progress</name>
+    <message>
+        <source>Connecting to %1...</source>
+        <translation>Verbindung zu %1 wird hergestellt...</translation>
+    </message>
+    <message>
+        <source>Logging in to the panel at %1...</source>
+        <translation>Anmeldung an der Zentrale unter %1...</translation>
+    </message>
+    <message>
+        <source>Waiting for the panel at %1 to answer: it may still be starting after its reset. %2 of %3</source>
+        <translation>Warten auf Antwort der Zentrale unter %1: Sie startet nach dem Zurücksetzen vielleicht noch. %2 von %3</translation>
+    </message>
+    <message>
+        <source>Listing the panel&apos;s files...</source>
+        <translation>Die Dateien der Zentrale werden aufgelistet...</translation>
+    </message>
+    <message>
+        <source>Opening %1 on the panel...</source>
+        <translation>%1 wird auf der Zentrale geöffnet...</translation>
+    </message>
+    <message>
+        <source>%1 of %2 bytes sent, about %3 left</source>
+        <translation>%1 von %2 Bytes gesendet, noch etwa %3</translation>
+    </message>
+    <message>
+        <source>%1 s</source>
+        <translation>%1 s</translation>
+    </message>
+    <message>
+        <source>%1 min %2 s</source>
+        <translation>%1 min %2 s</translation>
+    </message>
+    <message>
+        <source>%1 h %2 min</source>
+        <translation>%1 h %2 min</translation>
+    </message>
+    <message>
+        <source>Stopping the transfer...</source>
+        <translation>Die Übertragung wird angehalten...</translation>
+    </message>
+    <message>
+        <source>Waiting for the panel to confirm the backup...</source>
+        <translation>Warten, bis die Zentrale die Sicherung bestätigt...</translation>
+    </message>
+    <message>
+        <source>Reading the backup back from the panel to compare it...</source>
+        <translation>Die Sicherung wird zum Vergleich von der Zentrale zurückgelesen...</translation>
+    </message>
+    <message>
+        <source>Saving the backup...</source>
+        <translation>Die Sicherung wird gespeichert...</translation>
+    </message>
+    <message>
+        <source>%1 of %2 bytes of the backup received</source>
+        <translation>%1 von %2 Bytes der Sicherung empfangen</translation>
+    </message>
+    <message>
+        <source>%1 bytes of the backup received</source>
+        <translation>%1 Bytes der Sicherung empfangen</translation>
+    </message>
+    <message>
+        <source>Stopping the check; the panel has confirmed the whole backup...</source>
+        <translation>Die Prüfung wird angehalten; die Zentrale hat die ganze Sicherung bestätigt...</translation>
+    </message>
+    <message>
+        <source>Stopping...</source>
+        <translation>Wird angehalten...</translation>
+    </message>
+</context>
+<context>
     <name>Reason</name>
     <message>
         <source>Login failed</source>
@@ -779,6 +850,554 @@ Menü &gt; Einstellungen der Zentrale festgelegt.</translation>
     <message>
         <source>Another Torlund is using the panel at %1: wait until it has finished, then compare again.</source>
         <translation>Ein anderes Torlund arbeitet gerade mit der Zentrale unter %1: Warten Sie, bis es fertig ist, und vergleichen Sie dann erneut.</translation>
+    </message>
+    <message>
+        <source>the panel&apos;s FTP service failed at the login instead of answering it: a fault of its own, not a refused user name or password</source>
+        <translation>der FTP-Dienst der Zentrale ist bei der Anmeldung gescheitert, statt sie zu beantworten: ein Fehler des Dienstes selbst, kein abgelehnter Benutzername und kein abgelehntes Passwort</translation>
+    </message>
+    <message>
+        <source>The panel&apos;s FTP service failed. Restart the panel.</source>
+        <translation>FTP-Dienst gescheitert. Zentrale neu starten.</translation>
+    </message>
+    <message>
+        <source>the panel could not connect back to this computer in time: it announced the data (a 1xx reply), but its data connection had not come when this computer&apos;s FTP library stopped waiting for it, so nothing was received; try again</source>
+        <translation>die Zentrale konnte sich nicht rechtzeitig zurück zu diesem Computer verbinden: Sie kündigte die Daten an (eine 1xx-Antwort), aber ihre Datenverbindung war nicht da, als die FTP-Bibliothek dieses Computers aufhörte, auf sie zu warten, daher wurde nichts empfangen; versuchen Sie es erneut</translation>
+    </message>
+    <message>
+        <source>The panel did not connect back in time. Try again.</source>
+        <translation>Zentrale verband nicht rechtzeitig zurück. Erneut.</translation>
+    </message>
+    <message>
+        <source>the file is longer than %1 MiB, which no panel&apos;s backup is</source>
+        <translation>die Datei ist länger als %1 MiB, was keine Sicherung einer Zentrale ist</translation>
+    </message>
+    <message>
+        <source>The panel&apos;s file is too long for a backup.</source>
+        <translation>Die Datei der Zentrale ist zu lang für eine Sicherung.</translation>
+    </message>
+    <message>
+        <source>the panel did not send the whole file within %1 s</source>
+        <translation>die Zentrale hat die Datei nicht innerhalb von %1 s ganz gesendet</translation>
+    </message>
+    <message>
+        <source>The panel sent too slowly. Try again.</source>
+        <translation>Zu langsam gesendet. Erneut versuchen.</translation>
+    </message>
+    <message>
+        <source>the panel did not confirm the file it sent (panel reply %1)</source>
+        <translation>die Zentrale hat die gesendete Datei nicht bestätigt (Antwort der Zentrale %1)</translation>
+    </message>
+    <message>
+        <source>The panel did not confirm its file. Try again.</source>
+        <translation>Die Zentrale bestätigte ihre Datei nicht. Erneut.</translation>
+    </message>
+    <message>
+        <source>the panel has taken no data for %1 s</source>
+        <translation>die Zentrale hat seit %1 s keine Daten angenommen</translation>
+    </message>
+    <message>
+        <source>its final reply is neither 226 nor 250 (panel reply %1)</source>
+        <translation>ihre letzte Antwort ist weder 226 noch 250 (Antwort der Zentrale %1)</translation>
+    </message>
+    <message>
+        <source>The panel did not confirm the backup. Upload again.</source>
+        <translation>Sicherung nicht bestätigt. Erneut senden.</translation>
+    </message>
+    <message>
+        <source>the panel did not end its listing within %1 s</source>
+        <translation>die Zentrale hat ihre Auflistung nicht innerhalb von %1 s beendet</translation>
+    </message>
+    <message>
+        <source>The panel&apos;s listing did not end. Try again.</source>
+        <translation>Die Auflistung endete nicht. Erneut versuchen.</translation>
+    </message>
+    <message>
+        <source>the panel sent a listing of more than %1 MiB, which no panel has</source>
+        <translation>die Zentrale sandte eine Auflistung von mehr als %1 MiB, was keine Zentrale hat</translation>
+    </message>
+    <message>
+        <source>The listing is too long: is this a panel?</source>
+        <translation>Auflistung zu lang: Ist das eine Zentrale?</translation>
+    </message>
+    <message>
+        <source>the panel&apos;s final reply is neither 226 nor 250 (panel reply %1)</source>
+        <translation>die letzte Antwort der Zentrale ist weder 226 noch 250 (Antwort der Zentrale %1)</translation>
+    </message>
+    <message>
+        <source>The panel did not confirm its listing. Try again.</source>
+        <translation>Auflistung nicht bestätigt. Erneut versuchen.</translation>
+    </message>
+    <message>
+        <source>the session with the panel has ended</source>
+        <translation>die Sitzung mit der Zentrale ist beendet</translation>
+    </message>
+    <message>
+        <source>The session with the panel ended. Try again.</source>
+        <translation>Die Sitzung ist beendet. Erneut versuchen.</translation>
+    </message>
+    <message>
+        <source>Asking the panel the size of %1 failed: the session with the panel has ended or is busy.</source>
+        <translation>Die Frage nach der Größe von %1 schlug fehl: Die Sitzung mit der Zentrale ist beendet oder belegt.</translation>
+    </message>
+    <message>
+        <source>The login was broken off.</source>
+        <translation>Die Anmeldung wurde abgebrochen.</translation>
+    </message>
+    <message>
+        <source>Passive mode is not supported: the panel opens no data port.</source>
+        <translation>Der passive Modus wird nicht unterstützt: Die Zentrale öffnet keinen Datenport.</translation>
+    </message>
+    <message>
+        <source>Passive mode is not supported.</source>
+        <translation>Passiver Modus wird nicht unterstützt.</translation>
+    </message>
+    <message>
+        <source>Refused to connect to %1: TORLUND_LOOPBACK_ONLY=1 allows only loopback addresses.</source>
+        <translation>Verbindung zu %1 verweigert: TORLUND_LOOPBACK_ONLY=1 erlaubt nur Loopback-Adressen.</translation>
+    </message>
+    <message>
+        <source>TORLUND_LOOPBACK_ONLY=1 refuses %1.</source>
+        <translation>TORLUND_LOOPBACK_ONLY=1 verweigert %1.</translation>
+    </message>
+    <message>
+        <source>The user name or password contains a control character.</source>
+        <translation>Benutzername oder Passwort enthält ein Steuerzeichen.</translation>
+    </message>
+    <message>
+        <source>A control character in user or password.</source>
+        <translation>Steuerzeichen in Name oder Passwort.</translation>
+    </message>
+    <message>
+        <source>Not enough memory to connect to the panel.</source>
+        <translation>Nicht genug Speicher, um sich mit der Zentrale zu verbinden.</translation>
+    </message>
+    <message>
+        <source>Not enough memory to open the remote file.</source>
+        <translation>Nicht genug Speicher, um die Datei auf der Zentrale zu öffnen.</translation>
+    </message>
+    <message>
+        <source>%1 is not a valid panel address.</source>
+        <translation>%1 ist keine gültige Adresse einer Zentrale.</translation>
+    </message>
+    <message>
+        <source>Not a valid address. Check Panel Settings.</source>
+        <translation>Keine gültige Adresse. Einstellungen prüfen.</translation>
+    </message>
+    <message>
+        <source>%1 is not a valid remote file name.</source>
+        <translation>%1 ist kein gültiger Dateiname auf der Zentrale.</translation>
+    </message>
+    <message>
+        <source>Not a valid file name on the panel.</source>
+        <translation>Kein gültiger Dateiname auf der Zentrale.</translation>
+    </message>
+    <message>
+        <source>A remote file opens for reading or for writing, not both.</source>
+        <translation>Eine Datei auf der Zentrale öffnet sich zum Lesen oder zum Schreiben, nicht für beides.</translation>
+    </message>
+    <message>
+        <source>A fault of the program. See Details.</source>
+        <translation>Ein Fehler des Programms. Siehe Details.</translation>
+    </message>
+    <message>
+        <source>A file is already open on this connection.</source>
+        <translation>Auf dieser Verbindung ist schon eine Datei geöffnet.</translation>
+    </message>
+    <message>
+        <source>The remote file is open for writing, not for reading.</source>
+        <translation>Die Datei auf der Zentrale ist zum Schreiben geöffnet, nicht zum Lesen.</translation>
+    </message>
+    <message>
+        <source>Cannot start the FTP client: it has no handles to give.</source>
+        <translation>Der FTP-Client kann nicht starten: Er hat keine Handles zu vergeben.</translation>
+    </message>
+    <message>
+        <source>The FTP client cannot start. See Details.</source>
+        <translation>Der FTP-Client startet nicht. Siehe Details.</translation>
+    </message>
+    <message>
+        <source>Cannot start a request on the FTP client.</source>
+        <translation>Der FTP-Client kann keine Anfrage starten.</translation>
+    </message>
+    <message>
+        <source>The settings file %1 cannot be read (no permission, a full or read-only disk, or not a file).</source>
+        <translation>Die Einstellungsdatei %1 kann nicht gelesen werden (keine Berechtigung, ein volles oder schreibgeschütztes Laufwerk, oder keine Datei).</translation>
+    </message>
+    <message>
+        <source>The settings file %1 cannot be read: its format is broken.</source>
+        <translation>Die Einstellungsdatei %1 kann nicht gelesen werden: Ihr Format ist beschädigt.</translation>
+    </message>
+    <message>
+        <source>The settings file is broken. Save Panel Settings anew.</source>
+        <translation>Einstellungsdatei kaputt. Neu speichern.</translation>
+    </message>
+    <message>
+        <source>The settings file %1 cannot be written (no permission, a full or read-only disk, or not a file).</source>
+        <translation>Die Einstellungsdatei %1 kann nicht geschrieben werden (keine Berechtigung, ein volles oder schreibgeschütztes Laufwerk, oder keine Datei).</translation>
+    </message>
+    <message>
+        <source>The settings file cannot be written. See Details.</source>
+        <translation>Einstellungsdatei nicht schreibbar. Siehe Details.</translation>
+    </message>
+    <message>
+        <source>The settings file %1 cannot be written: %2.</source>
+        <translation>Die Einstellungsdatei %1 kann nicht geschrieben werden: %2.</translation>
+    </message>
+    <message>
+        <source>The settings file %1 cannot be read: its format is broken, and it cannot be set aside as %2.</source>
+        <translation>Die Einstellungsdatei %1 kann nicht gelesen werden: Ihr Format ist beschädigt, und sie kann nicht als %2 beiseitegelegt werden.</translation>
+    </message>
+    <message>
+        <source>The broken settings file cannot be set aside.</source>
+        <translation>Beschädigte Einstellungen nicht verschiebbar.</translation>
+    </message>
+    <message>
+        <source>The settings file %1 cannot be read, and it cannot be set aside as %2.</source>
+        <translation>Die Einstellungsdatei %1 kann nicht gelesen werden, und sie kann nicht als %2 beiseitegelegt werden.</translation>
+    </message>
+    <message>
+        <source>The settings file cannot be set aside.</source>
+        <translation>Die Einstellungsdatei kann nicht beiseite.</translation>
+    </message>
+    <message>
+        <source>The panel address holds a control character (U+%1 at character %2), which no panel takes.</source>
+        <translation>Die Adresse der Zentrale enthält ein Steuerzeichen (U+%1 an Zeichen %2), das keine Zentrale annimmt.</translation>
+    </message>
+    <message>
+        <source>A control character in the address. Set it anew.</source>
+        <translation>Steuerzeichen in der Adresse. Neu eintragen.</translation>
+    </message>
+    <message>
+        <source>The user name holds a control character (U+%1 at character %2), which no panel takes.</source>
+        <translation>Der Benutzername enthält ein Steuerzeichen (U+%1 an Zeichen %2), das keine Zentrale annimmt.</translation>
+    </message>
+    <message>
+        <source>A control character in the user name. Set it anew.</source>
+        <translation>Steuerzeichen im Namen. Neu eintragen.</translation>
+    </message>
+    <message>
+        <source>The panel address is %1 characters long; a panel takes at most %2.</source>
+        <translation>Die Adresse der Zentrale ist %1 Zeichen lang; eine Zentrale nimmt höchstens %2.</translation>
+    </message>
+    <message>
+        <source>The address is too long. Set it anew.</source>
+        <translation>Die Adresse ist zu lang. Neu eintragen.</translation>
+    </message>
+    <message>
+        <source>The user name is %1 characters long; a panel takes at most %2.</source>
+        <translation>Der Benutzername ist %1 Zeichen lang; eine Zentrale nimmt höchstens %2.</translation>
+    </message>
+    <message>
+        <source>The user name is too long. Set it anew.</source>
+        <translation>Der Benutzername ist zu lang. Neu eintragen.</translation>
+    </message>
+    <message>
+        <source>It is in the settings file %1: set it again in Panel Settings.</source>
+        <translation>Er steht in der Einstellungsdatei %1: Tragen Sie ihn in den Einstellungen der Zentrale neu ein.</translation>
+    </message>
+    <message>
+        <source>%1 is not an address: write the host name or IP address alone, without ftp:// or http://.</source>
+        <translation>%1 ist keine Adresse: Schreiben Sie den Hostnamen oder die IP-Adresse allein, ohne ftp:// oder http://.</translation>
+    </message>
+    <message>
+        <source>Not an address: write it without ftp:// or http://.</source>
+        <translation>Keine Adresse: ohne ftp:// oder http:// schreiben.</translation>
+    </message>
+    <message>
+        <source>%1 is not an address: write [IPv6 address]:port.</source>
+        <translation>%1 ist keine Adresse: Schreiben Sie [IPv6-Adresse]:Port.</translation>
+    </message>
+    <message>
+        <source>Not an address: write [IPv6 address]:port.</source>
+        <translation>Keine Adresse: [IPv6-Adresse]:Port schreiben.</translation>
+    </message>
+    <message>
+        <source>Enter the panel&apos;s address, for example %1.</source>
+        <translation>Geben Sie die Adresse der Zentrale ein, zum Beispiel %1.</translation>
+    </message>
+    <message>
+        <source>%1 is not a host name or IP address.</source>
+        <translation>%1 ist kein Hostname und keine IP-Adresse.</translation>
+    </message>
+    <message>
+        <source>Not a host name or IP address. Check it.</source>
+        <translation>Kein Hostname, keine IP-Adresse. Bitte prüfen.</translation>
+    </message>
+    <message>
+        <source>The port %1 must be a number from 1 to 65535.</source>
+        <translation>Der Port %1 muss eine Zahl von 1 bis 65535 sein.</translation>
+    </message>
+    <message>
+        <source>The port must be a number from 1 to 65535.</source>
+        <translation>Der Port muss eine Zahl von 1 bis 65535 sein.</translation>
+    </message>
+    <message>
+        <source>Torlund cannot make its lock for the panel at %1 in %2: &quot;%3&quot; is not a numeric address. This is a fault of the program.</source>
+        <translation>Torlund kann seine Sperre für die Zentrale unter %1 nicht in %2 anlegen: „%3“ ist keine numerische Adresse. Das ist ein Fehler des Programms.</translation>
+    </message>
+    <message>
+        <source>No lock for the panel: a fault of the program.</source>
+        <translation>Keine Sperre: ein Fehler des Programms.</translation>
+    </message>
+    <message>
+        <source>Torlund cannot make its lock for the panel at %1 in %2: %3 is a symbolic link, not a lock file. Remove it, then try again.</source>
+        <translation>Torlund kann seine Sperre für die Zentrale unter %1 nicht in %2 anlegen: %3 ist ein symbolischer Link, keine Sperrdatei. Entfernen Sie ihn und versuchen Sie es dann erneut.</translation>
+    </message>
+    <message>
+        <source>The panel&apos;s lock file is a link. Remove it.</source>
+        <translation>Die Sperrdatei ist ein Link. Bitte entfernen.</translation>
+    </message>
+    <message>
+        <source>Torlund cannot make its lock for the panel at %1 in %2: %3 cannot be read by this user: %4. Remove it (its owner or root may), then try again.</source>
+        <translation>Torlund kann seine Sperre für die Zentrale unter %1 nicht in %2 anlegen: %3 ist für diesen Benutzer nicht lesbar: %4. Entfernen Sie sie (ihr Eigentümer oder root darf das) und versuchen Sie es dann erneut.</translation>
+    </message>
+    <message>
+        <source>The panel&apos;s lock file is not readable. Remove it.</source>
+        <translation>Die Sperrdatei ist nicht lesbar. Bitte entfernen.</translation>
+    </message>
+    <message>
+        <source>Torlund cannot make its lock for the panel at %1 in %2: %3. The lock keeps two Torlunds from sending to one panel at once: make %2 writable for every user (mode 1777), then try again.</source>
+        <translation>Torlund kann seine Sperre für die Zentrale unter %1 nicht in %2 anlegen: %3. Die Sperre hält zwei Torlunds davon ab, zugleich an eine Zentrale zu senden: Machen Sie %2 für alle Benutzer beschreibbar (Modus 1777) und versuchen Sie es dann erneut.</translation>
+    </message>
+    <message>
+        <source>Torlund cannot make its lock for the panel at %1 in %2: %3 is not a plain file. Remove it, then try again.</source>
+        <translation>Torlund kann seine Sperre für die Zentrale unter %1 nicht in %2 anlegen: %3 ist keine einfache Datei. Entfernen Sie sie und versuchen Sie es dann erneut.</translation>
+    </message>
+    <message>
+        <source>The panel&apos;s lock file is no plain file. Remove it.</source>
+        <translation>Die Sperrdatei ist keine Datei. Bitte entfernen.</translation>
+    </message>
+    <message>
+        <source>Torlund cannot make its lock for the panel at %1 in %2: %3. The lock keeps two Torlunds from sending to one panel at once: %2 must be on a file system of this computer that takes locks, then try again.</source>
+        <translation>Torlund kann seine Sperre für die Zentrale unter %1 nicht in %2 anlegen: %3. Die Sperre hält zwei Torlunds davon ab, zugleich an eine Zentrale zu senden: %2 muss auf einem Dateisystem dieses Computers liegen, das Sperren kennt; versuchen Sie es dann erneut.</translation>
+    </message>
+    <message>
+        <source>%2 takes no locks. See Details.</source>
+        <translation>%2 kennt keine Sperren. Siehe Details.</translation>
+    </message>
+    <message>
+        <source>The backup file is now %1 bytes long; it is shorter than when it was checked.</source>
+        <translation>Die Sicherungsdatei ist jetzt %1 Bytes lang; sie ist kürzer als bei ihrer Prüfung.</translation>
+    </message>
+    <message>
+        <source>The backup file got shorter. Upload it again.</source>
+        <translation>Die Sicherungsdatei wurde kürzer. Erneut senden.</translation>
+    </message>
+    <message>
+        <source>The backup file ended after %1 bytes; it is shorter than when it was checked.</source>
+        <translation>Die Sicherungsdatei endete nach %1 Bytes; sie ist kürzer als bei ihrer Prüfung.</translation>
+    </message>
+    <message>
+        <source>Reading the backup file failed: %1</source>
+        <translation>Lesen der Sicherungsdatei fehlgeschlagen: %1</translation>
+    </message>
+    <message>
+        <source>The backup file could not be read. See Details.</source>
+        <translation>Sicherungsdatei nicht lesbar. Siehe Details.</translation>
+    </message>
+    <message>
+        <source>The backup file was changed while it was sent, so what the panel received may mix its old and its new content.</source>
+        <translation>Die Sicherungsdatei wurde während des Sendens geändert, daher mischt das, was die Zentrale empfing, vielleicht ihren alten und ihren neuen Inhalt.</translation>
+    </message>
+    <message>
+        <source>The file changed while sent. Upload it again.</source>
+        <translation>Datei beim Senden geändert. Erneut senden.</translation>
+    </message>
+    <message>
+        <source>The upload was stopped by the user.</source>
+        <translation>Der Upload wurde vom Benutzer abgebrochen.</translation>
+    </message>
+    <message>
+        <source>Could not start a thread to write to the panel.</source>
+        <translation>Es konnte kein Thread zum Schreiben auf die Zentrale gestartet werden.</translation>
+    </message>
+    <message>
+        <source>No thread could be started. Try again.</source>
+        <translation>Kein Thread startete. Erneut versuchen.</translation>
+    </message>
+    <message>
+        <source>The panel&apos;s address %1 is this computer&apos;s own (%2): the panel needs an address of its own.</source>
+        <translation>Die Adresse der Zentrale %1 ist die dieses Computers (%2): Die Zentrale braucht eine eigene Adresse.</translation>
+    </message>
+    <message>
+        <source>This computer has an address on the panel&apos;s network %1, %2, but %3 has no link: check its cable to the panel.</source>
+        <translation>Dieser Computer hat eine Adresse im Netz der Zentrale %1, %2, aber %3 hat keine Verbindung: Prüfen Sie sein Kabel zur Zentrale.</translation>
+    </message>
+    <message>
+        <source>This computer is on the panel&apos;s network %1 through %2.</source>
+        <translation>Dieser Computer ist über %2 im Netz der Zentrale %1.</translation>
+    </message>
+    <message>
+        <source>Yet it would send to the panel from %1%2: a VPN or another route takes the traffic for %3.</source>
+        <translation>Doch er würde von %1%2 an die Zentrale senden: Ein VPN oder ein anderer Weg übernimmt den Verkehr für %3.</translation>
+    </message>
+    <message>
+        <source>This computer has no address on %1, where the panel is: it has no address but loopback. Give the wired interface an address such as %2.</source>
+        <translation>Dieser Computer hat keine Adresse in %1, wo die Zentrale ist: Er hat nur Loopback. Geben Sie der kabelgebundenen Schnittstelle eine Adresse wie %2.</translation>
+    </message>
+    <message>
+        <source>This computer has no address on %1, where the panel is: its address is %2. Give the wired interface an address such as %3.</source>
+        <translation>Dieser Computer hat keine Adresse in %1, wo die Zentrale ist: Seine Adresse ist %2. Geben Sie der kabelgebundenen Schnittstelle eine Adresse wie %3.</translation>
+    </message>
+    <message>
+        <source>This computer has no address on %1, where the panel is: its addresses are %2. Give the wired interface an address such as %3.</source>
+        <translation>Dieser Computer hat keine Adresse in %1, wo die Zentrale ist: Seine Adressen sind %2. Geben Sie der kabelgebundenen Schnittstelle eine Adresse wie %3.</translation>
+    </message>
+    <message>
+        <source>Could not start the thread that talks to the panel.</source>
+        <translation>Der Thread, der mit der Zentrale spricht, konnte nicht gestartet werden.</translation>
+    </message>
+    <message>
+        <source>the backup file no longer gives the bytes that were sent, so there is nothing to compare with</source>
+        <translation>die Sicherungsdatei gibt die gesendeten Bytes nicht mehr her, daher gibt es nichts zum Vergleichen</translation>
+    </message>
+    <message>
+        <source>the backup file now ends after %1 bytes</source>
+        <translation>die Sicherungsdatei endet jetzt nach %1 Bytes</translation>
+    </message>
+    <message>
+        <source>reading the backup file again failed: %1</source>
+        <translation>das erneute Lesen der Sicherungsdatei schlug fehl: %1</translation>
+    </message>
+    <message>
+        <source>The panel answered that the store is complete, but the panel holds %1 of %2 bytes.</source>
+        <translation>Die Zentrale meldete die Speicherung als vollständig, aber sie enthält %1 von %2 Bytes.</translation>
+    </message>
+    <message>
+        <source>The panel answered that the store is complete, but what it holds differs from the backup at byte offset %1.</source>
+        <translation>Die Zentrale meldete die Speicherung als vollständig, aber was sie enthält, weicht ab Byte-Offset %1 von der Sicherung ab.</translation>
+    </message>
+    <message>
+        <source>The panel answered that the store is complete, but what it holds differs from the backup at byte offset %1: its read-back was stopped after %2 of %3 bytes.</source>
+        <translation>Die Zentrale meldete die Speicherung als vollständig, aber was sie enthält, weicht ab Byte-Offset %1 von der Sicherung ab: Ihr Zurücklesen wurde nach %2 von %3 Bytes angehalten.</translation>
+    </message>
+    <message>
+        <source>The panel answered that the store is complete, but what it holds differs from the backup at byte offset %1: its read-back broke off after %2 of %3 bytes.</source>
+        <translation>Die Zentrale meldete die Speicherung als vollständig, aber was sie enthält, weicht ab Byte-Offset %1 von der Sicherung ab: Ihr Zurücklesen brach nach %2 von %3 Bytes ab.</translation>
+    </message>
+    <message>
+        <source>The panel answered that the store is complete, but what it holds differs from the backup at byte offset %1: it gave back %2 of %3 bytes.</source>
+        <translation>Die Zentrale meldete die Speicherung als vollständig, aber was sie enthält, weicht ab Byte-Offset %1 von der Sicherung ab: Sie gab %2 von %3 Bytes zurück.</translation>
+    </message>
+    <message>
+        <source>The panel lists no KR-730Backup.xml or KN-730Backup.xml, so there is no backup to take: the address may be another device&apos;s, or the user may not see the panel&apos;s own files. Do not reset the panel before its backup is taken.</source>
+        <translation>Die Zentrale listet weder KR-730Backup.xml noch KN-730Backup.xml, daher gibt es keine Sicherung zu holen: Die Adresse ist vielleicht die eines anderen Geräts, oder der Benutzer sieht die eigenen Dateien der Zentrale nicht. Setzen Sie die Zentrale nicht zurück, bevor ihre Sicherung geholt ist.</translation>
+    </message>
+    <message>
+        <source>No backup listed. Do not reset the panel yet.</source>
+        <translation>Keine Sicherung gelistet. Noch nicht zurücksetzen.</translation>
+    </message>
+    <message>
+        <source>The panel&apos;s %1 is a directory, not a file. There is no backup to take: the panel&apos;s FTP service does not show its own backup file. Do not reset the panel before its backup is taken.</source>
+        <translation>%1 ist auf der Zentrale ein Verzeichnis, keine Datei. Es gibt keine Sicherung zu holen: Der FTP-Dienst der Zentrale zeigt ihre eigene Sicherungsdatei nicht. Setzen Sie die Zentrale nicht zurück, bevor ihre Sicherung geholt ist.</translation>
+    </message>
+    <message>
+        <source>The backup was cancelled: %1.</source>
+        <translation>Die Sicherung wurde abgebrochen: %1.</translation>
+    </message>
+    <message>
+        <source>The panel lists %1 as %2 bytes, but it sent %3.</source>
+        <translation>Die Zentrale listet %1 mit %2 Bytes, aber sie sandte %3.</translation>
+    </message>
+    <message>
+        <source>The panel sent %3 of %2 bytes. Try again.</source>
+        <translation>Zentrale sandte %3 von %2 Bytes. Erneut.</translation>
+    </message>
+    <message>
+        <source>The panel gives the size of %1 as %2 bytes, but it sent %3.</source>
+        <translation>Die Zentrale gibt die Größe von %1 mit %2 Bytes an, aber sie sandte %3.</translation>
+    </message>
+    <message>
+        <source>The panel&apos;s %1 is not a valid %2 backup file: its first %3 bytes hold no XML declaration and %2 backup tag.</source>
+        <translation>%1 auf der Zentrale ist keine gültige Sicherungsdatei der %2: Ihre ersten %3 Bytes enthalten keine XML-Deklaration und kein Sicherungs-Tag der %2.</translation>
+    </message>
+    <message>
+        <source>Writing the backup to standard output failed: %1.</source>
+        <translation>Das Schreiben der Sicherung auf die Standardausgabe schlug fehl: %1.</translation>
+    </message>
+    <message>
+        <source>Saving the backup as %1 failed: %2.</source>
+        <translation>Das Speichern der Sicherung als %1 schlug fehl: %2.</translation>
+    </message>
+    <message>
+        <source>The backup could not be saved. See Details.</source>
+        <translation>Sicherung nicht gespeichert. Siehe Details.</translation>
+    </message>
+    <message>
+        <source>The panel&apos;s %1 is a directory, not a file. There is no backup to compare %2 with.</source>
+        <translation>%1 ist auf der Zentrale ein Verzeichnis, keine Datei. Es gibt keine Sicherung, mit der %2 zu vergleichen wäre.</translation>
+    </message>
+    <message>
+        <source>The panel lists %1 and no %2: it is a %3 panel, and %4 is a %5 backup.</source>
+        <translation>Die Zentrale listet %1 und keine %2: Sie ist eine %3-Zentrale, und %4 ist eine Sicherung für die %5.</translation>
+    </message>
+    <message>
+        <source>The panel lists no %1, so it holds no %2 backup to compare %3 with.</source>
+        <translation>Die Zentrale listet keine %1, also hat sie keine Sicherung der %2, mit der %3 zu vergleichen wäre.</translation>
+    </message>
+    <message>
+        <source>The panel holds no %2 backup.</source>
+        <translation>Die Zentrale hat keine Sicherung der %2.</translation>
+    </message>
+    <message>
+        <source>The panel&apos;s %1 was fetched, but it could not be compared: %2.</source>
+        <translation>%1 wurde von der Zentrale geholt, konnte aber nicht verglichen werden: %2.</translation>
+    </message>
+    <message>
+        <source>The panel&apos;s %1 differs from this backup at byte offset %2.</source>
+        <translation>%1 auf der Zentrale weicht ab Byte-Offset %2 von dieser Sicherung ab.</translation>
+    </message>
+    <message>
+        <source>The panel&apos;s backup differs at byte %2.</source>
+        <translation>Die Sicherung der Zentrale weicht ab Byte %2 ab.</translation>
+    </message>
+    <message>
+        <source>The panel&apos;s %1 differs from this backup at byte offset %2: the panel&apos;s is %3 bytes, this backup&apos;s %4.</source>
+        <translation>%1 auf der Zentrale weicht ab Byte-Offset %2 von dieser Sicherung ab: Die der Zentrale hat %3 Bytes, diese Sicherung %4.</translation>
+    </message>
+    <message>
+        <source>no model was chosen</source>
+        <translation>es wurde kein Modell gewählt</translation>
+    </message>
+    <message>
+        <source>no file was chosen to save it in</source>
+        <translation>es wurde keine Datei zum Speichern gewählt</translation>
+    </message>
+    <message>
+        <source>it took only part of it</source>
+        <translation>sie nahm nur einen Teil davon</translation>
+    </message>
+    <message>
+        <source>No data taken for %1 s. Upload again.</source>
+        <translation>%1 s lang keine Daten. Erneut senden.</translation>
+    </message>
+    <message>
+        <source>Settings file unreadable. Check its rights.</source>
+        <translation>Einstellungsdatei nicht lesbar. Rechte prüfen.</translation>
+    </message>
+    <message>
+        <source>Copy differs at byte %1. Upload again.</source>
+        <translation>Kopie weicht ab Byte %1 ab. Erneut senden.</translation>
+    </message>
+    <message>
+        <source>%1 is a directory. Do not reset yet.</source>
+        <translation>Ordner %1: Zentrale so lassen.</translation>
+    </message>
+    <message>
+        <source>No lock in %2: make it mode 1777.</source>
+        <translation>Keine Sperre in %2: Modus 1777 setzen.</translation>
+    </message>
+    <message>
+        <source>%1 is no valid %2 backup.</source>
+        <translation>%1: keine gültige %2-Sicherung.</translation>
+    </message>
+    <message>
+        <source>%1 could not be compared.</source>
+        <translation>%1 ließ sich nicht vergleichen.</translation>
+    </message>
+    <message>
+        <source>Panel holds only %1 bytes. Upload again.</source>
+        <translation>Zentrale hat nur %1 Bytes. Erneut senden.</translation>
     </message>
 </context>
 <context>
