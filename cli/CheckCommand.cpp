@@ -13,6 +13,7 @@
 #include "TransferRecord.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -22,21 +23,22 @@
 
 namespace {
 
-const char* const kDescription =
+const char* const kDescription = QT_TRANSLATE_NOOP("torlund-cli",
     "Checks each FILE as a restore checks its backup file, with no panel: a KR-730 or KN-730\n"
     "backup or not, its size, the number of pieces of 128 bytes it is sent in, and how long its\n"
     "restore will take at the panel's pace (one piece a second). One line each, or with --json\n"
-    "one JSON object a line.";
+    "one JSON object a line.");
 
 const QCommandLineOption kJson(QStringLiteral("json"),
-                               QStringLiteral("One JSON object a file, each a line of its own, in place of the "
+                               QCoreApplication::translate("torlund-cli", "One JSON object a file, each a line of its own, in place of the "
                                               "lines."));
 const QCommandLineOption kHelp({QStringLiteral("h"), QStringLiteral("help")},
-                               QStringLiteral("Displays this help and exits."));
+                               QCoreApplication::translate("torlund-cli", "Displays this help and exits."));
 
 int Refuse(const QString& what)
 {
-    WriteAll(STDERR_FILENO, QStringLiteral("%1: %2 (see '%1 check --help')\n").arg(QLatin1String(kToolName), what)
+    WriteAll(STDERR_FILENO, QCoreApplication::translate("torlund-cli", "%1: %2 (see '%1 check --help')\n").arg(QLatin1String(kToolName), what)
+                                .toLocal8Bit()
                                 .toStdString());
     return kExitUsage;
 }
@@ -57,14 +59,14 @@ std::string Duration(uint64_t seconds)
 int RunCheckCommand(const QStringList& arguments)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QString::fromUtf8(kDescription));
+    parser.setApplicationDescription(QCoreApplication::translate("torlund-cli", kDescription));
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
-    parser.addOptions({kJson, kHelp});
-    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("A file to check."), QStringLiteral("FILE..."));
+    parser.addOptions(TranslatedOptions({kJson, kHelp}));
+    parser.addPositionalArgument(QStringLiteral("FILE"), QCoreApplication::translate("torlund-cli", "A file to check."), QStringLiteral("FILE..."));
     if (!parser.parse(QStringList {QStringLiteral("%1 check").arg(QLatin1String(kToolName))} + arguments)) {
         const QStringList unknown = parser.unknownOptionNames();
         if (!unknown.isEmpty())
-            return Refuse(QStringLiteral("unknown option '%1%2'").arg(unknown.first().size() == 1 ? "-" : "--",
+            return Refuse(QCoreApplication::translate("torlund-cli", "unknown option '%1%2'").arg(unknown.first().size() == 1 ? "-" : "--",
                                                                       unknown.first()));
         return Refuse(parser.errorText());
     }
@@ -72,14 +74,17 @@ int RunCheckCommand(const QStringList& arguments)
         QString text = parser.helpText();
         text = text.mid(text.indexOf(u'\n') + 1);  // Qt's usage line would put the options first
         WriteAll(STDOUT_FILENO,
-                 "Usage: torlund-cli check [options] FILE...\n" + text.toStdString()
-                     + "\nThe exit status is 0 only when every FILE is a backup; 3 when one is not or cannot be\n"
-                       "read; torlund-cli(1) has them all.\n");
+                 ToolWords(QCoreApplication::translate("torlund-cli", "Usage: %1 %2 %3\n")
+                               .arg(QLatin1String(kToolName), QStringLiteral("check"), QStringLiteral("[options] FILE...")))
+                     + ToolWords(text)
+                     + ToolWords(QCoreApplication::translate(
+                         "torlund-cli", "\nThe exit status is 0 only when every FILE is a backup; 3 when one is not or "
+                                        "cannot be\nread; torlund-cli(1) has them all.\n")));
         return 0;
     }
     const QStringList files = parser.positionalArguments();
     if (files.isEmpty())
-        return Refuse(QStringLiteral("a file to check is needed"));
+        return Refuse(QCoreApplication::translate("torlund-cli", "a file to check is needed"));
     const bool bJson = parser.isSet(kJson);
 
     int status = kExitConfirmed;
@@ -116,16 +121,31 @@ int RunCheckCommand(const QStringList& arguments)
         // Escaped, so that no file name makes a line of its own.
         const std::string named = ShownText(bytes) + ": ";
         if (bBackup)
-            put(named + "a " + ModelName(check.nKind) + " backup, " + std::to_string(check.nSize) + " bytes in "
-                + std::to_string(pieces) + " pieces of " + std::to_string(kChunkSize)
-                + " bytes; its restore takes about " + Duration(seconds) + " at the panel's pace\n");
+            put(named
+                + ToolWords(QCoreApplication::translate(
+                                "torlund-cli", "a %1 backup, %2 bytes in %3 pieces of %4 bytes; its restore takes about "
+                                               "%5 at the panel's pace")
+                                .arg(QLatin1String(ModelName(check.nKind)))
+                                .arg(check.nSize)
+                                .arg(pieces)
+                                .arg(kChunkSize)
+                                .arg(QString::fromStdString(Duration(seconds))))
+                + "\n");
         else
-            put(named + (check.bRead ? "not a backup: " : "cannot be checked: ") + check.strProblem + "\n");
+            put(named
+                + ToolWords((check.bRead ? QCoreApplication::translate("torlund-cli", "not a backup: %1")
+                                         : QCoreApplication::translate("torlund-cli", "cannot be checked: %1"))
+                                .arg(QString::fromLocal8Bit(check.strProblem.c_str())))
+                + "\n");
     }
     if (nWriteError != 0) {
         // A script reads the verdicts there: their loss is no success.
-        WriteAll(STDERR_FILENO, std::string(kToolName) + ": the verdicts could not be written to standard output: "
-                                    + std::strerror(nWriteError) + "\n");
+        WriteAll(STDERR_FILENO,
+                 std::string(kToolName) + ": "
+                     + ToolWords(QCoreApplication::translate("torlund-cli",
+                                                             "the verdicts could not be written to standard output: %1")
+                                     .arg(QString::fromLocal8Bit(std::strerror(nWriteError))))
+                     + "\n");
         if (status == kExitConfirmed)
             status = kExitReportLost;
     }

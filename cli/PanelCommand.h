@@ -9,6 +9,7 @@
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -16,6 +17,12 @@
 
 // The tool's own name, in its messages.
 extern const char* const kToolName;
+
+// `options` with their descriptions in the user's language: the options are
+// made before the translation is installed, their texts marked for it.
+QList<QCommandLineOption> TranslatedOptions(QList<QCommandLineOption> options);
+// A text of the context "torlund-cli" in the user's language, as 8-bit text.
+std::string ToolWords(const QString& text);
 
 // The options of every command that talks to a panel.
 struct PanelOptions {

@@ -12,24 +12,24 @@
 
 namespace {
 
-const char* const kDescription =
+const char* const kDescription = QT_TRANSLATE_NOOP("torlund-cli",
     "Sends FILE, a KR-730 or KN-730 panel's XML backup, back to the panel over FTP as Torlund's\n"
     "window does: the same check of the file, login, listing, store at the panel's pace (128 bytes,\n"
     "then a one-second pause), the panel's confirmation of the stored file and its size, and the\n"
     "stored file read back and compared byte for byte with the backup. Reset\n"
     "the panel to factory defaults first. The panel's address and user name come from the window's\n"
     "settings, the password from the system keyring (or the panel's factory password), unless the\n"
-    "options below say otherwise.";
+    "options below say otherwise.");
 
 const QCommandLineOption kNoReadBack(QStringLiteral("no-read-back"),
-                                     QStringLiteral("Do not read the stored file back from the panel to compare "
+                                     QCoreApplication::translate("torlund-cli", "Do not read the stored file back from the panel to compare "
                                                     "it with the backup (the window's setting \"Read the backup "
                                                     "back after a restore\" is on unless turned off there)."));
 
 const char* const kQuestion = "Did you remember to set Factory Defaults?";
 
 const QCommandLineOption kYes({QStringLiteral("y"), QStringLiteral("yes")},
-                              QStringLiteral("The panel was reset to factory defaults: do not ask. Needed when "
+                              QCoreApplication::translate("torlund-cli", "The panel was reset to factory defaults: do not ask. Needed when "
                                              "standard input is not a terminal."));
 
 }  // namespace
@@ -37,18 +37,18 @@ const QCommandLineOption kYes({QStringLiteral("y"), QStringLiteral("yes")},
 int RunRestoreCommand(const QStringList& arguments)
 {
     CPanelCommand command("restore", "[options] FILE", kDescription, {kYes, kNoReadBack});
-    command.Parser().addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The backup file to send."));
+    command.Parser().addPositionalArgument(QStringLiteral("FILE"), QCoreApplication::translate("torlund-cli", "The backup file to send."));
     if (const std::optional<int> answered = command.Parse(arguments))
         return *answered;
     const QStringList files = command.Parser().positionalArguments();
     if (files.isEmpty())
-        return command.Refuse(QStringLiteral("a backup file to send is needed"));
+        return command.Refuse(QCoreApplication::translate("torlund-cli", "a backup file to send is needed"));
     if (files.size() > 1)
-        return command.Refuse(QStringLiteral("one backup file at a time: '%1' is one too many").arg(files.at(1)));
+        return command.Refuse(QCoreApplication::translate("torlund-cli", "one backup file at a time: '%1' is one too many").arg(files.at(1)));
     const bool bYes = command.Parser().isSet(kYes);
     // Never a yes that nobody gave: a script must say --yes itself.
     if (!bYes && !InputIsTerminal())
-        return command.Refuse(QStringLiteral("standard input is not a terminal, so \"%1\" cannot be asked; once "
+        return command.Refuse(QCoreApplication::translate("torlund-cli", "standard input is not a terminal, so \"%1\" cannot be asked; once "
                                              "the panel is reset to factory defaults, give --yes")
                                   .arg(QLatin1String(kQuestion)));
     if (!command.ReadPassword())
@@ -67,7 +67,8 @@ int RunRestoreCommand(const QStringList& arguments)
     run.bReadBackOn = options.login.readBack.value_or(ReadBackSetting());
     if (!bYes && !AskYesNo(kQuestion)) {
         run.bDeclined = true;
-        console.Error("nothing was sent: reset the panel to factory defaults, then run again");
+        console.Error(ToolWords(QCoreApplication::translate(
+            "torlund-cli", "nothing was sent: reset the panel to factory defaults, then run again")));
         return command.Finish(console, run, RestoreOutcome(), std::string());
     }
     RestoreOutcome outcome;

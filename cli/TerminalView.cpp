@@ -15,6 +15,15 @@
 #include <strings.h>
 #include <unistd.h>
 
+namespace {
+
+std::string Words(const QString& text)
+{
+    return text.toLocal8Bit().toStdString();
+}
+
+}  // namespace
+
 CTerminalView::CTerminalView(CConsole& console, const PanelLoginOverride& login)
     : m_Engine(*this), m_Console(console)
 {
@@ -124,12 +133,14 @@ int CTerminalView::AskBackupModel()
     if (m_BackupChoice.nModel != 0)
         return m_BackupChoice.nModel;
     if (!InputIsTerminal()) {
-        m_strRefusal = "the panel holds a backup of each model, and standard input is not a terminal to ask "
-                       "which is to be taken: give --model KR-730 or --model KN-730";
+        m_strRefusal = Words(QCoreApplication::translate(
+            "torlund-cli", "the panel holds a backup of each model, and standard input is not a terminal to ask "
+                           "which is to be taken: give --model KR-730 or --model KN-730"));
         return 0;
     }
     const std::optional<std::string> answer =
-        AskOnTerminal("Which backup is to be taken, 1 (KR-730) or 2 (KN-730)? [1/2] ");
+        AskOnTerminal(Words(QCoreApplication::translate("torlund-cli",
+                                                        "Which backup is to be taken, 1 (KR-730) or 2 (KN-730)? [1/2] ")));
     if (!answer)
         return 0;
     std::string word;
@@ -150,8 +161,9 @@ std::string CTerminalView::AskBackupDestination(const std::string& suggestedName
     if (m_BackupChoice.nModel != 0) {
         const std::string wanted = m_BackupChoice.nModel == 2 ? "KN-730" : "KR-730";
         if (suggestedName.rfind(wanted, 0) != 0) {
-            m_strRefusal = "the panel holds no " + wanted + " backup, only the other model's, and --model asks for the "
-                           + wanted + "'s";
+            m_strRefusal = Words(QCoreApplication::translate("torlund-cli", "the panel holds no %1 backup, only the "
+                                                                            "other model's, and --model asks for the %1's")
+                                     .arg(QLatin1String(wanted.c_str())));
             return std::string();
         }
     }
@@ -165,8 +177,9 @@ std::string CTerminalView::AskBackupDestination(const std::string& suggestedName
     if (PathExists(destination) && !m_BackupChoice.bForce) {
         // The window asks before it replaces a file; here the command line
         // has said it beforehand or not at all.
-        m_strRefusal = ShownText(destination)
-                       + " is already there: give --force to replace it, or --output with another name";
+        m_strRefusal = Words(QCoreApplication::translate("torlund-cli", "%1 is already there: give --force to replace "
+                                                                        "it, or --output with another name")
+                                 .arg(QString::fromLocal8Bit(ShownText(destination).c_str())));
         return std::string();
     }
     return destination;

@@ -11,13 +11,13 @@
 
 namespace {
 
-const char* const kDescription =
+const char* const kDescription = QT_TRANSLATE_NOOP("torlund-cli",
     "Tells whether the panel still holds the backup FILE, writing nothing: FILE is checked as a\n"
     "restore checks it, then the panel's backup of FILE's model is taken as a backup takes it\n"
     "(the same login, listing and fetch, one at a time per panel) and compared byte for byte with\n"
     "FILE, as a restore's read-back compares. Says \"The panel holds exactly this backup (N\n"
     "bytes).\" or the byte offset where the two first differ, and their lengths when they differ.\n"
-    "Nothing is stored, deleted or saved, on the panel or here.";
+    "Nothing is stored, deleted or saved, on the panel or here.");
 
 }  // namespace
 
@@ -25,14 +25,14 @@ int RunVerifyCommand(const QStringList& arguments)
 {
     CPanelCommand command("verify", "[options] FILE", kDescription);
     command.Parser().addPositionalArgument(QStringLiteral("FILE"),
-                                           QStringLiteral("The backup file to compare with the panel's."));
+                                           QCoreApplication::translate("torlund-cli", "The backup file to compare with the panel's."));
     if (const std::optional<int> answered = command.Parse(arguments))
         return *answered;
     const QStringList files = command.Parser().positionalArguments();
     if (files.isEmpty())
-        return command.Refuse(QStringLiteral("a backup file to compare is needed"));
+        return command.Refuse(QCoreApplication::translate("torlund-cli", "a backup file to compare is needed"));
     if (files.size() > 1)
-        return command.Refuse(QStringLiteral("one backup file at a time: '%1' is one too many").arg(files.at(1)));
+        return command.Refuse(QCoreApplication::translate("torlund-cli", "one backup file at a time: '%1' is one too many").arg(files.at(1)));
     if (!command.ReadPassword())
         return kExitUsage;
 

@@ -498,6 +498,17 @@ Menü &gt; Einstellungen der Zentrale festgelegt.</translation>
     </message>
 </context>
 <context>
+    <name>QCommandLineParser</name>
+    <message>
+        <source>Options:</source>
+        <translation>Optionen:</translation>
+    </message>
+    <message>
+        <source>Arguments:</source>
+        <translation>Argumente:</translation>
+    </message>
+</context>
+<context>
     <name>Reason</name>
     <message>
         <source>Login failed</source>
@@ -1464,6 +1475,354 @@ Exit-Status und Beispiele, auch für viele Zentralen.
     <message>
         <source>unknown command &apos;%1&apos;</source>
         <translation>unbekannter Befehl „%1“</translation>
+    </message>
+    <message>
+        <source>Takes the panel&apos;s own backup (KR-730Backup.xml or KN-730Backup.xml in its FTP folder) before
+a factory reset, as Torlund&apos;s window does with Back Up Panel: the same login and listing,
+the file fetched at full speed, checked as a backup (its XML declaration and model tag, its
+length against the panel&apos;s listing), and only then saved, in one step, so that no half file
+ever stands under its name. Without --output it is saved in the current folder under a name
+with the model, the panel&apos;s address and the date, such as
+KR-730Backup-192.168.1.73-2026-12-18.XML.</source>
+        <translation>Holt die eigene Sicherung der Zentrale (KR-730Backup.xml oder KN-730Backup.xml in ihrem
+FTP-Ordner) vor dem Zurücksetzen auf Werkseinstellungen, wie das Fenster von Torlund mit
+„Zentrale sichern“: dieselbe Anmeldung und Auflistung, die Datei mit voller Geschwindigkeit
+geholt, als Sicherung geprüft (ihre XML-Deklaration und ihr Modell-Tag, ihre Länge gegen die
+Auflistung der Zentrale) und erst dann in einem Schritt gespeichert, so dass nie eine halbe
+Datei unter ihrem Namen steht. Ohne --output wird sie im aktuellen Ordner unter einem Namen
+mit Modell, Adresse der Zentrale und Datum gespeichert, etwa
+KR-730Backup-192.168.1.73-2026-12-18.XML.</translation>
+    </message>
+    <message>
+        <source>Save the backup as FILE (in FOLDER under the suggested name, when FILE is a folder); &apos;-&apos; writes it to standard output, and the log&apos;s lines go to standard error.</source>
+        <translation>Die Sicherung als FILE speichern (in FOLDER unter dem vorgeschlagenen Namen, wenn FILE ein Ordner ist); „-“ schreibt sie auf die Standardausgabe, und die Zeilen des Protokolls gehen auf die Standardfehlerausgabe.</translation>
+    </message>
+    <message>
+        <source>Replace a file that is already there.</source>
+        <translation>Eine schon vorhandene Datei ersetzen.</translation>
+    </message>
+    <message>
+        <source>KR-730 or KN-730: the backup to take when the panel holds both (asked on a terminal otherwise).</source>
+        <translation>KR-730 oder KN-730: die zu holende Sicherung, wenn die Zentrale beide enthält (sonst wird im Terminal gefragt).</translation>
+    </message>
+    <message>
+        <source>the backup is saved with --output FILE, not &apos;%1&apos;</source>
+        <translation>die Sicherung wird mit --output FILE gespeichert, nicht „%1“</translation>
+    </message>
+    <message>
+        <source>--model &apos;%1&apos;: the model is KR-730 or KN-730</source>
+        <translation>--model „%1“: das Modell ist KR-730 oder KN-730</translation>
+    </message>
+    <message>
+        <source>--json and --output - cannot both have standard output</source>
+        <translation>--json und --output - können nicht beide die Standardausgabe haben</translation>
+    </message>
+    <message>
+        <source>--output - and --transcript - cannot both have standard output</source>
+        <translation>--output - und --transcript - können nicht beide die Standardausgabe haben</translation>
+    </message>
+    <message>
+        <source>--output -: standard output is a terminal; redirect it to a file, or give --output FILE</source>
+        <translation>--output -: die Standardausgabe ist ein Terminal; leiten Sie sie in eine Datei um oder geben Sie --output FILE an</translation>
+    </message>
+    <message>
+        <source>--output needs a file name</source>
+        <translation>--output braucht einen Dateinamen</translation>
+    </message>
+    <message>
+        <source>--output &apos;%1&apos;: the folder %2 does not exist</source>
+        <translation>--output „%1“: der Ordner %2 existiert nicht</translation>
+    </message>
+    <message>
+        <source>--output &apos;%1&apos; is already there: give --force to replace it</source>
+        <translation>--output „%1“ ist schon vorhanden: geben Sie --force an, um die Datei zu ersetzen</translation>
+    </message>
+    <message>
+        <source>Checks each FILE as a restore checks its backup file, with no panel: a KR-730 or KN-730
+backup or not, its size, the number of pieces of 128 bytes it is sent in, and how long its
+restore will take at the panel&apos;s pace (one piece a second). One line each, or with --json
+one JSON object a line.</source>
+        <translation>Prüft jede FILE, wie eine Wiederherstellung ihre Sicherungsdatei prüft, ohne Zentrale: eine
+Sicherung einer KR-730 oder KN-730 oder nicht, ihre Größe, die Zahl der Stücke zu 128 Bytes,
+in denen sie gesendet wird, und wie lange ihre Wiederherstellung im Takt der Zentrale dauert
+(ein Stück pro Sekunde). Je eine Zeile, oder mit --json je Zeile ein JSON-Objekt.</translation>
+    </message>
+    <message>
+        <source>One JSON object a file, each a line of its own, in place of the lines.</source>
+        <translation>Ein JSON-Objekt je Datei, jedes in einer eigenen Zeile, statt der Zeilen.</translation>
+    </message>
+    <message>
+        <source>Displays this help and exits.</source>
+        <translation>Zeigt diese Hilfe an und beendet das Programm.</translation>
+    </message>
+    <message>
+        <source>%1: %2 (see &apos;%1 check --help&apos;)
+</source>
+        <translation>%1: %2 (siehe „%1 check --help“)
+</translation>
+    </message>
+    <message>
+        <source>A file to check.</source>
+        <translation>Eine zu prüfende Datei.</translation>
+    </message>
+    <message>
+        <source>unknown option &apos;%1%2&apos;</source>
+        <translation>unbekannte Option „%1%2“</translation>
+    </message>
+    <message>
+        <source>Usage: %1 %2 %3
+</source>
+        <translation>Aufruf: %1 %2 %3
+</translation>
+    </message>
+    <message>
+        <source>
+The exit status is 0 only when every FILE is a backup; 3 when one is not or cannot be
+read; torlund-cli(1) has them all.
+</source>
+        <translation>
+Der Exit-Status ist nur dann 0, wenn jede FILE eine Sicherung ist; 3, wenn eine keine ist oder
+nicht gelesen werden kann; torlund-cli(1) nennt sie alle.
+</translation>
+    </message>
+    <message>
+        <source>a file to check is needed</source>
+        <translation>eine zu prüfende Datei wird gebraucht</translation>
+    </message>
+    <message>
+        <source>a %1 backup, %2 bytes in %3 pieces of %4 bytes; its restore takes about %5 at the panel&apos;s pace</source>
+        <translation>eine Sicherung der %1, %2 Bytes in %3 Stücken zu %4 Bytes; ihre Wiederherstellung dauert im Takt der Zentrale etwa %5</translation>
+    </message>
+    <message>
+        <source>not a backup: %1</source>
+        <translation>keine Sicherung: %1</translation>
+    </message>
+    <message>
+        <source>cannot be checked: %1</source>
+        <translation>nicht prüfbar: %1</translation>
+    </message>
+    <message>
+        <source>the verdicts could not be written to standard output: %1</source>
+        <translation>die Ergebnisse konnten nicht auf die Standardausgabe geschrieben werden: %1</translation>
+    </message>
+    <message>
+        <source>The panel&apos;s address for this run, in place of the settings&apos; (a host name or IPv4 address, [IPv6] in brackets; the port defaults to 21).</source>
+        <translation>Die Adresse der Zentrale für diesen Lauf, statt der aus den Einstellungen (ein Hostname oder eine IPv4-Adresse, [IPv6] in Klammern; der Port ist ohne Angabe 21).</translation>
+    </message>
+    <message>
+        <source>The user name for this run, in place of the settings&apos;.</source>
+        <translation>Der Benutzername für diesen Lauf, statt des aus den Einstellungen.</translation>
+    </message>
+    <message>
+        <source>Read the password from the first line of standard input (on a terminal: typed without echo), in place of the keyring&apos;s. The password is never an argument.</source>
+        <translation>Das Passwort aus der ersten Zeile der Standardeingabe lesen (in einem Terminal: ohne Echo getippt), statt aus dem Schlüsselbund. Das Passwort ist nie ein Argument.</translation>
+    </message>
+    <message>
+        <source>Where nothing answers at the panel&apos;s address yet (a panel still starting after its reset), try again every few seconds for up to SECONDS (--wait alone: 180; at most 1800; 0: not at all), in place of the settings&apos; choice. A refused login is not waited on.</source>
+        <translation>Wo unter der Adresse der Zentrale noch nichts antwortet (eine Zentrale, die nach dem Zurücksetzen noch startet), alle paar Sekunden erneut versuchen, bis zu SECONDS lang (--wait allein: 180; höchstens 1800; 0: gar nicht), statt der Wahl in den Einstellungen. Auf eine abgelehnte Anmeldung wird nicht gewartet.</translation>
+    </message>
+    <message>
+        <source>No status and no progress on standard error; the log&apos;s lines and a failure&apos;s reason stay.</source>
+        <translation>Kein Status und kein Fortschritt auf der Standardfehlerausgabe; die Zeilen des Protokolls und der Grund eines Fehlschlags bleiben.</translation>
+    </message>
+    <message>
+        <source>Every command and reply of the session with the panel on standard error as it happens (the password masked), as curl&apos;s -v shows them; the log&apos;s lines stay on standard output.</source>
+        <translation>Jeden Befehl und jede Antwort der Sitzung mit der Zentrale auf der Standardfehlerausgabe, während sie geschehen (das Passwort verdeckt), wie curl -v sie zeigt; die Zeilen des Protokolls bleiben auf der Standardausgabe.</translation>
+    </message>
+    <message>
+        <source>At the end, one JSON object on standard output (a line of its own); the log&apos;s lines go to standard error instead.</source>
+        <translation>Am Ende ein JSON-Objekt auf der Standardausgabe (eine eigene Zeile); die Zeilen des Protokolls gehen stattdessen auf die Standardfehlerausgabe.</translation>
+    </message>
+    <message>
+        <source>Save every command and reply of the session with the panel (the password masked) to FILE, as Details... in the window does; &apos;-&apos; writes it to standard output at the end, and the log&apos;s lines go to standard error.</source>
+        <translation>Jeden Befehl und jede Antwort der Sitzung mit der Zentrale (das Passwort verdeckt) in FILE speichern, wie „Details...“ im Fenster; „-“ schreibt sie am Ende auf die Standardausgabe, und die Zeilen des Protokolls gehen auf die Standardfehlerausgabe.</translation>
+    </message>
+    <message>
+        <source>%1: %2 (see &apos;%1 %3 --help&apos;)</source>
+        <translation>%1: %2 (siehe „%1 %3 --help“)</translation>
+    </message>
+    <message>
+        <source>
+The log&apos;s lines go to standard output as the window shows them, the progress to standard
+error. The exit status is 0 only when the panel&apos;s backup is saved, whole and checked;
+torlund-cli(1) lists the others, with examples for many panels.
+</source>
+        <translation>
+Die Zeilen des Protokolls gehen auf die Standardausgabe, wie das Fenster sie zeigt, der Fortschritt
+auf die Standardfehlerausgabe. Der Exit-Status ist nur dann 0, wenn die Sicherung der Zentrale
+ganz und geprüft gespeichert ist; torlund-cli(1) nennt die anderen, mit Beispielen für viele
+Zentralen.
+</translation>
+    </message>
+    <message>
+        <source>
+The log&apos;s lines go to standard output as the window shows them, the progress to standard
+error. The exit status is 0 only when the panel holds exactly this
+backup, 9 when it holds another;
+torlund-cli(1) lists the others, with examples for many panels.
+</source>
+        <translation>
+Die Zeilen des Protokolls gehen auf die Standardausgabe, wie das Fenster sie zeigt, der Fortschritt
+auf die Standardfehlerausgabe. Der Exit-Status ist nur dann 0, wenn die Zentrale genau diese
+Sicherung enthält, 9, wenn sie eine andere enthält; torlund-cli(1) nennt die anderen, mit
+Beispielen für viele Zentralen.
+</translation>
+    </message>
+    <message>
+        <source>
+The log&apos;s lines go to standard output as the window shows them, the progress to standard
+error. The exit status is 0 only when the panel confirmed the whole backup;
+torlund-cli(1) lists the others, with examples for many panels.
+</source>
+        <translation>
+Die Zeilen des Protokolls gehen auf die Standardausgabe, wie das Fenster sie zeigt, der Fortschritt
+auf die Standardfehlerausgabe. Der Exit-Status ist nur dann 0, wenn die Zentrale die ganze
+Sicherung bestätigt hat; torlund-cli(1) nennt die anderen, mit Beispielen für viele Zentralen.
+</translation>
+    </message>
+    <message>
+        <source>the password is never an argument, since every user of this computer could read it (ps): give it on standard input with --password-stdin</source>
+        <translation>das Passwort ist nie ein Argument, da jeder Benutzer dieses Computers es lesen könnte (ps): geben Sie es mit --password-stdin auf der Standardeingabe an</translation>
+    </message>
+    <message>
+        <source>--user needs a name</source>
+        <translation>--user braucht einen Namen</translation>
+    </message>
+    <message>
+        <source>--user: a user name with a control character (U+%1) is refused, since it would send the panel another command</source>
+        <translation>--user: ein Benutzername mit einem Steuerzeichen (U+%1) wird abgelehnt, da er der Zentrale einen weiteren Befehl senden würde</translation>
+    </message>
+    <message>
+        <source>--wait=%1: give the seconds to wait, from 0 to %2 (--wait alone waits %3)</source>
+        <translation>--wait=%1: geben Sie die Sekunden zum Warten an, von 0 bis %2 (--wait allein wartet %3)</translation>
+    </message>
+    <message>
+        <source>--quiet and --verbose say the opposite: give one of them</source>
+        <translation>--quiet und --verbose sagen das Gegenteil: geben Sie eine der beiden an</translation>
+    </message>
+    <message>
+        <source>--json and --transcript - cannot both have standard output</source>
+        <translation>--json und --transcript - können nicht beide die Standardausgabe haben</translation>
+    </message>
+    <message>
+        <source>--transcript needs a file name</source>
+        <translation>--transcript braucht einen Dateinamen</translation>
+    </message>
+    <message>
+        <source>--transcript &apos;%1&apos;: the folder %2 does not exist</source>
+        <translation>--transcript „%1“: der Ordner %2 existiert nicht</translation>
+    </message>
+    <message>
+        <source>Password for the panel: </source>
+        <translation>Passwort der Zentrale: </translation>
+    </message>
+    <message>
+        <source>--password-stdin: standard input gave no password line</source>
+        <translation>--password-stdin: die Standardeingabe gab keine Passwortzeile</translation>
+    </message>
+    <message>
+        <source>%1; nothing was fetched or saved</source>
+        <translation>%1; es wurde nichts geholt oder gespeichert</translation>
+    </message>
+    <message>
+        <source>%1 could not be written to standard output: %2</source>
+        <translation>%1 konnte nicht auf die Standardausgabe geschrieben werden: %2</translation>
+    </message>
+    <message>
+        <source>the transcript</source>
+        <translation>das Sitzungsprotokoll</translation>
+    </message>
+    <message>
+        <source>the transcript could not be saved to %1: %2</source>
+        <translation>das Sitzungsprotokoll konnte nicht in %1 gespeichert werden: %2</translation>
+    </message>
+    <message>
+        <source>the JSON report</source>
+        <translation>der JSON-Bericht</translation>
+    </message>
+    <message>
+        <source>Sends FILE, a KR-730 or KN-730 panel&apos;s XML backup, back to the panel over FTP as Torlund&apos;s
+window does: the same check of the file, login, listing, store at the panel&apos;s pace (128 bytes,
+then a one-second pause), the panel&apos;s confirmation of the stored file and its size, and the
+stored file read back and compared byte for byte with the backup. Reset
+the panel to factory defaults first. The panel&apos;s address and user name come from the window&apos;s
+settings, the password from the system keyring (or the panel&apos;s factory password), unless the
+options below say otherwise.</source>
+        <translation>Sendet FILE, die XML-Sicherung einer KR-730- oder KN-730-Zentrale, per FTP an die Zentrale
+zurück, wie das Fenster von Torlund: dieselbe Prüfung der Datei, Anmeldung, Auflistung,
+Speicherung im Takt der Zentrale (128 Bytes, dann eine Sekunde Pause), die Bestätigung der
+gespeicherten Datei und ihrer Größe durch die Zentrale, und die gespeicherte Datei
+zurückgelesen und Byte für Byte mit der Sicherung verglichen. Setzen Sie die Zentrale zuerst
+auf Werkseinstellungen zurück. Adresse und Benutzername der Zentrale kommen aus den
+Einstellungen des Fensters, das Passwort aus dem Schlüsselbund des Systems (oder das
+Werkspasswort der Zentrale), sofern die Optionen unten nichts anderes sagen.</translation>
+    </message>
+    <message>
+        <source>Do not read the stored file back from the panel to compare it with the backup (the window&apos;s setting &quot;Read the backup back after a restore&quot; is on unless turned off there).</source>
+        <translation>Die gespeicherte Datei nicht von der Zentrale zurücklesen, um sie mit der Sicherung zu vergleichen (die Einstellung des Fensters „Nach dem Wiederherstellen zurücklesen“ ist an, sofern sie dort nicht ausgeschaltet ist).</translation>
+    </message>
+    <message>
+        <source>The panel was reset to factory defaults: do not ask. Needed when standard input is not a terminal.</source>
+        <translation>Die Zentrale wurde auf Werkseinstellungen zurückgesetzt: nicht fragen. Nötig, wenn die Standardeingabe kein Terminal ist.</translation>
+    </message>
+    <message>
+        <source>The backup file to send.</source>
+        <translation>Die zu sendende Sicherungsdatei.</translation>
+    </message>
+    <message>
+        <source>a backup file to send is needed</source>
+        <translation>eine zu sendende Sicherungsdatei wird gebraucht</translation>
+    </message>
+    <message>
+        <source>one backup file at a time: &apos;%1&apos; is one too many</source>
+        <translation>eine Sicherungsdatei auf einmal: „%1“ ist eine zu viel</translation>
+    </message>
+    <message>
+        <source>standard input is not a terminal, so &quot;%1&quot; cannot be asked; once the panel is reset to factory defaults, give --yes</source>
+        <translation>die Standardeingabe ist kein Terminal, also kann „%1“ nicht gefragt werden; geben Sie --yes an, sobald die Zentrale auf Werkseinstellungen zurückgesetzt ist</translation>
+    </message>
+    <message>
+        <source>nothing was sent: reset the panel to factory defaults, then run again</source>
+        <translation>es wurde nichts gesendet: setzen Sie die Zentrale auf Werkseinstellungen zurück und starten Sie dann erneut</translation>
+    </message>
+    <message>
+        <source>the panel holds a backup of each model, and standard input is not a terminal to ask which is to be taken: give --model KR-730 or --model KN-730</source>
+        <translation>die Zentrale enthält eine Sicherung jedes Modells, und die Standardeingabe ist kein Terminal, um zu fragen, welche zu holen ist: geben Sie --model KR-730 oder --model KN-730 an</translation>
+    </message>
+    <message>
+        <source>Which backup is to be taken, 1 (KR-730) or 2 (KN-730)? [1/2] </source>
+        <translation>Welche Sicherung soll geholt werden, 1 (KR-730) oder 2 (KN-730)? [1/2] </translation>
+    </message>
+    <message>
+        <source>the panel holds no %1 backup, only the other model&apos;s, and --model asks for the %1&apos;s</source>
+        <translation>die Zentrale enthält keine Sicherung der %1, nur die des anderen Modells, und --model verlangt die der %1</translation>
+    </message>
+    <message>
+        <source>%1 is already there: give --force to replace it, or --output with another name</source>
+        <translation>%1 ist schon vorhanden: geben Sie --force an, um die Datei zu ersetzen, oder --output mit einem anderen Namen</translation>
+    </message>
+    <message>
+        <source>Tells whether the panel still holds the backup FILE, writing nothing: FILE is checked as a
+restore checks it, then the panel&apos;s backup of FILE&apos;s model is taken as a backup takes it
+(the same login, listing and fetch, one at a time per panel) and compared byte for byte with
+FILE, as a restore&apos;s read-back compares. Says &quot;The panel holds exactly this backup (N
+bytes).&quot; or the byte offset where the two first differ, and their lengths when they differ.
+Nothing is stored, deleted or saved, on the panel or here.</source>
+        <translation>Sagt, ob die Zentrale noch die Sicherung FILE enthält, und schreibt nichts: FILE wird geprüft,
+wie eine Wiederherstellung sie prüft, dann wird die Sicherung der Zentrale für das Modell von
+FILE geholt, wie eine Sicherung sie holt (dieselbe Anmeldung, Auflistung und Abholung, eine auf
+einmal je Zentrale), und Byte für Byte mit FILE verglichen, wie das Zurücklesen einer
+Wiederherstellung vergleicht. Sagt „The panel holds exactly this backup (N bytes).“ oder den
+Byte-Offset, an dem sich beide zuerst unterscheiden, und ihre Längen, wenn sie sich unterscheiden.
+Es wird nichts gespeichert, gelöscht oder gesichert, weder auf der Zentrale noch hier.</translation>
+    </message>
+    <message>
+        <source>The backup file to compare with the panel&apos;s.</source>
+        <translation>Die Sicherungsdatei, die mit der der Zentrale verglichen wird.</translation>
+    </message>
+    <message>
+        <source>a backup file to compare is needed</source>
+        <translation>eine zu vergleichende Sicherungsdatei wird gebraucht</translation>
     </message>
 </context>
 </TS>
