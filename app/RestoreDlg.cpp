@@ -315,9 +315,9 @@ void CRestoreDlg::OnInitDialog()
     m_strFilePath = kDefaultFilePath;
     UpdateData(false);
     m_pUpload->setFocus();
-    const QString settingsProblem = SettingsReadProblem();
-    if (!settingsProblem.isEmpty())
-        ShowReason(ToLocal8Bit(settingsProblem));  // before anyone relies on them
+    const Reason settingsProblem = SettingsReadReason();
+    if (!settingsProblem.empty())
+        ShowReason(ReasonText(settingsProblem), ReasonBrief(settingsProblem));  // before anyone relies on them
 }
 
 void CRestoreDlg::PresetFilePath(const std::string& path)

@@ -24,6 +24,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <QScopeGuard>
 #include <fstream>
 #include <optional>
 #include <gtest/gtest.h>
@@ -776,8 +777,10 @@ TEST_F(CliTest, InGermanTheReasonIsGermanAndItsCodeIsTheSame)
         const char* code;
         const char* english;   // contained in the English reason
         const char* german;    // contained in the German one
+        std::string settings = {};  // the settings file's bytes for the runs; none when empty
     };
     const QString closed = QStringLiteral("127.0.0.1:%1").arg(ClosedLoopbackPort());
+    const std::string settingsFile = qEnvironmentVariable("XDG_CONFIG_HOME").toStdString() + "/Halvik/Torlund.conf";
     const std::vector<Case> cases = {
         {"login refused", {"--refuse-login"}, {}, "login.refused",
          "Login failed: the panel refused the user name or password (panel reply 530).",
@@ -786,10 +789,32 @@ TEST_F(CliTest, InGermanTheReasonIsGermanAndItsCodeIsTheSame)
          "Anmeldung fehlgeschlagen: unter 127.0.0.1 Port"},
         {"nothing listed", {"--no-xml"}, {}, "listing.no-backup", "The panel lists no *.XML file.",
          "Die Zentrale listet keine *.XML-Datei."},
+        // vsftpd's answer to PASS when its own configuration fails.
+        {"the service fails at the login", {"--fail", "PASS=500 OOPS: vsftpd: refusing to run with writable root inside chroot()"},
+         {}, "login.server-failed",
+         "Login failed: the panel's FTP service failed at the login instead of answering it: a fault of its own, not a "
+         "refused user name or password (panel reply 500).",
+         "Anmeldung fehlgeschlagen: der FTP-Dienst der Zentrale ist bei der Anmeldung gescheitert"},
+        {"settings of NUL bytes", {}, {}, "settings.broken", "cannot be read: its format is broken.",
+         "kann nicht gelesen werden: Ihr Format ist beschädigt.", std::string(4096, '\0')},
+        {"a line break in the user name of the settings", {}, {}, "settings.control-character",
+         "The user name holds a control character (U+000a at character 4), which no panel takes. It is in the "
+         "settings file ",
+         "Der Benutzername enthält ein Steuerzeichen (U+000a an Zeichen 4), das keine Zentrale annimmt. Er steht in "
+         "der Einstellungsdatei ",
+         "[Panel]\nAddress=127.0.0.1\nUserName=Cor\\nvex\n"},
     };
     const std::string path = Backup(300);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (!c.settings.empty()) {
+            QDir().mkpath(QFileInfo(QString::fromStdString(settingsFile)).path());
+            std::ofstream(settingsFile, std::ios::binary | std::ios::trunc) << c.settings;
+        }
+        const auto removeSettings = qScopeGuard([&] {
+            if (!c.settings.empty())
+                ::unlink(settingsFile.c_str());
+        });
         PanelSimulator panel(c.simulator);
         const QString address = c.panelAddress.isEmpty() ? panel.Address() : c.panelAddress;
         const QStringList arguments {"restore", "--yes", "--panel", address, QString::fromStdString(path)};
@@ -826,6 +851,21 @@ TEST_F(CliTest, InGermanTheHelpAndARefusalAreGerman)
     for (const char* kept : {"restore [options] FILE", "backup [options]", "verify [options] FILE", "check [options] FILE...",
                              "-v, --version", "torlund-cli(1)"})
         EXPECT_NE(help.strOut.find(kept), std::string::npos) << kept << " missing from:\n" << help.strOut;
+    // A command's own help: Qt's headings, the options' words and the end, with the options as they are.
+    const ToolRun restoreHelp = RunTool({"restore", "--help"}, german);
+    EXPECT_EQ(restoreHelp.nExitCode, 0);
+    EXPECT_EQ(restoreHelp.strOut.rfind("Aufruf: torlund-cli restore [options] FILE\nSendet FILE,", 0), 0u) << restoreHelp.strOut;
+    for (const char* german : {"Optionen:", "Argumente:", "--panel <HOST[:PORT]>", "Die Adresse der Zentrale für diesen Lauf",
+                               "-y, --yes", "nicht fragen", "Die zu sendende Sicherungsdatei.",
+                               "Der Exit-Status ist nur dann 0, wenn die Zentrale die ganze\nSicherung bestätigt hat"})
+        EXPECT_NE(restoreHelp.strOut.find(german), std::string::npos) << german << " missing from:\n" << restoreHelp.strOut;
+    EXPECT_EQ(restoreHelp.strOut.find("The panel's address for this run"), std::string::npos) << restoreHelp.strOut;
+    const ToolRun englishHelp = RunTool({"restore", "--help"});
+    EXPECT_NE(englishHelp.strOut.find("The panel's address for this run"), std::string::npos) << englishHelp.strOut;
+    const ToolRun refusedOption = RunTool({"backup", "--model", "KX-1"}, german);
+    EXPECT_EQ(refusedOption.nExitCode, 2);
+    EXPECT_EQ(refusedOption.strErr,
+              "torlund-cli: --model „KX-1“: das Modell ist KR-730 oder KN-730 (siehe „torlund-cli backup --help“)\n");
     const ToolRun refused = RunTool({"--bogus"}, german);
     EXPECT_EQ(refused.nExitCode, 2);
     EXPECT_EQ(refused.strErr, "torlund-cli: unbekannte Option „--bogus“; zuerst kommt ein Befehl (siehe „torlund-cli --help“)\n");

@@ -11,7 +11,9 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLineEdit>
@@ -252,6 +254,49 @@ TEST_F(EngineLanguageTest, TheFixedLinesStayAndTheReasonIsInTheUsersLanguage)
     }
 }
 
+// A settings file that cannot be read is said in the user's language beside
+// the bar when the window opens and again when Upload is pressed, in its
+// short form there and whole in the tooltip, with its code.
+TEST_F(EngineLanguageTest, ASettingsProblemIsInTheUsersLanguage)
+{
+    const QString settingsFile = qEnvironmentVariable("XDG_CONFIG_HOME") + "/Halvik/Torlund.conf";
+    QDir().mkpath(QFileInfo(settingsFile).path());
+    {
+        QFile broken(settingsFile);
+        ASSERT_TRUE(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        broken.write(QByteArray(4096, '\0'));  // as a crash leaves it
+    }
+    const auto remove = qScopeGuard([&] { QFile::remove(settingsFile); });
+    TempDir files;
+    const std::string backup = files.Write("backup.XML", BackupContent(300));
+    const QString whole[2] = {"The settings file " + settingsFile + " cannot be read: its format is broken.",
+                              "Die Einstellungsdatei " + settingsFile + " kann nicht gelesen werden: Ihr Format ist beschädigt."};
+    const QString brief[2] = {"The settings file is broken. Save Panel Settings anew.",
+                              QString::fromUtf8("Einstellungsdatei kaputt. Neu speichern.")};
+    for (const bool bGerman : {false, true}) {
+        SCOPED_TRACE(bGerman ? "German" : "English");
+        std::unique_ptr<InstalledTranslation> german;
+        if (bGerman)
+            german = std::make_unique<InstalledTranslation>(kGerman);
+        CRestoreDlg dlg;
+        dlg.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+        auto* label = static_cast<QLabel*>(dlg.GetDlgItem(IDC_TRANSFER_INFO));
+        EXPECT_EQ(label->toolTip(), whole[bGerman]);
+        EXPECT_EQ(label->text().replace('\n', ' '), brief[bGerman]);
+        TypePath(dlg, backup);
+        ASSERT_TRUE(UploadAndWait(dlg, 30s));
+        EXPECT_EQ(label->toolTip(), whole[bGerman]);
+        EXPECT_EQ(label->text().replace('\n', ' '), brief[bGerman]);
+        EXPECT_EQ(label->accessibleDescription(), whole[bGerman]);
+        const RestoreOutcome& outcome = dlg.Engine().LastOutcome();
+        EXPECT_EQ(outcome.eStage, RestoreStage::Settings);
+        EXPECT_EQ(std::string(outcome.reason.code()), "settings.broken");
+        // The log keeps its fixed line.
+        EXPECT_TRUE(LogLines(dlg).contains("Panel does not recognize application")) << LogLines(dlg).join('|').toStdString();
+    }
+}
+
 // Every entry of the catalogue has its German words, with the same
 // arguments as the English ones: a text that lupdate cannot see (built by a
 // macro, say) or a German one that drops an address would show in neither.
@@ -283,6 +328,16 @@ TEST(ReasonCatalogueTest, EveryEntryIsGermanWithTheSameArguments)
         }
     }
     EXPECT_GE(codes.size(), 25u);
+    // What is said beside the bar while an attempt runs, in its own context.
+    const std::set<std::string> sameProgress {"%1 s", "%1 min %2 s", "%1 h %2 min"};
+    for (const char* text : progress::All()) {
+        const QString source = QString::fromUtf8(text);
+        const QString translated = QCoreApplication::translate("Progress", text);
+        if (sameProgress.count(text) == 0) {
+            EXPECT_NE(translated, source) << "no German for: " << text;
+        }
+        EXPECT_EQ(placeholders(translated), placeholders(source)) << text << " -> " << translated.toStdString();
+    }
     // Texts that read the same in both languages.
     const std::set<std::string> same {"%1: %2%3."};
     for (const char* text : texts) {
