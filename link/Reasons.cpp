@@ -335,6 +335,40 @@ const char* const kNoModelChosen = QT_TRANSLATE_NOOP("Reason", "no model was cho
 const char* const kNoFileChosen = QT_TRANSLATE_NOOP("Reason", "no file was chosen to save it in");
 const char* const kTookOnlyPart = QT_TRANSLATE_NOOP("Reason", "it took only part of it");
 
+// Ready for the engine's confirmations that say what went unchecked.
+const ReasonEntry kConfirmedSizeUnreadable {"restore.confirmed", QT_TRANSLATE_NOOP("Reason", "The panel confirmed all %1 bytes; its answer to SIZE, %2, gives no size, so that was not checked."),
+    QT_TRANSLATE_NOOP("Reason", "Restored: all %1 bytes confirmed; size not told.")};
+const ReasonEntry kConfirmedNoSize {"restore.confirmed", QT_TRANSLATE_NOOP("Reason", "The panel confirmed all %1 bytes; it does not tell the size it holds, so that was not checked."),
+    QT_TRANSLATE_NOOP("Reason", "Restored: all %1 bytes confirmed; size not told.")};
+const ReasonEntry kConfirmedSizeStopped {"restore.confirmed", QT_TRANSLATE_NOOP("Reason", "The panel confirmed all %1 bytes, but the check was stopped before it told the size it holds, so neither its size nor its content was checked."),
+    QT_TRANSLATE_NOOP("Reason", "Confirmed %1 bytes; the check was stopped.")};
+const ReasonEntry kConfirmedSizeStoppedNoReadBack {"restore.confirmed", QT_TRANSLATE_NOOP("Reason", "The panel confirmed all %1 bytes, but the check was stopped before it told the size it holds, so its size was not checked."),
+    QT_TRANSLATE_NOOP("Reason", "Confirmed %1 bytes; the check was stopped.")};
+const ReasonEntry kConfirmedReadBackStopped {"restore.confirmed", QT_TRANSLATE_NOOP("Reason", "The panel confirmed and holds all %1 bytes, but its read-back was stopped, so the content was not compared."),
+    QT_TRANSLATE_NOOP("Reason", "Restored: the panel holds all %1 bytes (not compared).")};
+const ReasonEntry kConfirmedReadBackPart {"restore.confirmed", QT_TRANSLATE_NOOP("Reason", "The panel confirmed and holds all %1 bytes, but its read-back broke off after %2 bytes, which match; the rest was not compared."),
+    QT_TRANSLATE_NOOP("Reason", "Restored: the panel holds all %1 bytes (%2 compared).")};
+const ReasonEntry kConfirmedNoReadBack {"restore.confirmed", QT_TRANSLATE_NOOP("Reason", "The panel confirmed and holds all %1 bytes, but it could not be read back, so the content was not compared."),
+    QT_TRANSLATE_NOOP("Reason", "Restored: the panel holds all %1 bytes (not compared).")};
+const ReasonEntry kConfirmedSizeUnreadableReadBackStopped {"restore.confirmed", QT_TRANSLATE_NOOP("Reason", "The panel confirmed all %1 bytes; its answer to SIZE, %2, gives no size, so that was not checked, and its read-back was stopped, so the content was not compared."),
+    QT_TRANSLATE_NOOP("Reason", "Restored: all %1 bytes confirmed, not compared.")};
+const ReasonEntry kConfirmedSizeUnreadableReadBackPart {"restore.confirmed", QT_TRANSLATE_NOOP("Reason", "The panel confirmed all %1 bytes; its answer to SIZE, %2, gives no size, so that was not checked, and its read-back broke off after %3 bytes, which match; the rest was not compared."),
+    QT_TRANSLATE_NOOP("Reason", "Restored: all %1 bytes confirmed, %3 compared.")};
+const ReasonEntry kConfirmedSizeUnreadableNoReadBack {"restore.confirmed", QT_TRANSLATE_NOOP("Reason", "The panel confirmed all %1 bytes; its answer to SIZE, %2, gives no size, so that was not checked, and it could not be read back, so the content was not compared."),
+    QT_TRANSLATE_NOOP("Reason", "Restored: all %1 bytes confirmed, not compared.")};
+const ReasonEntry kConfirmedNoSizeReadBackStopped {"restore.confirmed", QT_TRANSLATE_NOOP("Reason", "The panel confirmed all %1 bytes; it does not tell the size it holds, so that was not checked, and its read-back was stopped, so the content was not compared."),
+    QT_TRANSLATE_NOOP("Reason", "Restored: all %1 bytes confirmed, not compared.")};
+const ReasonEntry kConfirmedNoSizeReadBackPart {"restore.confirmed", QT_TRANSLATE_NOOP("Reason", "The panel confirmed all %1 bytes; it does not tell the size it holds, so that was not checked, and its read-back broke off after %2 bytes, which match; the rest was not compared."),
+    QT_TRANSLATE_NOOP("Reason", "Restored: all %1 bytes confirmed, %2 compared.")};
+const ReasonEntry kConfirmedNoSizeNoReadBack {"restore.confirmed", QT_TRANSLATE_NOOP("Reason", "The panel confirmed all %1 bytes; it does not tell the size it holds, so that was not checked, and it could not be read back, so the content was not compared."),
+    QT_TRANSLATE_NOOP("Reason", "Restored: all %1 bytes confirmed, not compared.")};
+// What a failed transfer means for the panel (a detail after its reason).
+const char* const kDetailNoCompleteBackup = QT_TRANSLATE_NOOP("Reason", "%1 of %2 bytes were handed to the network (the panel may hold fewer), so the panel holds no complete backup. Upload the file again.");
+const char* const kDetailUnconfirmed = QT_TRANSLATE_NOOP("Reason", "All %1 bytes were handed to the network, but the panel did not confirm them, so it may not hold the backup. Upload the file again.");
+const char* const kDetailStoppedAfterAll = QT_TRANSLATE_NOOP("Reason", "All %1 bytes were handed to the network before that, so the panel may hold the whole backup, but it was not heard to confirm it. Upload the file again.");
+const char* const kDetailMix = QT_TRANSLATE_NOOP("Reason", "The panel holds %1 bytes, but not as one version of the file. Upload the file again.");
+const char* const kDetailAllSent = QT_TRANSLATE_NOOP("Reason", "All %1 bytes were handed to the network. Upload the file again.");
+
 const ReasonEntry kConfirmedReadBack {
     "restore.confirmed",
     QT_TRANSLATE_NOOP("Reason", "The panel confirmed and holds exactly this backup: %1 bytes read back and compared."),
@@ -350,6 +384,7 @@ const std::vector<const ReasonEntry*>& All()
         &kDataRefused, &kTransferRefused, &kReplyTimeout, &kOddReply, &kStoreRefused, &kStoreIncomplete,
         &kPortRefused, &kRequestRefused, &kTypeRefused, &kConnectionLost, &kForeignPeer, &kBrokenOff, &kReplyTooLong, &kEprtRefused, &kLibrary, &kLinkOther,
         &kLoginServerFailed, &kDataNeverCame, &kReadTooLong, &kReadTooSlow, &kReadNotConfirmed, &kPanelStalled, &kStoreNotConfirmed, &kListingTooSlow, &kListingTooLong, &kListingNotConfirmed, &kSessionGone, &kSizeSessionGone, &kLoginBrokenOff, &kPassiveMode, &kOffLoopback, &kLoginControlCharacter, &kNoMemoryToConnect, &kNoMemoryToOpen, &kBadPanelAddress, &kBadRemoteName, &kOpenBothWays, &kFileAlreadyOpen, &kOpenForWriting, &kNoHandles, &kNoRequest, &kSettingsUnreadable, &kSettingsBroken, &kSettingsUnwritable, &kSettingsWriteFailed, &kSettingsBrokenKept, &kSettingsUnreadableKept, &kAddressControlCharacter, &kUserControlCharacter, &kAddressTooLong, &kUserTooLong, &kInSettingsFile, &kAddressIsUrl, &kAddressIPv6Form, &kAddressEmpty, &kNotAHost, &kBadPort, &kLockNotNumeric, &kLockIsLink, &kLockUnreadable, &kLockFolder, &kLockNotPlain, &kLockNotTaken, &kFileShorterNow, &kFileEndedAfter, &kFileReadFailed, &kFileChanged, &kUploadStopped, &kNoWriterThread, &kPanelIsOwnAddress, &kNetworkNoLink, &kOnPanelNetwork, &kOtherRoute, &kOnlyLoopback, &kOffNetworkOne, &kOffNetworkMany, &kNoTalkerThread, &kReadBackNoSource, &kReadBackSourceEnds, &kReadBackSourceFailed, &kHeldShort, &kDiffersAt, &kDiffersAtStopped, &kDiffersAtBrokeOff, &kDiffersAtGaveBack, &kNoBackupToTake, &kDirectoryNoBackupToTake, &kBackupCancelled, &kBackupSizeListed, &kBackupSizeTold, &kBackupNotValid, &kBackupToOutputFailed, &kBackupSaveFailed, &kCompareDirectory, &kCompareOtherModel, &kCompareNoBackup, &kCompareNotCompared, &kCompareDiffers, &kCompareDiffersLength,
+        &kConfirmedSizeUnreadable, &kConfirmedNoSize, &kConfirmedSizeStopped, &kConfirmedSizeStoppedNoReadBack, &kConfirmedReadBackStopped, &kConfirmedReadBackPart, &kConfirmedNoReadBack, &kConfirmedSizeUnreadableReadBackStopped, &kConfirmedSizeUnreadableReadBackPart, &kConfirmedSizeUnreadableNoReadBack, &kConfirmedNoSizeReadBackStopped, &kConfirmedNoSizeReadBackPart, &kConfirmedNoSizeNoReadBack,
         &kConfirmedReadBack, &kConfirmedAll, &kInUse, &kInUseBackup, &kInUseCompare, &kKeyringLocked, &kMayBeStarting, &kWaitedInVain, &kNoXmlListed, &kOtherModel, &kDirectoryNamedLikeBackup,
     };
     return all;
@@ -358,7 +393,8 @@ const std::vector<const ReasonEntry*>& All()
 const std::vector<const char*>& Frames()
 {
     static const std::vector<const char*> frames {kLoginFailed, kListingFailed, kOpeningFailed, kWritingFailed,
-                                                  kNotConfirmed, kReadingFailed, kSizeFailed, kNoModelChosen, kNoFileChosen, kTookOnlyPart, kLeadFrame, kBareReplyFrame, kReplyFrame};
+                                                  kNotConfirmed, kReadingFailed, kSizeFailed, kNoModelChosen, kNoFileChosen, kTookOnlyPart, kDetailNoCompleteBackup, kDetailUnconfirmed, kDetailStoppedAfterAll, kDetailMix, kDetailAllSent,
+                                                  kLeadFrame, kBareReplyFrame, kReplyFrame};
     return frames;
 }
 

@@ -209,6 +209,28 @@ extern const char* const kNoModelChosen;
 extern const char* const kNoFileChosen;
 extern const char* const kTookOnlyPart;  // said where the system gives no words
 
+// The engine's confirmations that say what went unchecked: %1 bytes, %2
+// the SIZE answer quoted (where it is in the text), then the bytes compared.
+extern const ReasonEntry kConfirmedSizeUnreadable;
+extern const ReasonEntry kConfirmedNoSize;
+extern const ReasonEntry kConfirmedSizeStopped;
+extern const ReasonEntry kConfirmedSizeStoppedNoReadBack;
+extern const ReasonEntry kConfirmedReadBackStopped;
+extern const ReasonEntry kConfirmedReadBackPart;
+extern const ReasonEntry kConfirmedNoReadBack;
+extern const ReasonEntry kConfirmedSizeUnreadableReadBackStopped;
+extern const ReasonEntry kConfirmedSizeUnreadableReadBackPart;
+extern const ReasonEntry kConfirmedSizeUnreadableNoReadBack;
+extern const ReasonEntry kConfirmedNoSizeReadBackStopped;
+extern const ReasonEntry kConfirmedNoSizeReadBackPart;
+extern const ReasonEntry kConfirmedNoSizeNoReadBack;
+// What a failed transfer means for the panel: %1 (and %2) bytes.
+extern const char* const kDetailNoCompleteBackup;
+extern const char* const kDetailUnconfirmed;
+extern const char* const kDetailStoppedAfterAll;
+extern const char* const kDetailMix;
+extern const char* const kDetailAllSent;
+
 // Not reasons: what a confirmed restore says, with its short form.
 extern const ReasonEntry kConfirmedReadBack;  // %1 bytes
 extern const ReasonEntry kConfirmedAll;       // %1 bytes

@@ -855,10 +855,10 @@ TEST_F(CliTest, InGermanTheHelpAndARefusalAreGerman)
     const ToolRun restoreHelp = RunTool({"restore", "--help"}, german);
     EXPECT_EQ(restoreHelp.nExitCode, 0);
     EXPECT_EQ(restoreHelp.strOut.rfind("Aufruf: torlund-cli restore [options] FILE\nSendet FILE,", 0), 0u) << restoreHelp.strOut;
-    for (const char* german : {"Optionen:", "Argumente:", "--panel <HOST[:PORT]>", "Die Adresse der Zentrale für diesen Lauf",
+    for (const char* words : {"Optionen:", "Argumente:", "--panel <HOST[:PORT]>", "Die Adresse der Zentrale für diesen Lauf",
                                "-y, --yes", "nicht fragen", "Die zu sendende Sicherungsdatei.",
                                "Der Exit-Status ist nur dann 0, wenn die Zentrale die ganze\nSicherung bestätigt hat"})
-        EXPECT_NE(restoreHelp.strOut.find(german), std::string::npos) << german << " missing from:\n" << restoreHelp.strOut;
+        EXPECT_NE(restoreHelp.strOut.find(words), std::string::npos) << words << " missing from:\n" << restoreHelp.strOut;
     EXPECT_EQ(restoreHelp.strOut.find("The panel's address for this run"), std::string::npos) << restoreHelp.strOut;
     const ToolRun englishHelp = RunTool({"restore", "--help"});
     EXPECT_NE(englishHelp.strOut.find("The panel's address for this run"), std::string::npos) << englishHelp.strOut;

@@ -1410,6 +1410,106 @@ Menü &gt; Einstellungen der Zentrale festgelegt.</translation>
         <source>Panel holds only %1 bytes. Upload again.</source>
         <translation>Zentrale hat nur %1 Bytes. Erneut senden.</translation>
     </message>
+    <message>
+        <source>The panel confirmed all %1 bytes; its answer to SIZE, %2, gives no size, so that was not checked.</source>
+        <translation>Die Zentrale hat alle %1 Bytes bestätigt; ihre Antwort auf SIZE, %2, nennt keine Größe, daher wurde die nicht geprüft.</translation>
+    </message>
+    <message>
+        <source>Restored: all %1 bytes confirmed; size not told.</source>
+        <translation>Wiederhergestellt: %1 Bytes bestätigt; Größe unbekannt.</translation>
+    </message>
+    <message>
+        <source>The panel confirmed all %1 bytes; it does not tell the size it holds, so that was not checked.</source>
+        <translation>Die Zentrale hat alle %1 Bytes bestätigt; sie nennt die Größe nicht, die sie enthält, daher wurde die nicht geprüft.</translation>
+    </message>
+    <message>
+        <source>The panel confirmed all %1 bytes, but the check was stopped before it told the size it holds, so neither its size nor its content was checked.</source>
+        <translation>Die Zentrale hat alle %1 Bytes bestätigt, aber die Prüfung wurde angehalten, bevor sie ihre Größe nannte, daher wurden weder Größe noch Inhalt geprüft.</translation>
+    </message>
+    <message>
+        <source>Confirmed %1 bytes; the check was stopped.</source>
+        <translation>%1 Bytes bestätigt; Prüfung angehalten.</translation>
+    </message>
+    <message>
+        <source>The panel confirmed all %1 bytes, but the check was stopped before it told the size it holds, so its size was not checked.</source>
+        <translation>Die Zentrale hat alle %1 Bytes bestätigt, aber die Prüfung wurde angehalten, bevor sie ihre Größe nannte, daher wurde die Größe nicht geprüft.</translation>
+    </message>
+    <message>
+        <source>The panel confirmed and holds all %1 bytes, but its read-back was stopped, so the content was not compared.</source>
+        <translation>Die Zentrale hat alle %1 Bytes bestätigt und enthält sie, aber ihr Zurücklesen wurde angehalten, daher wurde der Inhalt nicht verglichen.</translation>
+    </message>
+    <message>
+        <source>Restored: the panel holds all %1 bytes (not compared).</source>
+        <translation>Wiederhergestellt: alle %1 Bytes da (nicht verglichen).</translation>
+    </message>
+    <message>
+        <source>The panel confirmed and holds all %1 bytes, but its read-back broke off after %2 bytes, which match; the rest was not compared.</source>
+        <translation>Die Zentrale hat alle %1 Bytes bestätigt und enthält sie, aber ihr Zurücklesen brach nach %2 Bytes ab, die übereinstimmen; der Rest wurde nicht verglichen.</translation>
+    </message>
+    <message>
+        <source>Restored: the panel holds all %1 bytes (%2 compared).</source>
+        <translation>Wiederhergestellt: alle %1 Bytes da (%2 verglichen).</translation>
+    </message>
+    <message>
+        <source>The panel confirmed and holds all %1 bytes, but it could not be read back, so the content was not compared.</source>
+        <translation>Die Zentrale hat alle %1 Bytes bestätigt und enthält sie, aber sie ließ sich nicht zurücklesen, daher wurde der Inhalt nicht verglichen.</translation>
+    </message>
+    <message>
+        <source>The panel confirmed all %1 bytes; its answer to SIZE, %2, gives no size, so that was not checked, and its read-back was stopped, so the content was not compared.</source>
+        <translation>Die Zentrale hat alle %1 Bytes bestätigt; ihre Antwort auf SIZE, %2, nennt keine Größe, daher wurde die nicht geprüft, und ihr Zurücklesen wurde angehalten, daher wurde der Inhalt nicht verglichen.</translation>
+    </message>
+    <message>
+        <source>Restored: all %1 bytes confirmed, not compared.</source>
+        <translation>Wiederhergestellt: %1 Bytes bestätigt, nicht verglichen.</translation>
+    </message>
+    <message>
+        <source>The panel confirmed all %1 bytes; its answer to SIZE, %2, gives no size, so that was not checked, and its read-back broke off after %3 bytes, which match; the rest was not compared.</source>
+        <translation>Die Zentrale hat alle %1 Bytes bestätigt; ihre Antwort auf SIZE, %2, nennt keine Größe, daher wurde die nicht geprüft, und ihr Zurücklesen brach nach %3 Bytes ab, die übereinstimmen; der Rest wurde nicht verglichen.</translation>
+    </message>
+    <message>
+        <source>Restored: all %1 bytes confirmed, %3 compared.</source>
+        <translation>Wiederhergestellt: %1 Bytes bestätigt, %3 verglichen.</translation>
+    </message>
+    <message>
+        <source>The panel confirmed all %1 bytes; its answer to SIZE, %2, gives no size, so that was not checked, and it could not be read back, so the content was not compared.</source>
+        <translation>Die Zentrale hat alle %1 Bytes bestätigt; ihre Antwort auf SIZE, %2, nennt keine Größe, daher wurde die nicht geprüft, und sie ließ sich nicht zurücklesen, daher wurde der Inhalt nicht verglichen.</translation>
+    </message>
+    <message>
+        <source>The panel confirmed all %1 bytes; it does not tell the size it holds, so that was not checked, and its read-back was stopped, so the content was not compared.</source>
+        <translation>Die Zentrale hat alle %1 Bytes bestätigt; sie nennt die Größe nicht, die sie enthält, daher wurde die nicht geprüft, und ihr Zurücklesen wurde angehalten, daher wurde der Inhalt nicht verglichen.</translation>
+    </message>
+    <message>
+        <source>The panel confirmed all %1 bytes; it does not tell the size it holds, so that was not checked, and its read-back broke off after %2 bytes, which match; the rest was not compared.</source>
+        <translation>Die Zentrale hat alle %1 Bytes bestätigt; sie nennt die Größe nicht, die sie enthält, daher wurde die nicht geprüft, und ihr Zurücklesen brach nach %2 Bytes ab, die übereinstimmen; der Rest wurde nicht verglichen.</translation>
+    </message>
+    <message>
+        <source>Restored: all %1 bytes confirmed, %2 compared.</source>
+        <translation>Wiederhergestellt: %1 Bytes bestätigt, %2 verglichen.</translation>
+    </message>
+    <message>
+        <source>The panel confirmed all %1 bytes; it does not tell the size it holds, so that was not checked, and it could not be read back, so the content was not compared.</source>
+        <translation>Die Zentrale hat alle %1 Bytes bestätigt; sie nennt die Größe nicht, die sie enthält, daher wurde die nicht geprüft, und sie ließ sich nicht zurücklesen, daher wurde der Inhalt nicht verglichen.</translation>
+    </message>
+    <message>
+        <source>%1 of %2 bytes were handed to the network (the panel may hold fewer), so the panel holds no complete backup. Upload the file again.</source>
+        <translation>%1 von %2 Bytes wurden an das Netz übergeben (die Zentrale hat vielleicht weniger), daher enthält die Zentrale keine vollständige Sicherung. Senden Sie die Datei erneut.</translation>
+    </message>
+    <message>
+        <source>All %1 bytes were handed to the network, but the panel did not confirm them, so it may not hold the backup. Upload the file again.</source>
+        <translation>Alle %1 Bytes wurden an das Netz übergeben, aber die Zentrale hat sie nicht bestätigt, daher enthält sie die Sicherung vielleicht nicht. Senden Sie die Datei erneut.</translation>
+    </message>
+    <message>
+        <source>All %1 bytes were handed to the network before that, so the panel may hold the whole backup, but it was not heard to confirm it. Upload the file again.</source>
+        <translation>Alle %1 Bytes wurden vorher an das Netz übergeben, daher enthält die Zentrale vielleicht die ganze Sicherung, aber keine Bestätigung kam an. Senden Sie die Datei erneut.</translation>
+    </message>
+    <message>
+        <source>The panel holds %1 bytes, but not as one version of the file. Upload the file again.</source>
+        <translation>Die Zentrale enthält %1 Bytes, aber nicht als eine Fassung der Datei. Senden Sie die Datei erneut.</translation>
+    </message>
+    <message>
+        <source>All %1 bytes were handed to the network. Upload the file again.</source>
+        <translation>Alle %1 Bytes wurden an das Netz übergeben. Senden Sie die Datei erneut.</translation>
+    </message>
 </context>
 <context>
     <name>torlund-cli</name>
