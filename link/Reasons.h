@@ -182,6 +182,10 @@ extern const ReasonEntry kNoXmlListed;
 extern const ReasonEntry kOtherModel;         // %1 the panel's file, %2 ours, %3 its model, %4 the file, %5 its model
 extern const ReasonEntry kDirectoryNamedLikeBackup;  // %1 the name
 // Ready for the engine's own texts.
+extern const ReasonEntry kBusyHereUpload;
+extern const ReasonEntry kBusyHereBackup;
+extern const ReasonEntry kBusyHereCompare;
+extern const ReasonEntry kNoSenderThread;
 extern const ReasonEntry kNoTalkerThread;
 extern const ReasonEntry kReadBackNoSource;       // fragments after the read-back's lead
 extern const ReasonEntry kReadBackSourceEnds;     // %1 bytes

@@ -4,6 +4,7 @@
 #include "PeerCheck.h"
 #include "WholeFile.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -350,7 +351,7 @@ QByteArray SettingsText(const QString& folder, const QVariantMap& values, QStrin
             writer.setValue(value.key(), value.value());
         writer.sync();
         if (writer.status() != QSettings::NoError) {
-            reason = WhyNotWritten(folder, QStringLiteral("QSettings could not write them"));
+            reason = WhyNotWritten(folder, QCoreApplication::translate("Reason", "QSettings could not write them"));
             return QByteArray();
         }
     }
@@ -376,7 +377,7 @@ QByteArray SettingsText(const QString& folder, const QVariantMap& values, QStrin
     for (auto value = values.begin(); bWhole && value != values.end(); ++value)
         bWhole = parsed.values.contains(value.key()) && SameText(parsed.values.value(value.key()), value.value());
     if (!bWhole) {
-        reason = WhyNotWritten(folder, QStringLiteral("what was written came back short"));
+        reason = WhyNotWritten(folder, QCoreApplication::translate("Reason", "what was written came back short"));
         return QByteArray();
     }
     return bytes;

@@ -162,9 +162,17 @@ TEST_F(VsftpdTest, FailuresEndAsOnAPanel)
     noBackup.strSeedName.clear();
     VsftpdOptions smallDisk = Options();
     smallDisk.nDiskBytes = 8192;
+    // A writable FTP root that vsftpd will not chroot into: it answers the
+    // right password with "500 OOPS: ...", a fault of its own.
+    VsftpdOptions misconfigured = Options();
+    misconfigured.extraConfig.push_back("allow_writeable_chroot=NO");
     const std::vector<Failure> failures = {
         {"wrong password", Options(), "000000", 700, {}, {"Panel does not recognize application"},
          "the panel refused the user name or password", false},
+        {"a misconfigured server", misconfigured, "173073", 700, {}, {"Panel does not recognize application"},
+         "Login failed: the panel's FTP service failed at the login instead of answering it: a fault of its own, not "
+         "a refused user name or password (panel reply 500).",
+         false},
         {"no backup listed", noBackup, "173073", 700, {}, {"Server could not accomodate the FTP file"},
          "The panel lists no *.XML file.", false},
         {"disk full", smallDisk, "173073", 16000, {}, {}, "(panel reply 451 Failure writing to local file.)", true},

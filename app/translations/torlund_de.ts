@@ -1510,6 +1510,34 @@ Menü &gt; Einstellungen der Zentrale festgelegt.</translation>
         <source>All %1 bytes were handed to the network. Upload the file again.</source>
         <translation>Alle %1 Bytes wurden an das Netz übergeben. Senden Sie die Datei erneut.</translation>
     </message>
+    <message>
+        <source>QSettings could not write them</source>
+        <translation>QSettings konnte sie nicht schreiben</translation>
+    </message>
+    <message>
+        <source>what was written came back short</source>
+        <translation>das Geschriebene kam unvollständig zurück</translation>
+    </message>
+    <message>
+        <source>Another restore is running in this program: wait until it has finished, then upload again.</source>
+        <translation>In diesem Programm läuft schon eine andere Wiederherstellung: Warten Sie, bis sie fertig ist, und senden Sie dann erneut.</translation>
+    </message>
+    <message>
+        <source>Another attempt runs here. Wait for it.</source>
+        <translation>Hier läuft schon ein Versuch. Warten.</translation>
+    </message>
+    <message>
+        <source>Another restore or backup is running in this program: wait until it has finished, then back up again.</source>
+        <translation>In diesem Programm läuft schon eine Wiederherstellung oder Sicherung: Warten Sie, bis sie fertig ist, und holen Sie die Sicherung dann erneut.</translation>
+    </message>
+    <message>
+        <source>Another restore or backup is running in this program: wait until it has finished, then compare again.</source>
+        <translation>In diesem Programm läuft schon eine Wiederherstellung oder Sicherung: Warten Sie, bis sie fertig ist, und vergleichen Sie dann erneut.</translation>
+    </message>
+    <message>
+        <source>Could not start the thread that sends the file.</source>
+        <translation>Der Thread, der die Datei sendet, konnte nicht gestartet werden.</translation>
+    </message>
 </context>
 <context>
     <name>torlund-cli</name>
