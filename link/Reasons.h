@@ -156,6 +156,7 @@ extern const ReasonEntry kLockUnreadable;     // %3 the lock file, %4 the system
 extern const ReasonEntry kLockFolder;         // %3 the system's words
 extern const ReasonEntry kLockNotPlain;       // %3 the lock file
 extern const ReasonEntry kLockNotTaken;       // %3 the system's words
+extern const ReasonEntry kLockVanishing;      // %3 the lock file
 // The sender's.
 extern const ReasonEntry kFileShorterNow;     // %1 bytes
 extern const ReasonEntry kFileEndedAfter;     // %1 bytes

@@ -65,23 +65,16 @@ CPanelLock::Result CPanelLock::Take(const std::string& address, unsigned short p
     m_strFailure.clear();
     m_Failure = Reason();
     const std::string folder = Folder();
-    const auto cannot = [&](const ReasonEntry& entry, std::vector<std::string> more) {
-        std::vector<std::string> args {shown, folder};
-        args.insert(args.end(), more.begin(), more.end());
-        m_Failure = MakeReason(entry, std::move(args));
-        m_strFailure = ReasonText(m_Failure);
-        return Result::CannotMake;
-    };
     const std::string name = FileName(address, port);
     if (name.empty())
-        return cannot(reasons::kLockNotNumeric, {address});
+        return CannotMake(reasons::kLockNotNumeric, {shown, folder, address});
     const std::string path = folder + "/" + name;
     // A lock file that is removed between our open and our flock (by hand,
     // by a cleaner of /tmp, by the tests) is one that no later Torlund opens:
     // the lock is held only once the name still leads to the file locked.
     for (int attempt = 0; attempt < 5; ++attempt) {
         struct stat st {};
-        const Result result = LockFileAt(path, prefix, folder, st);
+        const Result result = LockFileAt(path, shown, folder, st);
         if (result != Result::Taken)
             return result;
         struct stat named {};
@@ -89,13 +82,24 @@ CPanelLock::Result CPanelLock::Take(const std::string& address, unsigned short p
             return Result::Taken;
         Release();
     }
-    m_strFailure = prefix + path + " was removed or replaced each time it was locked. Try again.";
+    return CannotMake(reasons::kLockVanishing, {shown, folder, path});
+}
+
+CPanelLock::Result CPanelLock::CannotMake(const ReasonEntry& entry, std::vector<std::string> args)
+{
+    m_Failure = MakeReason(entry, std::move(args));
+    m_strFailure = ReasonText(m_Failure);
     return Result::CannotMake;
 }
 
-CPanelLock::Result CPanelLock::LockFileAt(const std::string& path, const std::string& prefix, const std::string& folder,
+CPanelLock::Result CPanelLock::LockFileAt(const std::string& path, const std::string& shown, const std::string& folder,
                                           struct stat& st)
 {
+    const auto cannot = [&](const ReasonEntry& entry, std::vector<std::string> more) {
+        std::vector<std::string> args {shown, folder};
+        args.insert(args.end(), more.begin(), more.end());
+        return CannotMake(entry, std::move(args));
+    };
     // Read-only is all flock needs, so a file that another user made (mode
     // 0644 under the usual umask) locks as well. The existing file is opened
     // without O_CREAT: Linux refuses O_CREAT on another user's file in a

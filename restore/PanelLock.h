@@ -54,7 +54,9 @@ public:
 
 private:
     // Opens (or makes) the lock file at `path` and locks it; `st` is the file locked.
-    Result LockFileAt(const std::string& path, const std::string& prefix, const std::string& folder, struct stat& st);
+    Result LockFileAt(const std::string& path, const std::string& shown, const std::string& folder, struct stat& st);
+    // Says why the lock cannot be made: `entry` with the panel, the folder and its own arguments.
+    Result CannotMake(const ReasonEntry& entry, std::vector<std::string> args);
 
     int m_fd = -1;
     std::string m_strFailure;

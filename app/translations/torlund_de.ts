@@ -1538,6 +1538,14 @@ Menü &gt; Einstellungen der Zentrale festgelegt.</translation>
         <source>Could not start the thread that sends the file.</source>
         <translation>Der Thread, der die Datei sendet, konnte nicht gestartet werden.</translation>
     </message>
+    <message>
+        <source>Torlund cannot make its lock for the panel at %1 in %2: %3 was removed or replaced each time it was locked. Try again.</source>
+        <translation>Torlund kann seine Sperre für die Zentrale unter %1 nicht in %2 anlegen: %3 wurde bei jedem Sperren entfernt oder ersetzt. Versuchen Sie es erneut.</translation>
+    </message>
+    <message>
+        <source>The lock file kept vanishing. Try again.</source>
+        <translation>Die Sperrdatei verschwand immer wieder. Erneut.</translation>
+    </message>
 </context>
 <context>
     <name>torlund-cli</name>
