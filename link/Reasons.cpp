@@ -247,7 +247,6 @@ const ReasonEntry kOffNetworkMany {"network.elsewhere", QT_TRANSLATE_NOOP("Reaso
     nullptr};
 
 const ReasonEntry kLibrary {"link.library", "%1", nullptr, false};
-const ReasonEntry kLinkOther {"link.other", "%1", nullptr, false};
 
 const ReasonEntry kInUse {
     "panel.in-use",
@@ -392,7 +391,7 @@ const std::vector<const ReasonEntry*>& All()
         &kLoginRefused, &kNothingListens, &kUnreachable, &kNoRoute, &kNoNetwork, &kFirewallHere, &kNoAnswerInTime,
         &kUnresolved, &kConnectBack, &kPanelBusy, &kSessionEnded, &kPanelBrokeOff, &kCannotWrite, &kNoRoom,
         &kDataRefused, &kTransferRefused, &kReplyTimeout, &kOddReply, &kStoreRefused, &kStoreIncomplete,
-        &kPortRefused, &kRequestRefused, &kTypeRefused, &kConnectionLost, &kForeignPeer, &kBrokenOff, &kReplyTooLong, &kEprtRefused, &kLibrary, &kLinkOther,
+        &kPortRefused, &kRequestRefused, &kTypeRefused, &kConnectionLost, &kForeignPeer, &kBrokenOff, &kReplyTooLong, &kEprtRefused, &kLibrary,
         &kLoginServerFailed, &kDataNeverCame, &kReadTooLong, &kReadTooSlow, &kReadNotConfirmed, &kPanelStalled, &kStoreNotConfirmed, &kListingTooSlow, &kListingTooLong, &kListingNotConfirmed, &kSessionGone, &kSizeSessionGone, &kLoginBrokenOff, &kPassiveMode, &kOffLoopback, &kLoginControlCharacter, &kNoMemoryToConnect, &kNoMemoryToOpen, &kBadPanelAddress, &kBadRemoteName, &kOpenBothWays, &kFileAlreadyOpen, &kOpenForWriting, &kNoHandles, &kNoRequest, &kSettingsUnreadable, &kSettingsBroken, &kSettingsUnwritable, &kSettingsWriteFailed, &kSettingsBrokenKept, &kSettingsUnreadableKept, &kAddressControlCharacter, &kUserControlCharacter, &kAddressTooLong, &kUserTooLong, &kInSettingsFile, &kAddressIsUrl, &kAddressIPv6Form, &kAddressEmpty, &kNotAHost, &kBadPort, &kLockNotNumeric, &kLockIsLink, &kLockUnreadable, &kLockFolder, &kLockNotPlain, &kLockNotTaken, &kLockVanishing, &kFileShorterNow, &kFileEndedAfter, &kFileReadFailed, &kFileChanged, &kUploadStopped, &kNoWriterThread, &kPanelIsOwnAddress, &kNetworkNoLink, &kOnPanelNetwork, &kOtherRoute, &kOnlyLoopback, &kOffNetworkOne, &kOffNetworkMany, &kBusyHereUpload, &kBusyHereBackup, &kBusyHereCompare, &kNoSenderThread, &kNoTalkerThread, &kReadBackNoSource, &kReadBackSourceEnds, &kReadBackSourceFailed, &kHeldShort, &kDiffersAt, &kDiffersAtStopped, &kDiffersAtBrokeOff, &kDiffersAtGaveBack, &kNoBackupToTake, &kDirectoryNoBackupToTake, &kBackupCancelled, &kBackupSizeListed, &kBackupSizeTold, &kBackupNotValid, &kBackupToOutputFailed, &kBackupSaveFailed, &kCompareDirectory, &kCompareOtherModel, &kCompareNoBackup, &kCompareNotCompared, &kCompareDiffers, &kCompareDiffersLength,
         &kConfirmedSizeUnreadable, &kConfirmedNoSize, &kConfirmedSizeStopped, &kConfirmedSizeStoppedNoReadBack, &kConfirmedReadBackStopped, &kConfirmedReadBackPart, &kConfirmedNoReadBack, &kConfirmedSizeUnreadableReadBackStopped, &kConfirmedSizeUnreadableReadBackPart, &kConfirmedSizeUnreadableNoReadBack, &kConfirmedNoSizeReadBackStopped, &kConfirmedNoSizeReadBackPart, &kConfirmedNoSizeNoReadBack,
         &kConfirmedReadBack, &kConfirmedAll, &kInUse, &kInUseBackup, &kInUseCompare, &kKeyringLocked, &kMayBeStarting, &kWaitedInVain, &kNoXmlListed, &kOtherModel, &kDirectoryNamedLikeBackup,

@@ -131,7 +131,6 @@ extern const ReasonEntry kOpenForWriting;
 extern const ReasonEntry kNoHandles;
 extern const ReasonEntry kNoRequest;
 extern const ReasonEntry kLibrary;            // %1 the library's own message (not translated)
-extern const ReasonEntry kLinkOther;          // %1 the link's own words, not yet in the catalogue
 // The settings.
 extern const ReasonEntry kSettingsUnreadable;     // %1 the settings file
 extern const ReasonEntry kSettingsBroken;         // %1

@@ -160,6 +160,12 @@ TEST(LocalNetworkTest, SaysWhetherThisComputerIsOnThePanelsNetwork)
         SCOPED_TRACE(c.name);
         const std::string said = DescribeLocalNetwork(c.addresses, Ip(c.panel), c.sendsFrom);
         EXPECT_EQ(said, c.expected);
+        // The engine tells by the code, in every language, that this computer is on the panel's network.
+        const Reason reason = LocalNetworkReason(c.addresses, Ip(c.panel), c.sendsFrom);
+        EXPECT_EQ(std::string(reason.code()) == "network.on-panel-network",
+                  c.expected.rfind("This computer is on the panel's network", 0) == 0)
+            << reason.code();
+        EXPECT_EQ(reason.empty(), c.expected.empty());
         if (c.expected.find("such as") != std::string::npos) {
             EXPECT_EQ(said.find(std::string(c.panel) + "/"), std::string::npos) << "the suggestion is the panel's own";
         }

@@ -3,6 +3,7 @@
 // stay as they are. The real dialog, offscreen, against the panel simulator.
 
 #include "AboutDlg.h"
+#include "LocalNetwork.h"
 #include "ReasonText.h"
 #include "PanelSettingsDlg.h"
 #include "RestoreDlg.h"
@@ -295,6 +296,29 @@ TEST_F(EngineLanguageTest, ASettingsProblemIsInTheUsersLanguage)
         // The log keeps its fixed line.
         EXPECT_TRUE(LogLines(dlg).contains("Panel does not recognize application")) << LogLines(dlg).join('|').toStdString();
     }
+}
+
+// This computer's network is said in the user's language, its addresses and
+// interfaces as they are.
+TEST(ReasonCatalogueTest, TheAdviceAboutThisComputersNetworkIsGerman)
+{
+    InstalledTranslation german {kGerman};
+    ASSERT_TRUE(german.IsLoaded());
+    LocalAddress loopback;
+    loopback.strInterface = "lo";
+    loopback.nAddress = 0x7f000001;
+    loopback.nNetmask = 0xff000000;
+    loopback.bLoopback = true;
+    LocalAddress wifi;
+    wifi.strInterface = "wlp2s0";
+    wifi.nAddress = 0x0a000005;  // 10.0.0.5/24
+    wifi.nNetmask = 0xffffff00;
+    const uint32_t panel = 0xc0a80149;  // 192.168.1.73: data only, nothing is sent to it
+    EXPECT_EQ(ReasonText(LocalNetworkReason({loopback, wifi}, panel)),
+              "Dieser Computer hat keine Adresse in 192.168.1.0/24, wo die Zentrale ist: Seine Adresse ist 10.0.0.5/24 "
+              "(wlp2s0). Geben Sie der kabelgebundenen Schnittstelle eine Adresse wie 192.168.1.10/24.");
+    EXPECT_EQ(ReasonEnglish(LocalNetworkReason({loopback, wifi}, panel)),
+              DescribeLocalNetwork({loopback, wifi}, panel));
 }
 
 // Every entry of the catalogue has its German words, with the same
