@@ -215,7 +215,7 @@ void CRestoreEngine::ReceiveBackup()
             data.clear();
         }
         if (bCompare && failure.empty())
-            CompareFetchedBackup(data);  // here, since it reads the backup file again
+            m_ReadBack.CompareFetched(data);  // here, since it reads the backup file again
         OnEventLoop([this, data = std::move(data), failure, sizeTold] { OnBackupReceived(data, failure, sizeTold); });
     }, [this](const std::string& reason) { OnBackupReceived(std::string(), reason, -1); });
 }

@@ -1,7 +1,7 @@
 // Compare with Panel: is the panel still holding this backup? The file is
 // checked as Upload checks it, the panel's backup of its model is taken as
 // Back Up Panel takes it (Backup.cpp), and the two are compared byte for
-// byte as the read-back compares (ReadBack.cpp). Nothing is stored, deleted
+// byte as the read-back compares (CReadBack). Nothing is stored, deleted
 // or saved: the panel hears only what a backup sends.
 
 #include "BackupCheck.h"
@@ -55,9 +55,9 @@ void CRestoreEngine::ChooseBackupToCompare(const std::vector<FtpListingEntry>& f
 
 void CRestoreEngine::EndComparison(uint64_t nReceived)
 {
-    if (m_eReadBack != RestoreOutcome::Equal && m_eReadBack != RestoreOutcome::Different) {
+    if (m_ReadBack.Verdict() != RestoreOutcome::Equal && m_ReadBack.Verdict() != RestoreOutcome::Different) {
         FailBeforeStore("The panel's " + m_strBackupName + " was fetched, but it could not be compared: "
-                        + m_strReadBackProblem + ".");
+                        + m_ReadBack.Problem() + ".");
         return;
     }
     RestoreOutcome outcome;
@@ -65,18 +65,16 @@ void CRestoreEngine::EndComparison(uint64_t nReceived)
     outcome.eStage = CurrentStage();
     outcome.nFileSize = g_nFileSize;
     outcome.nBytesReceived = nReceived;
-    outcome.eReadBack = m_eReadBack;
-    outcome.nFirstDifference = m_nFirstDifference;
-    outcome.nReadBackLength = m_nReadBackLength;
-    if (m_eReadBack == RestoreOutcome::Equal) {
+    m_ReadBack.CopyTo(outcome);
+    if (m_ReadBack.Verdict() == RestoreOutcome::Equal) {
         outcome.bConfirmed = true;
         outcome.strConfirmation = "The panel holds exactly this backup (" + std::to_string(g_nFileSize) + " bytes).";
         m_strLog += outcome.strConfirmation + "\r\n";
     } else {
         outcome.strReason = "The panel's " + m_strBackupName + " differs from this backup at byte offset "
-                            + std::to_string(m_nFirstDifference);
-        if (m_nReadBackLength != static_cast<int64_t>(g_nFileSize))
-            outcome.strReason += ": the panel's is " + std::to_string(m_nReadBackLength) + " bytes, this backup's "
+                            + std::to_string(m_ReadBack.FirstDifference());
+        if (m_ReadBack.Length() != static_cast<int64_t>(g_nFileSize))
+            outcome.strReason += ": the panel's is " + std::to_string(m_ReadBack.Length()) + " bytes, this backup's "
                                  + std::to_string(g_nFileSize);
         outcome.strReason += ".";
         outcome.reason = PlainReason("panel.differs", outcome.strReason);  // a verdict, not a failure of the link

@@ -1,6 +1,7 @@
 // Progress and completion: the timer follows the sent count, and at the end
 // reports the outcome and releases everything the attempt opened.
 
+#include "BackupCheck.h"
 #include "ReasonText.h"
 #include "RestoreEngine.h"
 #include "TransferRecord.h"
@@ -168,11 +169,7 @@ void CRestoreEngine::FinishTransfer()
     m_bSourceChangedAfterSend = false;
     m_strFinishFault.clear();
     m_FinishFault = Reason();
-    m_eReadBack = RestoreOutcome::NotDone;
-    m_nFirstDifference = -1;
-    m_nReadBackLength = -1;
-    m_nReadBackCompared = -1;
-    m_strReadBackProblem.clear();
+    m_ReadBack.Clear();
     if (g_bTransferFailed) {
         g_Job.pRemoteFile->Abort();
     } else {
@@ -202,13 +199,10 @@ void CRestoreEngine::FinishTransfer()
                 }
             });
             try {
-                ReadBackStoredFile();
+                m_ReadBack.ReadStoredFile(*m_pConnection, RemoteBackupName(m_nBackupKind));
             } catch (...) {
                 // The panel's confirmation stands; only the compare is lost.
-                m_eReadBack = RestoreOutcome::NotPossible;
-                m_nFirstDifference = -1;
-                m_nReadBackLength = -1;
-                m_strReadBackProblem = UnexpectedFailure("Reading the backup back from the panel");
+                m_ReadBack.Failed(UnexpectedFailure("Reading the backup back from the panel"));
             }
         }
     }
@@ -227,12 +221,8 @@ void CRestoreEngine::OnTransferFinished()
     const uint64_t nSent = outcome.nBytesSent;
     const bool bSizeMismatch = m_bStoreConfirmed && m_nStoredSize >= 0
                                && static_cast<uint64_t>(m_nStoredSize) != g_nFileSize;
-    outcome.eReadBack = m_eReadBack;
-    outcome.nFirstDifference = m_nFirstDifference;
-    outcome.nReadBackLength = m_nReadBackLength;
-    outcome.nReadBackCompared = m_nReadBackCompared;
-    outcome.strReadBackProblem = m_strReadBackProblem;
-    const bool bReadBackDiffers = m_eReadBack == RestoreOutcome::Different;
+    m_ReadBack.CopyTo(outcome);
+    const bool bReadBackDiffers = m_ReadBack.Verdict() == RestoreOutcome::Different;
     outcome.bConfirmed = m_bStoreConfirmed && !bSizeMismatch && !bReadBackDiffers;
     PanelHolds holds = PanelHolds::Unconfirmed;
     if (outcome.bConfirmed) {
@@ -251,15 +241,15 @@ void CRestoreEngine::OnTransferFinished()
                                       "the size it holds, so "
                                       + (m_bReadBack ? "neither its size nor its content was checked."
                                                      : "its size was not checked.");
-        } else if (m_eReadBack == RestoreOutcome::Equal) {
+        } else if (m_ReadBack.Verdict() == RestoreOutcome::Equal) {
             outcome.confirmation = MakeReason(reasons::kConfirmedReadBack, {std::to_string(nSent)});
             outcome.strConfirmation = ReasonText(outcome.confirmation);
-        } else if (m_eReadBack == RestoreOutcome::NotPossible) {
+        } else if (m_ReadBack.Verdict() == RestoreOutcome::NotPossible) {
             // A stop during the read-back is the user's word, not the panel's failing.
-            const bool bPart = !m_bStopRequested && m_nReadBackCompared > 0;
+            const bool bPart = !m_bStopRequested && m_ReadBack.Compared() > 0;
             const std::string notRead = m_bStopRequested ? "its read-back was stopped"
                                         : bPart ? "its read-back broke off after "
-                                                      + std::to_string(m_nReadBackCompared) + " bytes, which match"
+                                                      + std::to_string(m_ReadBack.Compared()) + " bytes, which match"
                                                 : "it could not be read back";
             const std::string tail = bPart ? "; the rest was not compared." : ", so the content was not compared.";
             outcome.strConfirmation = m_nStoredSize >= 0
@@ -289,14 +279,14 @@ void CRestoreEngine::OnTransferFinished()
         holds = PanelHolds::WrongSize;
     } else if (bReadBackDiffers) {
         outcome.strReason = "The panel answered that the store is complete, but what it holds differs from the backup "
-                            "at byte offset " + std::to_string(m_nFirstDifference);
-        if (m_nReadBackCompared >= 0)
+                            "at byte offset " + std::to_string(m_ReadBack.FirstDifference());
+        if (m_ReadBack.Compared() >= 0)
             outcome.strReason += std::string(m_bStopRequested ? ": its read-back was stopped after "
                                                               : ": its read-back broke off after ")
-                                 + std::to_string(m_nReadBackCompared) + " of "
+                                 + std::to_string(m_ReadBack.Compared()) + " of "
                                  + std::to_string(g_nFileSize) + " bytes";
-        else if (m_nReadBackLength != static_cast<int64_t>(g_nFileSize))
-            outcome.strReason += ": it gave back " + std::to_string(m_nReadBackLength) + " of "
+        else if (m_ReadBack.Length() != static_cast<int64_t>(g_nFileSize))
+            outcome.strReason += ": it gave back " + std::to_string(m_ReadBack.Length()) + " of "
                                  + std::to_string(g_nFileSize) + " bytes";
         outcome.strReason += ".";
         holds = PanelHolds::WrongBytes;

@@ -11,6 +11,7 @@
 #include "LinkWorker.h"
 #include "PanelLock.h"
 #include "PanelSettings.h"
+#include "ReadBack.h"
 #include "RestoreOutcome.h"
 #include "RestoreView.h"
 
@@ -232,15 +233,9 @@ private:
     // A question was cancelled: nothing was fetched.
     void CancelBackup(const std::string& reason);
 
-    // The restore's read-back, on the link worker, after the confirmation
-    // and the stored size (ReadBack.cpp).
-    void ReadBackStoredFile();
     // A comparison, after the listing: the panel's backup of the file's model
     // is fetched (Compare.cpp).
     void ChooseBackupToCompare(const std::vector<FtpListingEntry>& found);
-    // On the link worker: the panel's file as fetched against the backup file,
-    // as the read-back compares; sets the read-back's members (ReadBack.cpp).
-    void CompareFetchedBackup(const std::string& data);
     // The comparison's verdict, once the whole file is in (Compare.cpp).
     void EndComparison(uint64_t nReceived);
 
@@ -276,11 +271,9 @@ private:
     std::string m_strFinishFault;
     Reason m_FinishFault;            // the same with its code, when the link gave one
     bool m_bReadBack = true;         // the setting, as it was when the Upload began
-    RestoreOutcome::ReadBack m_eReadBack = RestoreOutcome::NotDone;
-    int64_t m_nFirstDifference = -1;
-    int64_t m_nReadBackLength = -1;
-    int64_t m_nReadBackCompared = -1;
-    std::string m_strReadBackProblem;
+    // The restore's read-back, or a comparison's verdict: written on the link
+    // worker by the finisher (or the fetch), read after its result came back.
+    CReadBack m_ReadBack;
     // The store's start failed after the panel took STOR: it may have
     // emptied its file.
     bool m_bStoreTakenAtOpen = false;
