@@ -328,7 +328,7 @@ void CRestoreEngine::OnListed(const std::vector<FtpListingEntry>& found, const R
         return;
     }
     m_eStage = Stage::OpeningFile;
-    m_bStoreTakenAtOpen = false;
+    m_Verdict.SetStoreTakenAtOpen(false);
     const std::string name = RemoteBackupName(m_nBackupKind);
     m_View.ShowTransferInfo("Opening " + name + " on the panel...");
     OnLinkWorker("Opening the file on the panel", [this, name] {
@@ -346,7 +346,7 @@ void CRestoreEngine::OnListed(const std::vector<FtpListingEntry>& found, const R
 
 void CRestoreEngine::OnRemoteFileOpened(const Reason& failure, bool bStoreTaken)
 {
-    m_bStoreTakenAtOpen = bStoreTaken;
+    m_Verdict.SetStoreTakenAtOpen(bStoreTaken);
     if (m_bStopRequested) {
         // Stopped while the store was opened: the file goes unwritten, and
         // its reset tells the panel that this was no store.

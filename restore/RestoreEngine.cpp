@@ -231,7 +231,7 @@ void CRestoreEngine::FailBeforeStore(const Reason& given, std::optional<RestoreS
         outcome.strDetail = mayBeEmptied;
         m_strLog += ReasonWord(kUploadFailed) + " " + reason + " " + outcome.strDetail + "\r\n";
         m_View.UpdateData(false);
-    } else if (m_eStage == Stage::OpeningFile && m_bStoreTakenAtOpen) {
+    } else if (m_eStage == Stage::OpeningFile && m_Verdict.StoreTakenAtOpen()) {
         // The same for a data connection that failed once STOR was taken;
         // the log keeps its fixed lines.
         outcome.strDetail = mayBeEmptied;

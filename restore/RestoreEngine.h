@@ -12,6 +12,7 @@
 #include "PanelLock.h"
 #include "PanelSettings.h"
 #include "ReadBack.h"
+#include "TransferVerdict.h"
 #include "RestoreOutcome.h"
 #include "RestoreView.h"
 
@@ -262,21 +263,12 @@ private:
     PanelLoginOverride m_LoginOverride;
     RestoreOutcome m_Outcome;
     // Written on the link worker by the finisher, read after its result came back.
-    bool m_bStoreConfirmed = false;
+    CTransferVerdict m_Verdict;
     bool m_bReadingBack = false;     // on the event loop's thread only: the read-back has been announced
-    bool m_bSourceChangedAfterSend = false;
-    int64_t m_nStoredSize = -1;      // what the panel said it holds, -1 unknown
-    std::string m_strUnreadableSize; // its answer to SIZE when that gives no number
-    bool m_bSizeStopped = false;     // the stop came before the panel told the size
-    std::string m_strFinishFault;
-    Reason m_FinishFault;            // the same with its code, when the link gave one
     bool m_bReadBack = true;         // the setting, as it was when the Upload began
     // The restore's read-back, or a comparison's verdict: written on the link
     // worker by the finisher (or the fetch), read after its result came back.
     CReadBack m_ReadBack;
-    // The store's start failed after the panel took STOR: it may have
-    // emptied its file.
-    bool m_bStoreTakenAtOpen = false;
     // A backup (OnBackUpPanel): which model's, the panel's file as listed,
     // and where it goes.
     bool m_bBackup = false;
