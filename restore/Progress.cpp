@@ -7,23 +7,6 @@
 #include "TransferRecord.h"
 #include "UnexpectedFailure.h"
 
-#include <algorithm>
-
-namespace {
-
-std::string TwoDigits(uint64_t n) { return (n < 10 ? "0" : "") + std::to_string(n); }
-
-std::string Duration(uint64_t seconds)
-{
-    if (seconds < 60)
-        return std::to_string(seconds) + " s";
-    if (seconds < 3600)
-        return std::to_string(seconds / 60) + " min " + TwoDigits(seconds % 60) + " s";
-    return std::to_string(seconds / 3600) + " h " + TwoDigits((seconds % 3600) / 60) + " min";
-}
-
-}  // namespace
-
 void CRestoreEngine::StartProgress()
 {
     m_View.ShowProgress(0);  // the first transfer makes the bar; later ones reuse it
@@ -32,12 +15,12 @@ void CRestoreEngine::StartProgress()
 
 void CRestoreEngine::SetTimer(int /*nIDEvent*/, int milliseconds)
 {
-    m_ProgressTimer.start(milliseconds);  // restarting restarts the period
+    m_Progress.Start(milliseconds);
 }
 
 void CRestoreEngine::KillTimer(int /*nIDEvent*/)
 {
-    m_ProgressTimer.stop();
+    m_Progress.Stop();
 }
 
 void CRestoreEngine::ShowTransferInfo(uint64_t nSent)
@@ -46,17 +29,13 @@ void CRestoreEngine::ShowTransferInfo(uint64_t nSent)
         m_View.ShowTransferInfo("Stopping the transfer...");
         return;
     }
-    const uint64_t nLeft = g_nFileSize - std::min(nSent, g_nFileSize);
-    const uint64_t nSecondsLeft = (nLeft + kChunkSize - 1) / kChunkSize * ChunkPauseMs() / 1000;
-    m_View.ShowTransferInfo(std::to_string(nSent) + " of " + std::to_string(g_nFileSize) + " bytes sent, about "
-                            + Duration(nSecondsLeft) + " left");
+    m_View.ShowTransferInfo(CTransferProgress::SentWords(nSent, g_nFileSize, ChunkPauseMs()));
 }
 
 void CRestoreEngine::OnTimer(int /*nIDEvent*/)
 {
     const uint64_t nSent = g_nBytesSent.load();  // one value for this whole tick
-    const uint64_t nPercent = g_nFileSize == 0 ? 0 : nSent * 100 / g_nFileSize;
-    m_View.ShowProgress(static_cast<int>(nPercent));
+    m_View.ShowProgress(CTransferProgress::Percent(nSent, g_nFileSize));
     if (m_eStage != Stage::Transferring)
         return;
     ShowTransferInfo(nSent);

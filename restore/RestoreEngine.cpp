@@ -14,12 +14,12 @@ namespace {
 const char* const kUploadFailed = QT_TRANSLATE_NOOP("Reason", "Upload failed:");
 }  // namespace
 
-CRestoreEngine::CRestoreEngine(CRestoreView& view) : m_View(view)
+CRestoreEngine::CRestoreEngine(CRestoreView& view)
+    : m_View(view), m_Progress(m_EventLoop, [this] { OnTimer(ID_TIMER_PROGRESS); })
 {
     // This is the event loop's thread: a request to the panel here would
     // hold the window, so the link refuses one.
     ForbidLinkRequestsOnThisThread();
-    QObject::connect(&m_ProgressTimer, &QTimer::timeout, &m_EventLoop, [this] { OnTimer(ID_TIMER_PROGRESS); });
     m_WaitRetryTimer.setSingleShot(true);
     m_WaitRetryTimer.setTimerType(Qt::PreciseTimer);  // a coarse timer may come early, and the last try is at the bound
     QObject::connect(&m_WaitRetryTimer, &QTimer::timeout, &m_EventLoop, [this] {

@@ -12,6 +12,7 @@
 #include "PanelLock.h"
 #include "PanelSettings.h"
 #include "ReadBack.h"
+#include "TransferProgress.h"
 #include "TransferVerdict.h"
 #include "RestoreOutcome.h"
 #include "RestoreView.h"
@@ -87,7 +88,7 @@ public:
     // size it holds is asked before the read-back: a stop now leaves what it
     // holds unchecked.
     bool IsCheckingConfirmedStore() const;
-    bool IsProgressTimerRunning() const { return m_ProgressTimer.isActive(); }
+    bool IsProgressTimerRunning() const { return m_Progress.IsRunning(); }
     // The user (or the system) chose to stop: nothing more goes to the panel,
     // a store already begun is broken off, and the attempt ends as failed for
     // `reason`, within about a second. The view hears of it through AttemptEnded.
@@ -242,7 +243,7 @@ private:
 
     CRestoreView& m_View;
     CEventLoopRelay m_EventLoop;  // brings the link worker's results to this thread
-    QTimer m_ProgressTimer;
+    CTransferProgress m_Progress;  // the timer of ID_TIMER_PROGRESS
     CPanelLock m_PanelLock;          // held from before the login until the attempt ends
     std::string m_strPanelIp;        // the address the link connects to, as resolved for the lock
     Reason m_AddressFailure;         // why it could not be resolved, said at the login
