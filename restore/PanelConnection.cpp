@@ -22,23 +22,6 @@ namespace {
 const char* const kLoginRefusedLine = "Panel does not recognize application\r\n";
 const char* const kNoRoomLine = "Server could not accomodate the FTP file\r\n";
 
-// "0:42", "3:00".
-std::string WaitClock(std::chrono::seconds time)
-{
-    const long long seconds = time.count() < 0 ? 0 : static_cast<long long>(time.count());
-    const std::string rest = std::to_string(seconds % 60);
-    return std::to_string(seconds / 60) + ":" + (rest.size() < 2 ? "0" : "") + rest;
-}
-
-// The panel as the technician set it: the address, with the port only when
-// it is not FTP's own.
-std::string WaitedPanel(const PanelLogin& login)
-{
-    if (login.nPort != 0 && login.nPort != INTERNET_DEFAULT_FTP_PORT)
-        return PanelAddressText(login.strHost, login.nPort);
-    return login.strHost.find(':') != std::string::npos ? "[" + login.strHost + "]" : login.strHost;
-}
-
 }  // namespace
 
 const FtpListingEntry* ListedEntry(const std::vector<FtpListingEntry>& found, const char* name)
@@ -105,11 +88,8 @@ void CRestoreEngine::LogIn(const std::string& password, bool bKeyringLocked)
 {
     m_Login.strPassword = password;
     m_Login.bKeyringLocked = bKeyringLocked;
-    m_nWaitSeconds = std::clamp(m_LoginOverride.waitSeconds.value_or(WaitForPanelSetting() ? kPanelWaitDefaultSeconds : 0),
-                                0, kPanelWaitMostSeconds);
-    m_bWaiting = false;
-    m_nTries = 0;
-    m_WaitStart = std::chrono::steady_clock::now();
+    m_Wait.Begin(std::clamp(m_LoginOverride.waitSeconds.value_or(WaitForPanelSetting() ? kPanelWaitDefaultSeconds : 0),
+                            0, kPanelWaitMostSeconds));
     if (!m_AddressFailure.empty()) {
         m_eStage = Stage::LoggingIn;
         OnLoggedIn(m_AddressFailure, 0, 0, std::string());  // the address did not resolve: no connection to make
@@ -120,16 +100,15 @@ void CRestoreEngine::LogIn(const std::string& password, bool bKeyringLocked)
 
 void CRestoreEngine::TryLogIn()
 {
-    if (!m_bWaiting)
+    if (!m_Wait.IsWaiting())
         m_eStage = Stage::LoggingIn;  // a try of the wait stays in the wait until the panel takes the connection
-    ++m_nTries;
-    m_bTryRunning = true;
+    m_Wait.TryStarted();
     const std::string panel = PanelName(m_Login.strHost, m_Login.nPort);
-    if (m_bWaiting)
+    if (m_Wait.IsWaiting())
         m_Session.ContinueTranscript();  // the record keeps every try
     else
         m_View.ShowTransferInfo("Connecting to " + panel + "...");
-    const bool bDigest = !m_bBackup && m_nTries == 1;
+    const bool bDigest = !m_bBackup && m_Wait.Tries() == 1;
     OnLinkWorker("Logging in to the panel", [this, panel, bDigest] {
         // What the check found, read whole here, off the event loop's thread,
         // while the engine leaves the source file alone until this job is done.
@@ -142,10 +121,10 @@ void CRestoreEngine::TryLogIn()
                     return;
                 if (m_eStage == Stage::WaitingForPanel) {
                     // It answers: the wait is over and the login's own bounds hold.
-                    EndWaiting();
+                    m_Wait.Stop();
                     m_eStage = Stage::LoggingIn;
-                    const std::string answered = "The panel answered after " + WaitClock(WaitedSoFar()) + ".";
-                    m_Session.NoteInTranscript(answered + " (try " + std::to_string(m_nTries) + ")");
+                    const std::string answered = m_Wait.AnsweredLine();
+                    m_Session.NoteInTranscript(answered + " (try " + std::to_string(m_Wait.Tries()) + ")");
                     m_strLog += answered + "\r\n";
                     m_View.UpdateData(false);
                 }
@@ -178,28 +157,14 @@ void CRestoreEngine::TryLogIn()
     }, [this](const std::string& reason) { OnLoggedIn(PlainReason("login.failed", reason), 0, 0, std::string()); });
 }
 
-std::chrono::seconds CRestoreEngine::WaitedSoFar() const
-{
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - m_WaitStart);
-}
-
 void CRestoreEngine::ShowWaiting()
 {
-    const std::chrono::seconds bound(m_nWaitSeconds);
-    m_View.ShowTransferInfo("Waiting for the panel at " + WaitedPanel(m_Login) + " to answer: it may still be "
-                            "starting after its reset. " + WaitClock(std::min(WaitedSoFar(), bound)) + " of "
-                            + WaitClock(bound));
-}
-
-void CRestoreEngine::EndWaiting()
-{
-    m_WaitRetryTimer.stop();
-    m_WaitTickTimer.stop();
+    m_View.ShowTransferInfo(m_Wait.Words(m_Login));
 }
 
 void CRestoreEngine::OnLoggedIn(const Reason& failure, long nReply, int nConnectError, const std::string& advice)
 {
-    m_bTryRunning = false;
+    m_Wait.TryEnded();
     if (m_bStopRequested) {
         FailBeforeStore(m_strStopReason);
         return;
@@ -208,27 +173,17 @@ void CRestoreEngine::OnLoggedIn(const Reason& failure, long nReply, int nConnect
         // Nothing answered at the panel's address: a panel still starting
         // after its reset is tried again, when chosen, until the bound.
         // Any answer (a refused login among them) ends the attempt as ever.
-        const std::chrono::seconds waited = WaitedSoFar();
-        const std::chrono::seconds bound(m_nWaitSeconds);
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            m_WaitStart + bound - std::chrono::steady_clock::now());
+        const std::chrono::seconds waited = m_Wait.WaitedSoFar();
+        const std::chrono::milliseconds left = m_Wait.Left();
         // A try that would come within a moment of the bound is the bound's.
         if (nConnectError != 0 && left > std::chrono::milliseconds(250)) {
-            if (!m_bWaiting) {
-                m_bWaiting = true;
+            if (!m_Wait.IsWaiting()) {
+                m_Wait.StartWaiting();
                 m_eStage = Stage::WaitingForPanel;
-                m_strLog += "Waiting up to " + WaitClock(bound) + " for the panel at " + WaitedPanel(m_Login)
-                            + " to answer: it may still be starting after its reset.\r\n";
+                m_strLog += m_Wait.StartLine(m_Login) + "\r\n";
                 m_View.UpdateData(false);
-                m_WaitTickTimer.start(1000);
             }
-            // The last try comes at the bound itself.
-            const std::chrono::milliseconds retry =
-                std::min<std::chrono::milliseconds>(std::chrono::seconds(kPanelWaitRetrySeconds), left);
-            m_Session.NoteInTranscript("Nothing answered (try " + std::to_string(m_nTries) + ", "
-                                       + WaitClock(waited) + " of " + WaitClock(bound) + "): trying again in "
-                                       + std::to_string((retry.count() + 999) / 1000) + " s.");
-            m_WaitRetryTimer.start(static_cast<int>(retry.count()));
+            m_Session.NoteInTranscript(m_Wait.RetryIn(left, waited));
             ShowWaiting();
             return;
         }
@@ -241,9 +196,9 @@ void CRestoreEngine::OnLoggedIn(const Reason& failure, long nReply, int nConnect
             reason.Then(PlainReason("network.advice", advice));
         if (m_Login.bKeyringLocked && nReply == 530)
             reason.Then(MakeReason(reasons::kKeyringLocked));
-        if (m_bWaiting && nConnectError != 0) {
-            reason.Then(MakeReason(reasons::kWaitedInVain, {WaitClock(waited), std::to_string(m_nTries)}));
-        } else if (nConnectError != 0 && m_nWaitSeconds == 0
+        if (m_Wait.IsWaiting() && nConnectError != 0) {
+            reason.Then(m_Wait.InVain(waited));
+        } else if (nConnectError != 0 && m_Wait.Seconds() == 0
                    && (advice.empty() || advice.rfind("This computer is on the panel's network", 0) == 0)) {
             // Nothing says that this computer is elsewhere: the panel may
             // be starting, which pressing Upload again and again does not tell.

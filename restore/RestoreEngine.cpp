@@ -15,21 +15,20 @@ const char* const kUploadFailed = QT_TRANSLATE_NOOP("Reason", "Upload failed:");
 }  // namespace
 
 CRestoreEngine::CRestoreEngine(CRestoreView& view)
-    : m_View(view), m_Progress(m_EventLoop, [this] { OnTimer(ID_TIMER_PROGRESS); })
+    : m_View(view), m_Progress(m_EventLoop, [this] { OnTimer(ID_TIMER_PROGRESS); }),
+      m_Wait(m_EventLoop,
+             [this] {
+                 if (m_eStage == Stage::WaitingForPanel && !m_bStopRequested)
+                     TryLogIn();
+             },
+             [this] {
+                 if (m_eStage == Stage::WaitingForPanel && !m_bStopRequested)
+                     ShowWaiting();
+             })
 {
     // This is the event loop's thread: a request to the panel here would
     // hold the window, so the link refuses one.
     ForbidLinkRequestsOnThisThread();
-    m_WaitRetryTimer.setSingleShot(true);
-    m_WaitRetryTimer.setTimerType(Qt::PreciseTimer);  // a coarse timer may come early, and the last try is at the bound
-    QObject::connect(&m_WaitRetryTimer, &QTimer::timeout, &m_EventLoop, [this] {
-        if (m_eStage == Stage::WaitingForPanel && !m_bStopRequested)
-            TryLogIn();
-    });
-    QObject::connect(&m_WaitTickTimer, &QTimer::timeout, &m_EventLoop, [this] {
-        if (m_eStage == Stage::WaitingForPanel && !m_bStopRequested)
-            ShowWaiting();
-    });
 }
 
 CRestoreEngine::~CRestoreEngine()
@@ -87,8 +86,8 @@ void CRestoreEngine::RequestStop(const std::string& reason)
         FailBeforeStore(reason);  // the question's answer will find the attempt over
         break;
     case Stage::WaitingForPanel:
-        EndWaiting();
-        if (m_bTryRunning)
+        m_Wait.Stop();
+        if (m_Wait.IsTryRunning())
             m_Session.Abort();  // the try ends now; its report ends the attempt
         else
             FailBeforeStore(reason);  // between tries: nothing is under way
@@ -154,7 +153,7 @@ void CRestoreEngine::StopAtOnce()
     m_LinkWorker.Drain();
     m_EventLoop.Clear();
     KillTimer(ID_TIMER_PROGRESS);
-    EndWaiting();
+    m_Wait.Stop();
     ReleaseTransferRecord();
     m_PanelLock.Release();
     m_eStage = Stage::Idle;
@@ -291,7 +290,7 @@ void CRestoreEngine::ReleaseThenEnd(RestoreOutcome outcome)
 void CRestoreEngine::EndAttempt(RestoreOutcome outcome)
 {
     KillTimer(ID_TIMER_PROGRESS);
-    EndWaiting();
+    m_Wait.Stop();
     ReleaseTransferRecord();
     m_PanelLock.Release();
     m_eStage = Stage::Idle;

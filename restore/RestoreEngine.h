@@ -11,6 +11,7 @@
 #include "LinkWorker.h"
 #include "PanelLock.h"
 #include "PanelSettings.h"
+#include "PanelWait.h"
 #include "ReadBack.h"
 #include "TransferProgress.h"
 #include "TransferVerdict.h"
@@ -163,8 +164,6 @@ private:
     void OnLoggedIn(const Reason& failure, long nReply, int nConnectError, const std::string& advice);
     // While waiting for the panel: what is waited for, and for how long.
     void ShowWaiting();
-    void EndWaiting();
-    std::chrono::seconds WaitedSoFar() const;
     // `found`: the plain files that match "*.XML".
     void OnListed(const std::vector<FtpListingEntry>& found, const Reason& failure);
     // `bStoreTaken`: the failure came after the panel took STOR.
@@ -247,15 +246,7 @@ private:
     CPanelLock m_PanelLock;          // held from before the login until the attempt ends
     std::string m_strPanelIp;        // the address the link connects to, as resolved for the lock
     Reason m_AddressFailure;         // why it could not be resolved, said at the login
-    // Waiting for a panel that is still starting (chosen): the next try, and
-    // the words beside the bar each second.
-    QTimer m_WaitRetryTimer;
-    QTimer m_WaitTickTimer;
-    int m_nWaitSeconds = 0;          // of this attempt; 0: a panel that does not answer ends it
-    bool m_bWaiting = false;         // a try found nothing answering; later ones are tries of the wait
-    bool m_bTryRunning = false;      // a try of the login is on the link worker
-    int m_nTries = 0;
-    std::chrono::steady_clock::time_point m_WaitStart;
+    CPanelWait m_Wait;               // for a panel that is still starting, when chosen
     Stage m_eStage = Stage::Idle;
     unsigned m_nAttempt = 0;         // a report of an earlier attempt finds another number here
     bool m_bStopRequested = false;   // this attempt is being stopped
