@@ -53,8 +53,10 @@ void CPanelWait::StartWaiting()
 
 std::chrono::milliseconds CPanelWait::Left() const
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(m_WaitStart + std::chrono::seconds(m_nWaitSeconds)
-                                                                 - std::chrono::steady_clock::now());
+    // Rounded up: a try set for the bound comes at it, not a moment before
+    // it, when the time waited would still read a second short.
+    return std::chrono::ceil<std::chrono::milliseconds>(m_WaitStart + std::chrono::seconds(m_nWaitSeconds)
+                                                        - std::chrono::steady_clock::now());
 }
 
 std::string CPanelWait::RetryIn(std::chrono::milliseconds left, std::chrono::seconds waited)
