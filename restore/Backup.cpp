@@ -10,33 +10,9 @@
 #include "RestoreEngine.h"
 #include "ShownText.h"
 #include "TransferRecord.h"
-#include "WholeFile.h"
 
-#include <QDate>
 #include <algorithm>
-#include <cctype>
-#include <cerrno>
 #include <chrono>
-#include <cstdio>
-#include <cstring>
-#include <strings.h>
-
-namespace {
-
-// How often the bar and the text beside it hear how far a fetch is.
-constexpr std::chrono::milliseconds kReceivedShownEvery(100);
-
-// A name for a file: the address as set, with what a file name had better
-// not hold (an IPv6 address's colons, a port's) made plain.
-std::string ForFileName(const std::string& text)
-{
-    std::string name;
-    for (const char c : text)
-        name += std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' ? c : '_';
-    return name;
-}
-
-}  // namespace
 
 void CRestoreEngine::OnBackUpPanel()
 {
@@ -48,13 +24,7 @@ void CRestoreEngine::StartBackupAttempt(bool bCompare)
     if (IsAttemptRunning())
         return;  // never disturb a running attempt
     ClearLastAttempt();
-    m_nBackupModel = 0;
-    m_strBackupName.clear();
-    m_nBackupListedSize = -1;
-    m_nBackupReceived = 0;
-    m_strBackupDestination.clear();
-    m_bCompare = bCompare;
-    if (!BeginAttempt(true))
+    if (!BeginAttempt(true, bCompare))
         return;
     if (bCompare) {
         // The file first, as Upload checks it: its model names the panel's
@@ -75,42 +45,21 @@ bool CRestoreEngine::StillChoosing(unsigned attempt) const
 
 void CRestoreEngine::ChooseBackup(const std::vector<FtpListingEntry>& found)
 {
-    if (m_bCompare) {
+    if (m_Backup.IsCompare()) {
         ChooseBackupToCompare(found);
         return;
     }
-    // The listing's own spelling is the name to ask for: a server may match
-    // names case by case. A link so named is the file it names.
-    const FtpListingEntry* listed[3] = {nullptr, nullptr, nullptr};
-    const FtpListingEntry* directory = nullptr;
-    for (const int model : {1, 2}) {
-        const FtpListingEntry* entry = ListedEntry(found, RemoteBackupName(model));
-        if (entry != nullptr && entry->kind == FtpEntryKind::Directory) {
-            if (directory == nullptr)
-                directory = entry;
-        } else {
-            listed[model] = entry;
-        }
-    }
-    if (listed[1] == nullptr && listed[2] == nullptr) {
-        // Nothing to take is never a reason to reset the panel: its data
-        // may be all there, only not where or as this program looks.
-        if (directory != nullptr)
-            FailBeforeStore(DirectoryNamedLikeBackup(directory->name)
-                            + " There is no backup to take: the panel's FTP service does not show its own "
-                              "backup file. Do not reset the panel before its backup is taken.");
-        else
-            FailBeforeStore("The panel lists no KR-730Backup.xml or KN-730Backup.xml, so there is no backup to "
-                            "take: the address may be another device's, or the user may not see the panel's own "
-                            "files. Do not reset the panel before its backup is taken.");
+    const CBackupAttempt::Listed listed = CBackupAttempt::FindBackups(found);
+    if (!listed.Any()) {
+        FailBeforeStore(CBackupAttempt::NothingToTake(listed));
         return;
     }
     m_eStage = Stage::ChoosingBackup;
     m_View.ShowTransferInfo(std::string());
     const unsigned attempt = m_nAttempt;
-    int model = listed[1] != nullptr ? 1 : 2;
-    if (listed[1] != nullptr && listed[2] != nullptr) {
-        m_strLog += "The panel holds both " + listed[1]->name + " and " + listed[2]->name + ".\r\n";
+    int model = listed.byModel[1] != nullptr ? 1 : 2;
+    if (listed.Both()) {
+        m_strLog += "The panel holds both " + listed.byModel[1]->name + " and " + listed.byModel[2]->name + ".\r\n";
         m_View.UpdateData(false);
         model = m_View.AskBackupModel();
         if (!StillChoosing(attempt))
@@ -120,15 +69,11 @@ void CRestoreEngine::ChooseBackup(const std::vector<FtpListingEntry>& found)
             return;
         }
     }
-    m_nBackupModel = model;
-    m_strBackupName = listed[model]->name;
-    m_nBackupListedSize = listed[model]->size;
-    m_strLog += "The panel holds " + m_strBackupName
-                + (m_nBackupListedSize >= 0 ? " (" + std::to_string(m_nBackupListedSize) + " bytes)" : std::string())
-                + ".\r\n";
+    m_Backup.Take(model, *listed.byModel[model]);
+    m_strLog += m_Backup.HoldsLine() + "\r\n";
     m_View.UpdateData(false);
 
-    const std::string destination = m_View.AskBackupDestination(SuggestedBackupName());
+    const std::string destination = m_View.AskBackupDestination(m_Backup.SuggestedName(m_Login));
     if (!StillChoosing(attempt))
         return;
     if (destination.empty()) {
@@ -136,17 +81,8 @@ void CRestoreEngine::ChooseBackup(const std::vector<FtpListingEntry>& found)
                                                        : m_View.UnansweredReason());
         return;
     }
-    m_strBackupDestination = destination;
+    m_Backup.SetDestination(destination);
     ReceiveBackup();
-}
-
-std::string CRestoreEngine::SuggestedBackupName() const
-{
-    std::string address = m_Login.strHost;
-    if (m_Login.nPort != 0 && m_Login.nPort != INTERNET_DEFAULT_FTP_PORT)
-        address += "_" + std::to_string(m_Login.nPort);
-    return std::string(ModelName(m_nBackupModel)) + "Backup-" + ForFileName(address) + "-"
-           + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")).toStdString() + ".XML";
 }
 
 void CRestoreEngine::CancelBackup(const std::string& reason)
@@ -164,55 +100,35 @@ void CRestoreEngine::CancelBackup(const std::string& reason)
 
 void CRestoreEngine::ShowReceived(uint64_t nReceived, int64_t nExpected)
 {
-    if (nExpected > 0) {
-        m_View.ShowProgress(static_cast<int>(std::min<uint64_t>(nReceived, static_cast<uint64_t>(nExpected)) * 100
-                                             / static_cast<uint64_t>(nExpected)));
-        m_View.ShowTransferInfo(std::to_string(nReceived) + " of " + std::to_string(nExpected)
-                                + " bytes of the backup received");
-    } else {
-        m_View.ShowTransferInfo(std::to_string(nReceived) + " bytes of the backup received");
-    }
+    if (nExpected > 0)
+        m_View.ShowProgress(CBackupAttempt::ReceivedPercent(nReceived, nExpected));
+    m_View.ShowTransferInfo(CBackupAttempt::ReceivedWords(nReceived, nExpected));
 }
 
 void CRestoreEngine::ReceiveBackup()
 {
     m_eStage = Stage::Receiving;
-    m_strLog += "Fetching " + m_strBackupName + " from the panel\r\n";
+    m_strLog += "Fetching " + m_Backup.Name() + " from the panel\r\n";
     m_View.UpdateData(false);
     m_View.ShowProgress(0);
-    ShowReceived(0, m_nBackupListedSize);
-    const std::string name = m_strBackupName;
-    const int64_t listedSize = m_nBackupListedSize;
-    const bool bCompare = m_bCompare;
+    ShowReceived(0, m_Backup.ListedSize());
+    const std::string name = m_Backup.Name();
+    const int64_t listedSize = m_Backup.ListedSize();
+    const bool bCompare = m_Backup.IsCompare();
     OnLinkWorker("Fetching the backup from the panel", [this, name, listedSize, bCompare] {
         std::string data;
         std::string failure;
         int64_t sizeTold = -1;
         try {
-            // Where the listing has no size, the panel may still tell it.
-            if (listedSize < 0)
-                sizeTold = m_pConnection->GetFileSize(name.c_str());
-            const int64_t expected = listedSize >= 0 ? listedSize : sizeTold;
-            std::unique_ptr<CInternetFile> file(
-                m_pConnection->OpenFile(name.c_str(), GENERIC_READ, FTP_TRANSFER_TYPE_BINARY, 1));
-            std::vector<char> piece(64 * 1024);
-            auto shown = std::chrono::steady_clock::now();
-            while (const unsigned n = file->Read(piece.data(), static_cast<unsigned>(piece.size()))) {
-                data.append(piece.data(), n);
-                const auto now = std::chrono::steady_clock::now();
-                if (now - shown >= kReceivedShownEvery) {
-                    shown = now;
-                    const uint64_t received = data.size();
-                    OnEventLoop([this, received, expected] {
-                        if (m_eStage == Stage::Receiving && !m_bStopRequested)
-                            ShowReceived(received, expected);
-                    });
-                }
-            }
-            file->Close();
+            data = CBackupAttempt::Fetch(*m_pConnection, name, listedSize, sizeTold,
+                                         [this](uint64_t received, int64_t expected) {
+                                             OnEventLoop([this, received, expected] {
+                                                 if (m_eStage == Stage::Receiving && !m_bStopRequested)
+                                                     ShowReceived(received, expected);
+                                             });
+                                         });
         } catch (const CInternetException& e) {
             failure = e.what();
-            data.clear();
         }
         if (bCompare && failure.empty())
             m_ReadBack.CompareFetched(data);  // here, since it reads the backup file again
@@ -230,37 +146,27 @@ void CRestoreEngine::OnBackupReceived(const std::string& data, const std::string
         FailBeforeStore(failure);
         return;
     }
-    m_nBackupReceived = data.size();  // told with a failure from here on too
-    // What the panel sent must be all of what it has: its listing's size, or
-    // its SIZE where the listing does not say.
-    const int64_t expected = m_nBackupListedSize >= 0 ? m_nBackupListedSize : nSizeTold;
-    if (expected >= 0 && data.size() != static_cast<uint64_t>(expected)) {
-        FailBeforeStore("The panel " + std::string(m_nBackupListedSize >= 0 ? "lists " : "gives the size of ")
-                        + m_strBackupName + " as " + std::to_string(expected) + " bytes, but it sent "
-                        + std::to_string(data.size()) + ".");
+    // Its count is told with a failure from here on too.
+    if (const std::string shortfall = m_Backup.Received(data, nSizeTold); !shortfall.empty()) {
+        FailBeforeStore(shortfall);
         return;
     }
-    if (m_bCompare) {
+    if (m_Backup.IsCompare()) {
         EndComparison(data.size());  // whatever the panel holds: its bytes are the answer
         return;
     }
-    // The check a backup gets before a restore: the declaration and the
-    // model's tag in the first block.
-    char block[kBlockSize + 1] = {};
-    std::memcpy(block, data.data(), std::min<size_t>(data.size(), kBlockSize));
-    if (BackupKindOf(block) != m_nBackupModel) {
-        FailBeforeStore("The panel's " + m_strBackupName + " is not a valid " + ModelName(m_nBackupModel)
-                        + " backup file: its first " + std::to_string(kBlockSize)
-                        + " bytes hold no XML declaration and " + ModelName(m_nBackupModel) + " backup tag.");
+    // The check a backup gets before a restore.
+    if (const std::string notBackup = m_Backup.CheckModel(data); !notBackup.empty()) {
+        FailBeforeStore(notBackup);
         return;
     }
-    m_strLog += "Received " + std::to_string(data.size()) + " bytes: a valid " + ModelName(m_nBackupModel)
+    m_strLog += "Received " + std::to_string(data.size()) + " bytes: a valid " + ModelName(m_Backup.Model())
                 + " backup.\r\n";
     m_View.UpdateData(false);
     m_View.ShowTransferInfo("Saving the backup...");
 
-    const std::string problem = SaveBackup(data);
-    const bool bToStandardOutput = m_strBackupDestination == "-";
+    const std::string problem = m_Backup.Save(data);
+    const bool bToStandardOutput = m_Backup.ToStandardOutput();
     if (!problem.empty()) {
         if (!bToStandardOutput) {
             FailBeforeStore(problem);
@@ -277,42 +183,13 @@ void CRestoreEngine::OnBackupReceived(const std::string& data, const std::string
         ReleaseThenEnd(outcome);
         return;
     }
-    RestoreOutcome outcome;
-    outcome.bBackup = true;
-    outcome.bConfirmed = true;
+    std::string line;
+    RestoreOutcome outcome = m_Backup.Saved(data.size(), line);
     outcome.eStage = CurrentStage();
-    outcome.strSavedPath = m_strBackupDestination;
-    outcome.nBytesReceived = data.size();
-    const std::string size = std::to_string(data.size()) + " bytes";
-    if (bToStandardOutput) {
-        m_strLog += "Backup written to standard output (" + size + ")\r\n";
-        outcome.strConfirmation = "The panel's " + std::string(ModelName(m_nBackupModel))
-                                  + " backup went to standard output: " + size + ".";
-    } else {
-        m_strLog += "Backup saved: " + ShownText(m_strBackupDestination) + " (" + size + ")\r\n";
-        m_strFilePath = m_strBackupDestination;  // the next step is its restore
-        outcome.strConfirmation = "The panel's " + std::string(ModelName(m_nBackupModel)) + " backup is saved: "
-                                  + size + " in " + ShownText(m_strBackupDestination.substr(m_strBackupDestination.rfind('/') + 1))
-                                  + ".";
-    }
+    m_strLog += line;
+    if (!bToStandardOutput)
+        m_strFilePath = m_Backup.Destination();  // the next step is its restore
     m_View.UpdateData(false);
     m_View.ShowProgress(100);
     ReleaseThenEnd(outcome);
-}
-
-std::string CRestoreEngine::SaveBackup(const std::string& data)
-{
-    if (m_strBackupDestination == "-") {
-        errno = 0;
-        if (std::fwrite(data.data(), 1, data.size(), stdout) != data.size() || std::fflush(stdout) != 0)
-            return std::string("Writing the backup to standard output failed: ")
-                   + (errno != 0 ? std::strerror(errno) : "it took only part of it") + ".";
-        return std::string();
-    }
-    // Whole and on the disk, or the name as it was: a full disk, a failure, a
-    // stop or a crash never leaves a part of a backup under the chosen name.
-    const std::string reason = SaveFileWhole(m_strBackupDestination, data);
-    if (!reason.empty())
-        return "Saving the backup as " + ShownText(m_strBackupDestination) + " failed: " + reason + ".";
-    return std::string();
 }

@@ -24,33 +24,9 @@ const char* const kNoRoomLine = "Server could not accomodate the FTP file\r\n";
 
 }  // namespace
 
-const FtpListingEntry* ListedEntry(const std::vector<FtpListingEntry>& found, const char* name)
-{
-    // A file or link before a directory of the same name in other letter case,
-    // and the very name a restore writes before its namesakes in other case:
-    // a verify after a restore compares what the restore stored.
-    for (const FtpListingEntry& entry : found)
-        if (entry.name == name && entry.kind != FtpEntryKind::Directory)
-            return &entry;
-    const FtpListingEntry* directory = nullptr;
-    for (const FtpListingEntry& entry : found)
-        if (strcasecmp(entry.name.c_str(), name) == 0) {
-            if (entry.kind != FtpEntryKind::Directory)
-                return &entry;
-            if (directory == nullptr)
-                directory = &entry;
-        }
-    return directory;
-}
-
-std::string DirectoryNamedLikeBackup(const std::string& name)
-{
-    return "The panel's " + name + " is a directory, not a file.";
-}
-
 void CRestoreEngine::StartLogin()
 {
-    if (!m_bBackup)
+    if (!m_Backup.IsBackup())
         m_strLog += "Logging in to Panel\r\n";  // shown with the next refresh
     m_pConnection = nullptr;
     g_Job.pRemoteFile = nullptr;
@@ -59,16 +35,16 @@ void CRestoreEngine::StartLogin()
     if (!m_Login.strProblem.empty()) {
         // Without readable settings there is no address to go to, least of
         // all the factory one in their place.
-        if (!m_bBackup) {
+        if (!m_Backup.IsBackup()) {
             m_strLog += kLoginRefusedLine;
             m_View.UpdateData(false);
         }
         FailBeforeStore(m_Login.problem, RestoreStage::Settings);
         return;
     }
-    if (m_bBackup) {
+    if (m_Backup.IsBackup()) {
         const std::string address = PanelAddressText(m_Login.strHost, m_Login.nPort);
-        m_strLog += m_bCompare ? "Comparing " + m_strFilePath + " with the panel at " + address + "\r\n"
+        m_strLog += m_Backup.IsCompare() ? "Comparing " + m_strFilePath + " with the panel at " + address + "\r\n"
                                : "Backing up the panel at " + address + "\r\n";
         m_View.UpdateData(false);
     }
@@ -108,7 +84,7 @@ void CRestoreEngine::TryLogIn()
         m_Session.ContinueTranscript();  // the record keeps every try
     else
         m_View.ShowTransferInfo("Connecting to " + panel + "...");
-    const bool bDigest = !m_bBackup && m_Wait.Tries() == 1;
+    const bool bDigest = !m_Backup.IsBackup() && m_Wait.Tries() == 1;
     OnLinkWorker("Logging in to the panel", [this, panel, bDigest] {
         // What the check found, read whole here, off the event loop's thread,
         // while the engine leaves the source file alone until this job is done.
@@ -187,7 +163,7 @@ void CRestoreEngine::OnLoggedIn(const Reason& failure, long nReply, int nConnect
             ShowWaiting();
             return;
         }
-        if (!m_bBackup) {
+        if (!m_Backup.IsBackup()) {
             m_strLog += kLoginRefusedLine;
             m_View.UpdateData(false);
         }
@@ -207,7 +183,7 @@ void CRestoreEngine::OnLoggedIn(const Reason& failure, long nReply, int nConnect
         FailBeforeStore(reason);
         return;
     }
-    if (m_bBackup) {
+    if (m_Backup.IsBackup()) {
         m_strLog += "Logged in as " + m_Login.strUser + ".\r\n";
         m_View.UpdateData(false);
     } else {
@@ -242,13 +218,13 @@ void CRestoreEngine::OnListed(const std::vector<FtpListingEntry>& found, const R
     const bool bAnyFile = std::any_of(found.begin(), found.end(), [](const FtpListingEntry& entry) {
         return entry.kind != FtpEntryKind::Directory;
     });
-    if (m_bBackup) {
+    if (m_Backup.IsBackup()) {
         // A listing that fails says why; one that lists no backup is
         // ChooseBackup's to word: never a reset, which would wipe the very
         // data that could not be taken.
         if (found.empty() && !failure.empty())
             FailBeforeStore(failure);
-        else if (m_bCompare && !bAnyFile && ListedEntry(found, RemoteBackupName(m_nBackupKind)) == nullptr)
+        else if (m_Backup.IsCompare() && !bAnyFile && ListedEntry(found, RemoteBackupName(m_nBackupKind)) == nullptr)
             FailBeforeStore("The panel lists no *.XML file.");
         else
             ChooseBackup(found);

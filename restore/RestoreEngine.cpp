@@ -199,10 +199,10 @@ void CRestoreEngine::FailBeforeStore(const Reason& given, std::optional<RestoreS
     outcome.strReason = reason;
     outcome.reason = given;
     outcome.bStopped = m_bStopRequested;
-    if (m_bBackup && m_bCompare) {
+    if (m_Backup.IsBackup() && m_Backup.IsCompare()) {
         // A comparison writes nothing anywhere.
         outcome.bCompare = true;
-        outcome.nBytesReceived = m_nBackupReceived;
+        outcome.nBytesReceived = m_Backup.ReceivedCount();
         if (m_eStage != Stage::Checking)
             outcome.nFileSize = g_nFileSize;  // as the file was checked
         outcome.strDetail = ReasonWord(QT_TRANSLATE_NOOP("Reason", "Nothing was written to the panel."));
@@ -211,10 +211,10 @@ void CRestoreEngine::FailBeforeStore(const Reason& given, std::optional<RestoreS
         ReleaseThenEnd(outcome);
         return;
     }
-    if (m_bBackup) {
+    if (m_Backup.IsBackup()) {
         // Nothing is written before the whole backup is in and checked.
         outcome.bBackup = true;
-        outcome.nBytesReceived = m_nBackupReceived;
+        outcome.nBytesReceived = m_Backup.ReceivedCount();
         outcome.strDetail = ReasonWord(QT_TRANSLATE_NOOP("Reason", "Nothing was saved."));
         m_strLog += ReasonWord(QT_TRANSLATE_NOOP("Reason", "Backup failed:")) + " " + reason + " " + outcome.strDetail + "\r\n";
         m_View.UpdateData(false);

@@ -6,6 +6,7 @@
 // worker, and the transfer itself on the sender's threads (TransferRecord.h);
 // their results come back through the event loop.
 
+#include "BackupAttempt.h"
 #include "EventLoopRelay.h"
 #include "FtpLink.h"
 #include "LinkWorker.h"
@@ -74,9 +75,9 @@ public:
     // From the Upload's Yes (or Back Up Panel) until the attempt's end.
     bool IsAttemptRunning() const { return m_eStage != Stage::Idle; }
     // The running attempt is a backup.
-    bool IsBackupRunning() const { return IsAttemptRunning() && m_bBackup; }
+    bool IsBackupRunning() const { return IsAttemptRunning() && m_Backup.IsBackup(); }
     // The running attempt is a comparison (a backup taken, compared, not saved).
-    bool IsCompareRunning() const { return IsBackupRunning() && m_bCompare; }
+    bool IsCompareRunning() const { return IsBackupRunning() && m_Backup.IsCompare(); }
     // A store is open on the panel: stopping now breaks it off.
     bool IsStoreBegun() const { return m_eStage == Stage::Transferring || m_eStage == Stage::Finishing; }
     // The panel has confirmed the whole store and its size, and it is being
@@ -148,7 +149,7 @@ private:
     // The start of an attempt that Upload or Back Up Panel shares: the state
     // afresh, then the process's transfer record; false (and the attempt
     // ended) when another attempt holds it.
-    bool BeginAttempt(bool bBackup);
+    bool BeginAttempt(bool bBackup, bool bCompare);
     // The last attempt's log, bar and words go, the path box read first.
     void ClearLastAttempt();
 
@@ -225,12 +226,9 @@ private:
     // The view's question has been answered: the attempt is still this one
     // and was not stopped meanwhile.
     bool StillChoosing(unsigned attempt) const;
-    std::string SuggestedBackupName() const;
     void ReceiveBackup();
     void ShowReceived(uint64_t nReceived, int64_t nExpected);
     void OnBackupReceived(const std::string& data, const std::string& failure, int64_t nSizeTold);
-    // Writes the backup to its destination; the reason when it failed.
-    std::string SaveBackup(const std::string& data);
     // A question was cancelled: nothing was fetched.
     void CancelBackup(const std::string& reason);
 
@@ -261,20 +259,6 @@ private:
     // The restore's read-back, or a comparison's verdict: written on the link
     // worker by the finisher (or the fetch), read after its result came back.
     CReadBack m_ReadBack;
-    // A backup (OnBackUpPanel): which model's, the panel's file as listed,
-    // and where it goes.
-    bool m_bBackup = false;
-    bool m_bCompare = false;         // a backup taken only to be compared with the file (Compare with Panel)
-    int m_nBackupModel = 0;
-    std::string m_strBackupName;
-    int64_t m_nBackupListedSize = -1;  // -1: the listing did not say
-    uint64_t m_nBackupReceived = 0;    // what the panel sent of it, once all of it came
-    std::string m_strBackupDestination;
+    CBackupAttempt m_Backup;         // whether the attempt is a backup, and which
     CLinkWorker m_LinkWorker;        // declared last: joined first, while all above still stands
 };
-
-// The entry of a listing named `name` (letter case aside), a file or link
-// before a directory; null when there is none.
-const FtpListingEntry* ListedEntry(const std::vector<FtpListingEntry>& found, const char* name);
-// "The panel's <name> is a directory, not a file.": the start of a reason.
-std::string DirectoryNamedLikeBackup(const std::string& name);

@@ -36,10 +36,10 @@ void CRestoreEngine::ReleaseTransferRecord()
     s_pRecordHolder = nullptr;
 }
 
-bool CRestoreEngine::BeginAttempt(bool bBackup)
+bool CRestoreEngine::BeginAttempt(bool bBackup, bool bCompare)
 {
     ++m_nAttempt;
-    m_bBackup = bBackup;
+    m_Backup.Begin(bBackup, bCompare);
     m_bStopRequested = false;
     m_strStopReason.clear();
     m_Outcome = RestoreOutcome();
@@ -52,7 +52,7 @@ bool CRestoreEngine::BeginAttempt(bool bBackup)
         if (bBackup) {
             FailBeforeStore(std::string("Another restore or backup is running in this program: wait until it has "
                                         "finished, then ")
-                                + (m_bCompare ? "compare" : "back up") + " again.",
+                                + (m_Backup.IsCompare() ? "compare" : "back up") + " again.",
                             RestoreStage::Lock);
             return false;
         }
@@ -111,8 +111,8 @@ void CRestoreEngine::OnPanelResolved(const std::string& address, const Reason& f
         StartLogin();
         return;
     case CPanelLock::Result::Held:
-        if (m_bBackup) {
-            FailBeforeStore(MakeReason(m_bCompare ? reasons::kInUseCompare : reasons::kInUseBackup, {shown}),
+        if (m_Backup.IsBackup()) {
+            FailBeforeStore(MakeReason(m_Backup.IsCompare() ? reasons::kInUseCompare : reasons::kInUseBackup, {shown}),
                             RestoreStage::Lock);
             return;
         }
@@ -124,7 +124,7 @@ void CRestoreEngine::OnPanelResolved(const std::string& address, const Reason& f
         }
         return;
     case CPanelLock::Result::CannotMake:
-        if (!m_bBackup) {
+        if (!m_Backup.IsBackup()) {
             m_strLog += m_PanelLock.Failure() + "\r\n";
             m_View.UpdateData(false);
         }
@@ -151,8 +151,7 @@ void CRestoreEngine::OnBnClickedUpload()
     if (!m_View.AskFactoryDefaults())
         return;
     m_bReadBack = m_LoginOverride.readBack.value_or(ReadBackSetting());
-    m_bCompare = false;
-    if (!BeginAttempt(false))
+    if (!BeginAttempt(false, false))
         return;
     // The file is checked and held open at once, the lock taken after it:
     // that needs the panel's address resolved, off this thread.
