@@ -3,7 +3,6 @@
 
 #include "BackupCheck.h"
 
-#include "RestoreEngine.h"
 #include "ShownText.h"
 #include "TransferRecord.h"
 
@@ -11,22 +10,6 @@
 #include <cstring>
 #include <string>
 
-// Logs the line that says why the file is refused; it is the attempt's
-// reason too. It names the file, whose name may hold a line break.
-void CRestoreEngine::RefuseBackupFile(const std::string& line)
-{
-    const std::string shown = ShownText(line);
-    m_strLog += shown + "\r\n";
-    m_View.UpdateData(false);
-    m_Outcome.strReason = shown;
-    m_Outcome.nFileSize = g_nFileSize;  // what was read of it: 0 when it could not be opened
-}
-
-namespace {
-
-// The check itself, on `file` opened here: empty when `path` is a backup
-// (its size, first block and kind filled in), else the line that says why not;
-// `bRead` once it was read as a file of a fixed size.
 std::string CheckBackupStart(CFile& file, const std::string& path, char* block, uint32_t& nBlockBytes,
                              uint64_t& nSize, FileIdentity& identity, int& nKind, bool& bRead)
 {
@@ -65,8 +48,6 @@ std::string CheckBackupStart(CFile& file, const std::string& path, char* block, 
     return std::string();
 }
 
-}  // namespace
-
 BackupFileCheck CheckBackupFile(const std::string& path)
 {
     CFile file;
@@ -79,24 +60,4 @@ BackupFileCheck CheckBackupFile(const std::string& path)
     if (!check.strProblem.empty())
         check.nKind = 0;
     return check;
-}
-
-bool CRestoreEngine::OpenBackupFile()
-{
-    std::memset(g_Buffer, 0, sizeof g_Buffer);
-    g_nBufferBytes = 0;
-    g_nBytesSent = 0;
-    g_nFileSize = 0;  // not the last attempt's file's
-    g_SourceDigest.clear();
-
-    bool bRead = false;
-    const std::string refusal = CheckBackupStart(g_SourceFile, m_strFilePath, g_Buffer, g_nBufferBytes, g_nFileSize,
-                                                 g_SourceIdentity, m_nBackupKind, bRead);
-    if (!refusal.empty()) {
-        RefuseBackupFile(refusal);
-        return false;
-    }
-    m_strLog += ShownText(m_strFilePath) + " Opened\r\n";
-    m_View.UpdateData(false);
-    return true;
 }

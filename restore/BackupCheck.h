@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <string>
 
+class CFile;
+struct FileIdentity;
+
 // Which panel model a backup's first block belongs to: 0 none, 1 KR-730,
 // 2 KN-730. `block` is zero-terminated; the zero ends the text searched.
 int BackupKindOf(const char* block);
@@ -20,3 +23,8 @@ struct BackupFileCheck {
     std::string strProblem;  // empty for a backup, else the line Upload would log
 };
 BackupFileCheck CheckBackupFile(const std::string& path);
+// The check itself, on `file` opened here: empty when `path` is a backup
+// (its size, first block of kBlockSize bytes and kind filled in), else the
+// line that says why not; `bRead` once it was read as a file of a fixed size.
+std::string CheckBackupStart(CFile& file, const std::string& path, char* block, uint32_t& nBlockBytes,
+                             uint64_t& nSize, FileIdentity& identity, int& nKind, bool& bRead);

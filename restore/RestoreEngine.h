@@ -4,7 +4,10 @@
 // event loop and shows its work through a CRestoreView. That thread never
 // waits on the panel: every request to the panel runs on the engine's link
 // worker, and the transfer itself on the sender's threads (TransferRecord.h);
-// their results come back through the event loop.
+// their results come back through the event loop. The engine keeps the
+// stages; the parts it composes keep their own state, each a class in a file
+// named for it: the panel's lock, the wait for a panel that is starting, the
+// backup attempt, the transfer's progress and verdict, and the read-back.
 
 #include "BackupAttempt.h"
 #include "EventLoopRelay.h"
@@ -14,10 +17,10 @@
 #include "PanelSettings.h"
 #include "PanelWait.h"
 #include "ReadBack.h"
-#include "TransferProgress.h"
-#include "TransferVerdict.h"
 #include "RestoreOutcome.h"
 #include "RestoreView.h"
+#include "TransferProgress.h"
+#include "TransferVerdict.h"
 
 #include <QTimer>
 #include <chrono>
@@ -219,9 +222,9 @@ private:
     void FailBeforeStore(const Reason& reason, std::optional<RestoreStage> stage = std::nullopt);
     RestoreStage CurrentStage() const;
 
-    // Back Up Panel, or Compare with Panel when `bCompare` (Backup.cpp).
+    // Back Up Panel, or Compare with Panel when `bCompare`.
     void StartBackupAttempt(bool bCompare);
-    // A backup, after the listing (Backup.cpp).
+    // A backup, after the listing.
     void ChooseBackup(const std::vector<FtpListingEntry>& found);
     // The view's question has been answered: the attempt is still this one
     // and was not stopped meanwhile.
@@ -233,14 +236,14 @@ private:
     void CancelBackup(const std::string& reason);
 
     // A comparison, after the listing: the panel's backup of the file's model
-    // is fetched (Compare.cpp).
+    // is fetched.
     void ChooseBackupToCompare(const std::vector<FtpListingEntry>& found);
-    // The comparison's verdict, once the whole file is in (Compare.cpp).
+    // The comparison's verdict, once the whole file is in.
     void EndComparison(uint64_t nReceived);
 
     CRestoreView& m_View;
     CEventLoopRelay m_EventLoop;  // brings the link worker's results to this thread
-    CTransferProgress m_Progress;  // the timer of ID_TIMER_PROGRESS
+    CTransferProgress m_Progress;    // the timer of ID_TIMER_PROGRESS
     CPanelLock m_PanelLock;          // held from before the login until the attempt ends
     std::string m_strPanelIp;        // the address the link connects to, as resolved for the lock
     Reason m_AddressFailure;         // why it could not be resolved, said at the login
