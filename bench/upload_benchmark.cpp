@@ -16,15 +16,15 @@
 //
 //   upload-benchmark [SIZE...]     default sizes: 1000 10000 50000 (about 8 minutes)
 //
-// Exits 1 when a target is missed: wall time within the floor plus 0.6 s
-// (not for the slow panel, whose replies add to it), no gap under the pause,
-// a mean gap under 1.0002 s (reported, not enforced: a loaded machine adds
-// its wake-ups), CPU below 1 % of
-// one core, peak memory not growing with the size, the event loop never
-// held longer than 100 ms (also by the stop), the read-back of 100 KB adding
-// less than 1 s, torlund-cli's restore under 2 % of one core (its goal is 1 %:
-// most of it is the dynamic loader's, for the libraries that libcurl and Qt
-// bring, and that varies with the machine).
+// Exits 1 when a target is missed: wall time within the floor plus 0.6 s (not
+// for the slow panel, whose replies add to it), no gap under the pause, a mean
+// gap under 1.0002 s (reported, not enforced: a loaded machine adds its
+// wake-ups), CPU below 1 % of one core (but for the slow panel, whose heartbeat
+// costs CPU of its own), peak memory not growing with the size, the event loop
+// never held longer than 100 ms (also by the stop), the read-back of 100 KB
+// adding less than 1 s, torlund-cli's restore under 2 % of one core (its goal
+// is 1 %: most of it is the dynamic loader's, for the libraries that libcurl
+// and Qt bring, and that varies with the machine).
 
 #include "RestoreApp.h"
 #include "RestoreDlg.h"
@@ -226,7 +226,10 @@ int main(int argc, char** argv)
         const bool succeeded = ended && LogLines(dlg).value(LogLines(dlg).size() - 1) == "Successful Completion"
                                && panel.StoredFile("KR-730Backup.xml") == BackupContent(size);
         const bool bInTime = run.bSlowPanel || wall <= floor + 0.6;
-        const bool met = succeeded && bInTime && bPaced && cpuShare < 1.0 && peak <= firstPeak + 4096 && heldMs <= 100.0;
+        // The slow panel's figure holds the beats' own CPU (one wake-up every
+        // 20 ms): it is shown, and the prompt runs are held to the target.
+        const bool bFrugal = run.bSlowPanel || cpuShare < 1.0;
+        const bool met = succeeded && bInTime && bPaced && bFrugal && peak <= firstPeak + 4096 && heldMs <= 100.0;
         allMet = allMet && met;
         const std::string held = run.bSlowPanel ? std::to_string(static_cast<int>(heldMs + 0.5)) : "-";
         std::printf("%-12s %8zu %8.1f %8.2f %7.2f %9.4f %10.5f %9.4f %7.3f %9ld %7s  %s\n",
