@@ -3,22 +3,28 @@
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QTranslator>
+#include <memory>
+
+namespace {
+
+// The translation `name` for `locale` from `folder`, installed and owned by
+// `owner`; false (and nothing kept) when there is none.
+bool Install(QObject& owner, const QLocale& locale, const QString& name, const QString& folder)
+{
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(locale, name, QStringLiteral("_"), folder))
+        return false;
+    translator->setParent(&owner);
+    QCoreApplication::installTranslator(translator.release());
+    return true;
+}
+
+}  // namespace
 
 bool InstallTranslations(QObject& owner, const QLocale& locale)
 {
     // Qt's own first, so that ours, installed last and asked first, has the
     // last word on any text both know.
-    auto* qt = new QTranslator(&owner);
-    if (qt->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
-                 QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(qt);
-    else
-        delete qt;
-    auto* ours = new QTranslator(&owner);
-    if (!ours->load(locale, QStringLiteral("torlund"), QStringLiteral("_"), QStringLiteral(":/i18n"))) {
-        delete ours;
-        return false;
-    }
-    QCoreApplication::installTranslator(ours);
-    return true;
+    Install(owner, locale, QStringLiteral("qtbase"), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    return Install(owner, locale, QStringLiteral("torlund"), QStringLiteral(":/i18n"));
 }
