@@ -1,6 +1,7 @@
 #include "BackupAttempt.h"
 
 #include "BackupCheck.h"
+#include "ReasonText.h"
 #include "ShownText.h"
 #include "TransferRecord.h"
 #include "WholeFile.h"
@@ -51,11 +52,6 @@ const FtpListingEntry* ListedEntry(const std::vector<FtpListingEntry>& found, co
     return directory;
 }
 
-std::string DirectoryNamedLikeBackup(const std::string& name)
-{
-    return "The panel's " + name + " is a directory, not a file.";
-}
-
 void CBackupAttempt::Begin(bool bBackup, bool bCompare)
 {
     m_bBackup = bBackup;
@@ -82,21 +78,17 @@ CBackupAttempt::Listed CBackupAttempt::FindBackups(const std::vector<FtpListingE
     return listed;
 }
 
-std::string CBackupAttempt::NothingToTake(const Listed& listed)
+Reason CBackupAttempt::NothingToTake(const Listed& listed)
 {
     // Nothing to take is never a reason to reset the panel: its data
     // may be all there, only not where or as this program looks.
     if (listed.directory != nullptr)
-        return DirectoryNamedLikeBackup(listed.directory->name)
-               + " There is no backup to take: the panel's FTP service does not show its own "
-                 "backup file. Do not reset the panel before its backup is taken.";
-    return "The panel lists no KR-730Backup.xml or KN-730Backup.xml, so there is no backup to "
-           "take: the address may be another device's, or the user may not see the panel's own "
-           "files. Do not reset the panel before its backup is taken.";
+        return MakeReason(reasons::kDirectoryNoBackupToTake, {listed.directory->name});
+    return MakeReason(reasons::kNoBackupToTake);
 }
 
 const FtpListingEntry* CBackupAttempt::FindToCompare(const std::vector<FtpListingEntry>& found, int model,
-                                                     const std::string& filePath, std::string& failure)
+                                                     const std::string& filePath, Reason& failure)
 {
     // The listing's own spelling is the name to ask for, as for a backup; a
     // link so named is the file it names, a directory is no file.
@@ -109,14 +101,12 @@ const FtpListingEntry* CBackupAttempt::FindToCompare(const std::vector<FtpListin
         return own;
     const std::string file = ShownText(filePath.substr(filePath.rfind('/') + 1));
     if (const FtpListingEntry* directory = ListedEntry(found, RemoteBackupName(model)))
-        failure = DirectoryNamedLikeBackup(directory->name) + " There is no backup to compare " + file + " with.";
+        failure = MakeReason(reasons::kCompareDirectory, {directory->name, file});
     else if (listed(otherModel) != nullptr)
-        failure = std::string("The panel lists ") + RemoteBackupName(otherModel) + " and no "
-                  + RemoteBackupName(model) + ": it is a " + ModelName(otherModel) + " panel, and " + file
-                  + " is a " + ModelName(model) + " backup.";
+        failure = MakeReason(reasons::kCompareOtherModel, {RemoteBackupName(otherModel), RemoteBackupName(model),
+                                                           ModelName(otherModel), file, ModelName(model)});
     else
-        failure = std::string("The panel lists no ") + RemoteBackupName(model) + ", so it holds no "
-                  + ModelName(model) + " backup to compare " + file + " with.";
+        failure = MakeReason(reasons::kCompareNoBackup, {RemoteBackupName(model), ModelName(model), file});
     return nullptr;
 }
 
@@ -177,50 +167,48 @@ int CBackupAttempt::ReceivedPercent(uint64_t nReceived, int64_t nExpected)
 std::string CBackupAttempt::ReceivedWords(uint64_t nReceived, int64_t nExpected)
 {
     if (nExpected > 0)
-        return std::to_string(nReceived) + " of " + std::to_string(nExpected) + " bytes of the backup received";
-    return std::to_string(nReceived) + " bytes of the backup received";
+        return ProgressText(progress::kReceivedOf, {std::to_string(nReceived), std::to_string(nExpected)});
+    return ProgressText(progress::kReceived, {std::to_string(nReceived)});
 }
 
-std::string CBackupAttempt::Received(const std::string& data, int64_t nSizeTold)
+Reason CBackupAttempt::Received(const std::string& data, int64_t nSizeTold)
 {
     m_nBackupReceived = data.size();
     // What the panel sent must be all of what it has: its listing's size, or
     // its SIZE where the listing does not say.
     const int64_t expected = m_nBackupListedSize >= 0 ? m_nBackupListedSize : nSizeTold;
     if (expected >= 0 && data.size() != static_cast<uint64_t>(expected))
-        return "The panel " + std::string(m_nBackupListedSize >= 0 ? "lists " : "gives the size of ")
-               + m_strBackupName + " as " + std::to_string(expected) + " bytes, but it sent "
-               + std::to_string(data.size()) + ".";
-    return std::string();
+        return MakeReason(m_nBackupListedSize >= 0 ? reasons::kBackupSizeListed : reasons::kBackupSizeTold,
+                          {m_strBackupName, std::to_string(expected), std::to_string(data.size())});
+    return Reason();
 }
 
-std::string CBackupAttempt::CheckModel(const std::string& data) const
+Reason CBackupAttempt::CheckModel(const std::string& data) const
 {
     // The declaration and the model's tag in the first block.
     char block[kBlockSize + 1] = {};
     std::memcpy(block, data.data(), std::min<size_t>(data.size(), kBlockSize));
     if (BackupKindOf(block) == m_nBackupModel)
-        return std::string();
-    return "The panel's " + m_strBackupName + " is not a valid " + ModelName(m_nBackupModel)
-           + " backup file: its first " + std::to_string(kBlockSize) + " bytes hold no XML declaration and "
-           + ModelName(m_nBackupModel) + " backup tag.";
+        return Reason();
+    return MakeReason(reasons::kBackupNotValid,
+                      {m_strBackupName, ModelName(m_nBackupModel), std::to_string(kBlockSize)});
 }
 
-std::string CBackupAttempt::Save(const std::string& data) const
+Reason CBackupAttempt::Save(const std::string& data) const
 {
     if (ToStandardOutput()) {
         errno = 0;
         if (std::fwrite(data.data(), 1, data.size(), stdout) != data.size() || std::fflush(stdout) != 0)
-            return std::string("Writing the backup to standard output failed: ")
-                   + (errno != 0 ? std::strerror(errno) : "it took only part of it") + ".";
-        return std::string();
+            return MakeReason(reasons::kBackupToOutputFailed,
+                              {errno != 0 ? std::string(std::strerror(errno)) : ReasonWord(reasons::kTookOnlyPart)});
+        return Reason();
     }
     // Whole and on the disk, or the name as it was: a full disk, a failure, a
     // stop or a crash never leaves a part of a backup under the chosen name.
     const std::string reason = SaveFileWhole(m_strBackupDestination, data);
     if (!reason.empty())
-        return "Saving the backup as " + ShownText(m_strBackupDestination) + " failed: " + reason + ".";
-    return std::string();
+        return MakeReason(reasons::kBackupSaveFailed, {m_strBackupDestination, reason});
+    return Reason();
 }
 
 RestoreOutcome CBackupAttempt::Saved(uint64_t nSize, std::string& logLine) const

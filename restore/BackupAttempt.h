@@ -18,8 +18,6 @@
 // The entry of a listing named `name` (letter case aside), a file or link
 // before a directory; null when there is none.
 const FtpListingEntry* ListedEntry(const std::vector<FtpListingEntry>& found, const char* name);
-// "The panel's <name> is a directory, not a file.": the start of a reason.
-std::string DirectoryNamedLikeBackup(const std::string& name);
 
 class CBackupAttempt {
 public:
@@ -42,11 +40,11 @@ public:
 
     static Listed FindBackups(const std::vector<FtpListingEntry>& found);
     // Why a backup finds nothing to take in `listed`, which holds none.
-    static std::string NothingToTake(const Listed& listed);
+    static Reason NothingToTake(const Listed& listed);
     // A comparison of the backup `filePath` of `model`: the panel's entry of
     // that model, or null with `failure` saying why there is none.
     static const FtpListingEntry* FindToCompare(const std::vector<FtpListingEntry>& found, int model,
-                                                const std::string& filePath, std::string& failure);
+                                                const std::string& filePath, Reason& failure);
 
     // The panel's file to fetch, of `model`.
     void Take(int model, const FtpListingEntry& entry);
@@ -77,13 +75,13 @@ public:
     // The whole file came: its count is kept, and told with a failure from
     // here on too. Why it is not all the panel has (its listing's size, or
     // `nSizeTold` where the listing does not say); empty when it is.
-    std::string Received(const std::string& data, int64_t nSizeTold);
+    Reason Received(const std::string& data, int64_t nSizeTold);
     uint64_t ReceivedCount() const { return m_nBackupReceived; }
     // Why `data` is no backup of the chosen model, by the check a backup
     // gets before a restore; empty when it is one.
-    std::string CheckModel(const std::string& data) const;
+    Reason CheckModel(const std::string& data) const;
     // Writes the backup to its destination; the reason when it failed.
-    std::string Save(const std::string& data) const;
+    Reason Save(const std::string& data) const;
     // A backup saved whole, of `nSize` bytes: what the attempt ends with,
     // and the log's line in `logLine`.
     RestoreOutcome Saved(uint64_t nSize, std::string& logLine) const;

@@ -204,11 +204,6 @@ std::optional<uint32_t> PanelIPv4Address(const std::string& host)
     return address;
 }
 
-std::string LocalNetworkAdvice(const std::string& host)
-{
-    return ReasonWords(LocalNetworkAdviceReason(host));
-}
-
 Reason LocalNetworkAdviceReason(const std::string& host)
 {
     const std::optional<uint32_t> panel = PanelIPv4Address(host);

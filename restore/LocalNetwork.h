@@ -49,11 +49,9 @@ std::optional<uint32_t> SourceAddressTowards(uint32_t panel);
 // resolver: not on the event loop's thread.
 std::optional<uint32_t> PanelIPv4Address(const std::string& host);
 
-// All of the above for the panel at `host`: the words to add to a reason
-// that says the panel could not be reached; empty when there are none.
-std::string LocalNetworkAdvice(const std::string& host);
-// The same as a reason of the catalogue; its code is "network.on-panel-network"
-// when this computer is on the panel's network.
+// All of the above for the panel at `host`: what to add to a reason that
+// says the panel could not be reached; empty when there is nothing. Its code
+// is "network.on-panel-network" when this computer is on the panel's network.
 Reason LocalNetworkAdviceReason(const std::string& host);
 
 // "192.168.1.73", for messages.

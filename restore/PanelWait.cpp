@@ -1,5 +1,7 @@
 #include "PanelWait.h"
 
+#include "ReasonText.h"
+
 #include <algorithm>
 
 namespace {
@@ -91,8 +93,7 @@ std::string CPanelWait::StartLine(const PanelLogin& login) const
 std::string CPanelWait::Words(const PanelLogin& login) const
 {
     const std::chrono::seconds bound(m_nWaitSeconds);
-    return "Waiting for the panel at " + WaitedPanel(login) + " to answer: it may still be starting after its "
-           "reset. " + WaitClock(std::min(WaitedSoFar(), bound)) + " of " + WaitClock(bound);
+    return ProgressText(progress::kWaiting, {WaitedPanel(login), WaitClock(std::min(WaitedSoFar(), bound)), WaitClock(bound)});
 }
 
 std::string CPanelWait::AnsweredLine() const

@@ -1,7 +1,7 @@
 #include "ReadBack.h"
 
 #include "FtpLink.h"
-#include "ShownText.h"
+#include "ReasonText.h"
 #include "TransferRecord.h"
 
 #include <algorithm>
@@ -26,6 +26,7 @@ void CReadBack::Clear()
     m_nReadBackLength = -1;
     m_nReadBackCompared = -1;
     m_strReadBackProblem.clear();
+    m_ReadBackProblem = Reason();
 }
 
 void CReadBack::Failed(const std::string& problem)
@@ -35,6 +36,7 @@ void CReadBack::Failed(const std::string& problem)
     m_nFirstDifference = -1;
     m_nReadBackLength = -1;
     m_strReadBackProblem = problem;
+    m_ReadBackProblem = Reason();
 }
 
 void CReadBack::Begin(uint64_t nSize, SourceRead read, QByteArray sentDigest)
@@ -49,7 +51,7 @@ void CReadBack::Begin(uint64_t nSize, SourceRead read, QByteArray sentDigest)
     m_nSourceRead = 0;
     m_nLength = 0;
     m_nDifferenceSoFar = -1;
-    m_strSourceProblem.clear();
+    m_SourceProblem = Reason();
 }
 
 bool CReadBack::Add(const char* data, size_t size)
@@ -58,7 +60,7 @@ bool CReadBack::Add(const char* data, size_t size)
     m_nLength += size;
     const size_t common = at < m_nSize ? static_cast<size_t>(std::min<uint64_t>(size, m_nSize - at)) : 0;
     if (common > 0 && !ReadSource(at, common)) {
-        m_strReadBackProblem = m_strSourceProblem;
+        SourceFailed();
         return false;
     }
     if (m_nDifferenceSoFar < 0) {
@@ -74,7 +76,7 @@ bool CReadBack::Add(const char* data, size_t size)
 void CReadBack::End()
 {
     if (!Finish(true)) {
-        m_strReadBackProblem = m_strSourceProblem;
+        SourceFailed();
         return;
     }
     m_nReadBackLength = static_cast<int64_t>(m_nLength);
@@ -85,12 +87,24 @@ void CReadBack::End()
 void CReadBack::BrokeOff(const std::string& problem)
 {
     m_strReadBackProblem = problem;
+    m_ReadBackProblem = Reason();
     if (m_nLength == 0 || !Finish(false))
         return;
     m_nReadBackCompared = static_cast<int64_t>(m_nLength);
     m_nFirstDifference = m_nDifferenceSoFar;
     if (m_nFirstDifference >= 0)
         m_eReadBack = RestoreOutcome::Different;
+}
+
+void CReadBack::SourceFailed()
+{
+    m_ReadBackProblem = m_SourceProblem;
+    m_strReadBackProblem = ReasonEnglish(m_SourceProblem);
+}
+
+std::string CReadBack::ProblemText() const
+{
+    return m_ReadBackProblem.empty() ? m_strReadBackProblem : ReasonText(m_ReadBackProblem);
 }
 
 void CReadBack::CopyTo(RestoreOutcome& outcome) const
@@ -110,8 +124,7 @@ bool CReadBack::Finish(bool bWhole)
     if (bWhole && m_nDifferenceSoFar < 0 && m_nLength < m_nSize)
         m_nDifferenceSoFar = static_cast<int64_t>(m_nLength);  // the panel's file ends early
     if (!m_sentDigest.isEmpty() && m_hash.result() != m_sentDigest) {
-        m_strSourceProblem = "the backup file no longer gives the bytes that were sent, so there is nothing to "
-                             "compare with";
+        m_SourceProblem = MakeReason(reasons::kReadBackNoSource);
         return false;
     }
     return true;
@@ -124,13 +137,13 @@ bool CReadBack::ReadSource(uint64_t at, size_t size)
         for (size_t got = 0; got < size;) {
             const unsigned n = m_read(m_source.data() + got, static_cast<unsigned>(size - got), at + got);
             if (n == 0) {
-                m_strSourceProblem = "the backup file now ends after " + std::to_string(at + got) + " bytes";
+                m_SourceProblem = MakeReason(reasons::kReadBackSourceEnds, {std::to_string(at + got)});
                 return false;
             }
             got += n;
         }
     } catch (const CFileException& e) {
-        m_strSourceProblem = "reading the backup file again failed: " + ShownText(e.Description());
+        m_SourceProblem = MakeReason(reasons::kReadBackSourceFailed, {e.Description()});
         return false;
     }
     m_hash.addData(QByteArrayView(m_source.data(), static_cast<qsizetype>(size)));

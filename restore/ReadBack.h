@@ -58,6 +58,8 @@ public:
     int64_t Length() const { return m_nReadBackLength; }      // -1 unless read to its end
     int64_t Compared() const { return m_nReadBackCompared; }  // -1 unless it broke off after some came
     const std::string& Problem() const { return m_strReadBackProblem; }
+    // The same in the user's language, where it is this program's own.
+    std::string ProblemText() const;
     // The verdict into the outcome's read-back fields.
     void CopyTo(RestoreOutcome& outcome) const;
 
@@ -69,6 +71,8 @@ private:
     bool Finish(bool bWhole);
     // The source's bytes at `at`, into m_source; each read once, in order.
     bool ReadSource(uint64_t at, size_t size);
+    // The source could not be read: that is the read-back's problem.
+    void SourceFailed();
 
     // The verdict.
     RestoreOutcome::ReadBack m_eReadBack = RestoreOutcome::NotDone;
@@ -76,6 +80,7 @@ private:
     int64_t m_nReadBackLength = -1;
     int64_t m_nReadBackCompared = -1;
     std::string m_strReadBackProblem;
+    Reason m_ReadBackProblem;  // the same from the catalogue, when the source could not be read
 
     // The comparison under way.
     uint64_t m_nSize = 0;
@@ -86,5 +91,5 @@ private:
     uint64_t m_nSourceRead = 0;  // of the source, read and hashed
     uint64_t m_nLength = 0;      // of the panel's file, so far
     int64_t m_nDifferenceSoFar = -1;
-    std::string m_strSourceProblem;
+    Reason m_SourceProblem;
 };

@@ -76,7 +76,7 @@ void CRestoreEngine::OnLinkWorker(const char* doing, std::function<void()> job,
                                   std::function<void(const std::string&)> failed)
 {
     if (!PostToLinkWorker(doing, std::move(job), std::move(failed)))
-        FailBeforeStore("Could not start the thread that talks to the panel.");
+        FailBeforeStore(MakeReason(reasons::kNoTalkerThread));
 }
 
 void CRestoreEngine::OnEventLoop(std::function<void()> call)
@@ -123,15 +123,12 @@ bool CRestoreEngine::BeginAttempt(bool bBackup, bool bCompare)
 
     if (!TakeTransferRecord()) {
         if (bBackup) {
-            FailBeforeStore(std::string("Another restore or backup is running in this program: wait until it has "
-                                        "finished, then ")
-                                + (m_Backup.IsCompare() ? "compare" : "back up") + " again.",
+            FailBeforeStore(MakeReason(m_Backup.IsCompare() ? reasons::kBusyHereCompare : reasons::kBusyHereBackup),
                             RestoreStage::Lock);
             return false;
         }
-        const std::string refusal = "Another restore is running in this program: wait until it has finished, then "
-                                    "upload again.";
-        m_strLog += refusal + "\r\n";
+        const Reason refusal = MakeReason(reasons::kBusyHereUpload);
+        m_strLog += ReasonText(refusal) + "\r\n";
         m_View.UpdateData(false);
         FailBeforeStore(refusal, RestoreStage::Lock);
         return false;
@@ -245,7 +242,7 @@ void CRestoreEngine::StartTransfer()
     m_View.TransferStarted();
     if (!AfxBeginThread(SenderThreadProc, nullptr)) {
         // Nobody will take the start signal: let the next tick end the attempt.
-        RecordTransferFault("Could not start the thread that sends the file.");
+        RecordTransferFault(MakeReason(reasons::kNoSenderThread));
         g_evSenderEnded.SetEvent();
     }
     g_evStart.SetEvent();
@@ -333,7 +330,7 @@ void CRestoreEngine::LogIn(const std::string& password, bool bKeyringLocked)
                             0, kPanelWaitMostSeconds));
     if (!m_AddressFailure.empty()) {
         m_eStage = Stage::LoggingIn;
-        OnLoggedIn(m_AddressFailure, 0, 0, std::string());  // the address did not resolve: no connection to make
+        OnLoggedIn(m_AddressFailure, 0, 0, Reason());  // the address did not resolve: no connection to make
         return;
     }
     TryLogIn();
@@ -348,7 +345,7 @@ void CRestoreEngine::TryLogIn()
     if (m_Wait.IsWaiting())
         m_Session.ContinueTranscript();  // the record keeps every try
     else
-        m_View.ShowTransferInfo("Connecting to " + panel + "...");
+        m_View.ShowTransferInfo(ProgressText(progress::kConnecting, {panel}));
     const bool bDigest = !m_Backup.IsBackup() && m_Wait.Tries() == 1;
     OnLinkWorker("Logging in to the panel", [this, panel, bDigest] {
         // What the check found, read whole here, off the event loop's thread,
@@ -370,7 +367,7 @@ void CRestoreEngine::TryLogIn()
                     m_View.UpdateData(false);
                 }
                 if (m_eStage == Stage::LoggingIn)
-                    m_View.ShowTransferInfo("Logging in to the panel at " + panel + "...");
+                    m_View.ShowTransferInfo(ProgressText(progress::kLoggingIn, {panel}));
             });
         };
         Reason failure;
@@ -390,12 +387,12 @@ void CRestoreEngine::TryLogIn()
         }
         // A refusal is an answer from the panel's address; anything else
         // that made no connection may be this computer's network.
-        const std::string advice =
-            nConnectError != 0 && nConnectError != ECONNREFUSED ? LocalNetworkAdvice(login.strHost) : std::string();
+        const Reason advice =
+            nConnectError != 0 && nConnectError != ECONNREFUSED ? LocalNetworkAdviceReason(login.strHost) : Reason();
         OnEventLoop([this, failure, nReply, nConnectError, advice] {
             OnLoggedIn(failure, nReply, nConnectError, advice);
         });
-    }, [this](const std::string& reason) { OnLoggedIn(PlainReason("login.failed", reason), 0, 0, std::string()); });
+    }, [this](const std::string& reason) { OnLoggedIn(PlainReason("login.failed", reason), 0, 0, Reason()); });
 }
 
 void CRestoreEngine::ShowWaiting()
@@ -403,7 +400,7 @@ void CRestoreEngine::ShowWaiting()
     m_View.ShowTransferInfo(m_Wait.Words(m_Login));
 }
 
-void CRestoreEngine::OnLoggedIn(const Reason& failure, long nReply, int nConnectError, const std::string& advice)
+void CRestoreEngine::OnLoggedIn(const Reason& failure, long nReply, int nConnectError, const Reason& advice)
 {
     m_Wait.TryEnded();
     if (m_bStopRequested) {
@@ -433,14 +430,13 @@ void CRestoreEngine::OnLoggedIn(const Reason& failure, long nReply, int nConnect
             m_View.UpdateData(false);
         }
         Reason reason = failure;
-        if (!advice.empty())
-            reason.Then(PlainReason("network.advice", advice));
+        reason.Then(advice);
         if (m_Login.bKeyringLocked && nReply == 530)
             reason.Then(MakeReason(reasons::kKeyringLocked));
         if (m_Wait.IsWaiting() && nConnectError != 0) {
             reason.Then(m_Wait.InVain(waited));
         } else if (nConnectError != 0 && m_Wait.Seconds() == 0
-                   && (advice.empty() || advice.rfind("This computer is on the panel's network", 0) == 0)) {
+                   && (advice.empty() || advice.code() == std::string(reasons::kOnPanelNetwork.code))) {
             // Nothing says that this computer is elsewhere: the panel may
             // be starting, which pressing Upload again and again does not tell.
             reason.Then(MakeReason(reasons::kMayBeStarting));
@@ -459,7 +455,7 @@ void CRestoreEngine::OnLoggedIn(const Reason& failure, long nReply, int nConnect
     }
 
     m_eStage = Stage::Listing;
-    m_View.ShowTransferInfo("Listing the panel's files...");
+    m_View.ShowTransferInfo(ProgressText(progress::kListing));
     OnLinkWorker("Listing the panel's files", [this] {
         CFtpFileFind finder(m_pConnection.get());
         std::vector<FtpListingEntry> found;
@@ -490,7 +486,7 @@ void CRestoreEngine::OnListed(const std::vector<FtpListingEntry>& found, const R
         if (found.empty() && !failure.empty())
             FailBeforeStore(failure);
         else if (m_Backup.IsCompare() && !bAnyFile && ListedEntry(found, RemoteBackupName(m_nBackupKind)) == nullptr)
-            FailBeforeStore("The panel lists no *.XML file.");
+            FailBeforeStore(MakeReason(reasons::kNoXmlListed));
         else
             ChooseBackup(found);
         return;
@@ -526,7 +522,7 @@ void CRestoreEngine::OnListed(const std::vector<FtpListingEntry>& found, const R
     m_eStage = Stage::OpeningFile;
     m_Verdict.SetStoreTakenAtOpen(false);
     const std::string name = RemoteBackupName(m_nBackupKind);
-    m_View.ShowTransferInfo("Opening " + name + " on the panel...");
+    m_View.ShowTransferInfo(ProgressText(progress::kOpening, {name}));
     OnLinkWorker("Opening the file on the panel", [this, name] {
         Reason openFailure;
         bool bStoreTaken = false;
@@ -587,7 +583,7 @@ void CRestoreEngine::KillTimer(int /*nIDEvent*/)
 void CRestoreEngine::ShowTransferInfo(uint64_t nSent)
 {
     if (g_bStopRequested) {
-        m_View.ShowTransferInfo("Stopping the transfer...");
+        m_View.ShowTransferInfo(ProgressText(progress::kStoppingTransfer));
         return;
     }
     m_View.ShowTransferInfo(CTransferProgress::SentWords(nSent, g_nFileSize, ChunkPauseMs()));
@@ -605,7 +601,7 @@ void CRestoreEngine::OnTimer(int /*nIDEvent*/)
 
     KillTimer(ID_TIMER_PROGRESS);
     if (!g_bTransferFailed && !g_bStopRequested)
-        m_View.ShowTransferInfo("Waiting for the panel to confirm the backup...");
+        m_View.ShowTransferInfo(ProgressText(progress::kConfirming));
     StartFinisher();
 }
 
@@ -638,7 +634,7 @@ void CRestoreEngine::StartFinisher()
     if (!bPosted) {
         // No thread to wait on: break the store off here, which waits for
         // nothing, once the sender has let go of the record.
-        RecordTransferFault("Could not start the thread that talks to the panel.");
+        RecordTransferFault(MakeReason(reasons::kNoTalkerThread));
         g_Job.pRemoteFile->Abort();
         g_evSenderEnded.Lock();
         m_Session.Abort();
@@ -672,7 +668,7 @@ void CRestoreEngine::FinishTransfer()
             OnEventLoop([this] {
                 if (m_eStage == Stage::Finishing && !m_bStopRequested) {
                     m_bReadingBack = true;
-                    m_View.ShowTransferInfo("Reading the backup back from the panel to compare it...");
+                    m_View.ShowTransferInfo(ProgressText(progress::kReadingBack));
                 }
             });
             try {
@@ -756,7 +752,7 @@ void CRestoreEngine::ChooseBackup(const std::vector<FtpListingEntry>& found)
         if (!StillChoosing(attempt))
             return;  // stopped while asked: the stop has ended it
         if (model != 1 && model != 2) {
-            CancelBackup(m_View.UnansweredReason().empty() ? "no model was chosen" : m_View.UnansweredReason());
+            CancelBackup(m_View.UnansweredReason(), reasons::kNoModelChosen);
             return;
         }
     }
@@ -768,21 +764,24 @@ void CRestoreEngine::ChooseBackup(const std::vector<FtpListingEntry>& found)
     if (!StillChoosing(attempt))
         return;
     if (destination.empty()) {
-        CancelBackup(m_View.UnansweredReason().empty() ? "no file was chosen to save it in"
-                                                       : m_View.UnansweredReason());
+        CancelBackup(m_View.UnansweredReason(), reasons::kNoFileChosen);
         return;
     }
     m_Backup.SetDestination(destination);
     ReceiveBackup();
 }
 
-void CRestoreEngine::CancelBackup(const std::string& reason)
+void CRestoreEngine::CancelBackup(const std::string& viewReason, const char* cancelled)
 {
     RestoreOutcome outcome;
     outcome.bBackup = true;
     outcome.bStopped = true;
     outcome.eStage = CurrentStage();  // the question after the listing, not the file check
-    outcome.strReason = "The backup was cancelled: " + reason + ".";
+    // The view's words are in the user's language already; the log keeps
+    // its line in English.
+    const std::string reason = viewReason.empty() ? std::string(cancelled) : viewReason;
+    outcome.reason = MakeReason(reasons::kBackupCancelled, {viewReason.empty() ? ReasonWord(cancelled) : viewReason});
+    outcome.strReason = ReasonText(outcome.reason);
     outcome.strDetail = "Nothing was fetched or saved.";
     m_strLog += "Backup cancelled: " + reason + ". " + outcome.strDetail + "\r\n";
     m_View.UpdateData(false);
@@ -838,7 +837,7 @@ void CRestoreEngine::OnBackupReceived(const std::string& data, const std::string
         return;
     }
     // Its count is told with a failure from here on too.
-    if (const std::string shortfall = m_Backup.Received(data, nSizeTold); !shortfall.empty()) {
+    if (const Reason shortfall = m_Backup.Received(data, nSizeTold); !shortfall.empty()) {
         FailBeforeStore(shortfall);
         return;
     }
@@ -847,16 +846,16 @@ void CRestoreEngine::OnBackupReceived(const std::string& data, const std::string
         return;
     }
     // The check a backup gets before a restore.
-    if (const std::string notBackup = m_Backup.CheckModel(data); !notBackup.empty()) {
+    if (const Reason notBackup = m_Backup.CheckModel(data); !notBackup.empty()) {
         FailBeforeStore(notBackup);
         return;
     }
     m_strLog += "Received " + std::to_string(data.size()) + " bytes: a valid " + ModelName(m_Backup.Model())
                 + " backup.\r\n";
     m_View.UpdateData(false);
-    m_View.ShowTransferInfo("Saving the backup...");
+    m_View.ShowTransferInfo(ProgressText(progress::kSaving));
 
-    const std::string problem = m_Backup.Save(data);
+    const Reason problem = m_Backup.Save(data);
     const bool bToStandardOutput = m_Backup.ToStandardOutput();
     if (!problem.empty()) {
         if (!bToStandardOutput) {
@@ -867,9 +866,11 @@ void CRestoreEngine::OnBackupReceived(const std::string& data, const std::string
         outcome.bBackup = true;
         outcome.eStage = CurrentStage();  // the fetch's end, as a failed save to a file says
         outcome.nBytesReceived = data.size();
-        outcome.strReason = problem;
+        outcome.reason = problem;
+        outcome.strReason = ReasonText(problem);
         outcome.strDetail = "What went to standard output is not a whole backup.";
-        m_strLog += "Backup failed: " + problem + " " + outcome.strDetail + "\r\n";
+        m_strLog += ReasonWord(QT_TRANSLATE_NOOP("Reason", "Backup failed:")) + " " + outcome.strReason + " "
+                    + outcome.strDetail + "\r\n";
         m_View.UpdateData(false);
         ReleaseThenEnd(outcome);
         return;
@@ -898,7 +899,7 @@ void CRestoreEngine::OnCompareWithPanel()
 
 void CRestoreEngine::ChooseBackupToCompare(const std::vector<FtpListingEntry>& found)
 {
-    std::string failure;
+    Reason failure;
     const FtpListingEntry* own = CBackupAttempt::FindToCompare(found, m_nBackupKind, m_strFilePath, failure);
     if (own == nullptr) {
         FailBeforeStore(failure);
@@ -913,8 +914,7 @@ void CRestoreEngine::ChooseBackupToCompare(const std::vector<FtpListingEntry>& f
 void CRestoreEngine::EndComparison(uint64_t nReceived)
 {
     if (m_ReadBack.Verdict() != RestoreOutcome::Equal && m_ReadBack.Verdict() != RestoreOutcome::Different) {
-        FailBeforeStore("The panel's " + m_Backup.Name() + " was fetched, but it could not be compared: "
-                        + m_ReadBack.Problem() + ".");
+        FailBeforeStore(MakeReason(reasons::kCompareNotCompared, {m_Backup.Name(), m_ReadBack.ProblemText()}));
         return;
     }
     RestoreOutcome outcome;
@@ -928,14 +928,15 @@ void CRestoreEngine::EndComparison(uint64_t nReceived)
         outcome.strConfirmation = "The panel holds exactly this backup (" + std::to_string(g_nFileSize) + " bytes).";
         m_strLog += outcome.strConfirmation + "\r\n";
     } else {
-        outcome.strReason = "The panel's " + m_Backup.Name() + " differs from this backup at byte offset "
-                            + std::to_string(m_ReadBack.FirstDifference());
-        if (m_ReadBack.Length() != static_cast<int64_t>(g_nFileSize))
-            outcome.strReason += ": the panel's is " + std::to_string(m_ReadBack.Length()) + " bytes, this backup's "
-                                 + std::to_string(g_nFileSize);
-        outcome.strReason += ".";
-        outcome.reason = PlainReason("panel.differs", outcome.strReason);  // a verdict, not a failure of the link
-        outcome.strDetail = "Nothing was written to the panel.";
+        // A verdict, not a failure of the link.
+        const std::string name = m_Backup.Name();
+        const std::string offset = std::to_string(m_ReadBack.FirstDifference());
+        outcome.reason = m_ReadBack.Length() != static_cast<int64_t>(g_nFileSize)
+                             ? MakeReason(reasons::kCompareDiffersLength, {name, offset, std::to_string(m_ReadBack.Length()),
+                                                                           std::to_string(g_nFileSize)})
+                             : MakeReason(reasons::kCompareDiffers, {name, offset});
+        outcome.strReason = ReasonText(outcome.reason);
+        outcome.strDetail = ReasonWord(QT_TRANSLATE_NOOP("Reason", "Nothing was written to the panel."));
         m_strLog += outcome.strReason + " " + outcome.strDetail + "\r\n";
     }
     m_View.UpdateData(false);
@@ -954,8 +955,7 @@ void CRestoreEngine::RequestStop(const std::string& reason)
     const bool bConfirmed = IsCheckingConfirmedStore() || IsReadingBack();
     m_bStopRequested = true;
     m_strStopReason = reason;
-    m_View.ShowTransferInfo(bConfirmed ? "Stopping the check; the panel has confirmed the whole backup..."
-                                       : "Stopping...");
+    m_View.ShowTransferInfo(ProgressText(bConfirmed ? progress::kStoppingCheck : progress::kStopping));
     switch (m_eStage) {
     case Stage::Idle:
     case Stage::Checking:
@@ -1006,7 +1006,7 @@ void CRestoreEngine::StopAtOnce()
     m_bStopRequested = true;
     m_Session.Abort();
     if (stage == Stage::Transferring || stage == Stage::Finishing) {
-        RecordTransferFault("The upload was stopped by the user.");
+        RecordTransferFault(MakeReason(reasons::kUploadStopped));
         g_bStopRequested = true;
         g_Job.pRemoteFile->Abort();
         if (stage == Stage::Transferring) {

@@ -165,7 +165,7 @@ private:
     // g_Job.pRemoteFile; these read them once the job has reported. `nConnectError`:
     // no connection was made (CInternetException::m_nConnectError); `advice`:
     // what this computer's network says then.
-    void OnLoggedIn(const Reason& failure, long nReply, int nConnectError, const std::string& advice);
+    void OnLoggedIn(const Reason& failure, long nReply, int nConnectError, const Reason& advice);
     // While waiting for the panel: what is waited for, and for how long.
     void ShowWaiting();
     // `found`: the plain files that match "*.XML".
@@ -232,8 +232,10 @@ private:
     void ReceiveBackup();
     void ShowReceived(uint64_t nReceived, int64_t nExpected);
     void OnBackupReceived(const std::string& data, const std::string& failure, int64_t nSizeTold);
-    // A question was cancelled: nothing was fetched.
-    void CancelBackup(const std::string& reason);
+    // A question was cancelled: nothing was fetched. `viewReason`: why the
+    // view could not put it, else empty and `cancelled` (a text of the
+    // catalogue) says what went unanswered.
+    void CancelBackup(const std::string& viewReason, const char* cancelled);
 
     // A comparison, after the listing: the panel's backup of the file's model
     // is fetched.

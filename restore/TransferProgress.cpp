@@ -1,5 +1,6 @@
 #include "TransferProgress.h"
 
+#include "ReasonText.h"
 #include "TransferRecord.h"
 
 #include <algorithm>
@@ -24,15 +25,14 @@ std::string CTransferProgress::SentWords(uint64_t nSent, uint64_t nSize, unsigne
 {
     const uint64_t nLeft = nSize - std::min(nSent, nSize);
     const uint64_t nSecondsLeft = (nLeft + kChunkSize - 1) / kChunkSize * nPauseMs / 1000;
-    return std::to_string(nSent) + " of " + std::to_string(nSize) + " bytes sent, about " + Duration(nSecondsLeft)
-           + " left";
+    return ProgressText(progress::kSent, {std::to_string(nSent), std::to_string(nSize), Duration(nSecondsLeft)});
 }
 
 std::string CTransferProgress::Duration(uint64_t seconds)
 {
     if (seconds < 60)
-        return std::to_string(seconds) + " s";
+        return ProgressText(progress::kSeconds, {std::to_string(seconds)});
     if (seconds < 3600)
-        return std::to_string(seconds / 60) + " min " + TwoDigits(seconds % 60) + " s";
-    return std::to_string(seconds / 3600) + " h " + TwoDigits((seconds % 3600) / 60) + " min";
+        return ProgressText(progress::kMinutes, {std::to_string(seconds / 60), TwoDigits(seconds % 60)});
+    return ProgressText(progress::kHours, {std::to_string(seconds / 3600), TwoDigits((seconds % 3600) / 60)});
 }

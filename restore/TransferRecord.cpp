@@ -13,9 +13,6 @@ CFile g_SourceFile;
 FileIdentity g_SourceIdentity;
 QByteArray g_SourceDigest;
 
-const char* const kSourceChanged = "The backup file was changed while it was sent, so what the panel received "
-                                   "may mix its old and its new content.";
-
 char g_Buffer[kBlockSize + 1];
 uint32_t g_nBufferBytes = 0;
 ChunkJob g_Job = {nullptr, 0, nullptr};

@@ -46,9 +46,6 @@ extern FileIdentity g_SourceIdentity;
 // file changed before it could be.
 extern QByteArray g_SourceDigest;
 
-// Why a transfer fails when the file's bytes changed while it was sent.
-extern const char* const kSourceChanged;
-
 // How a transfer ended short. Whoever finds a fault (a chunk writer, the
 // sender, the engine breaking off) records it here; the first reason wins,
 // and the transfer is marked failed with it. Any thread may call these;

@@ -21,29 +21,22 @@ enum class PanelHolds {
 // closing line.
 std::string FailureDetail(uint64_t nSent, uint64_t nSize, PanelHolds holds)
 {
-    std::string line;
+    const std::string sent = std::to_string(nSent);
+    const std::string size = std::to_string(nSize);
     switch (holds) {
     case PanelHolds::NoCompleteBackup:
-        line += std::to_string(nSent) + " of " + std::to_string(nSize) + " bytes were handed to the network "
-                "(the panel may hold fewer), so the panel holds no complete backup.";
-        break;
+        return FillReason(ReasonWord(reasons::kDetailNoCompleteBackup), {sent, size});
     case PanelHolds::Unconfirmed:
-        line += "All " + std::to_string(nSize) + " bytes were handed to the network, but the panel did not "
-                "confirm them, so it may not hold the backup.";
-        break;
+        return FillReason(ReasonWord(reasons::kDetailUnconfirmed), {size});
     case PanelHolds::StoppedAfterAll:
-        line += "All " + std::to_string(nSize) + " bytes were handed to the network before that, so the panel may "
-                "hold the whole backup, but it was not heard to confirm it.";
-        break;
+        return FillReason(ReasonWord(reasons::kDetailStoppedAfterAll), {size});
     case PanelHolds::AMix:
-        line += "The panel holds " + std::to_string(nSent) + " bytes, but not as one version of the file.";
-        break;
+        return FillReason(ReasonWord(reasons::kDetailMix), {sent});
     case PanelHolds::WrongSize:
     case PanelHolds::WrongBytes:
-        line += "All " + std::to_string(nSize) + " bytes were handed to the network.";
         break;
     }
-    return line + " Upload the file again.";
+    return FillReason(ReasonWord(reasons::kDetailAllSent), {size});
 }
 
 }  // namespace
@@ -121,24 +114,21 @@ RestoreOutcome CTransferVerdict::Outcome(const CReadBack& readBack, bool bStoppe
         // A stop after the last piece leaves a whole file on most panels, unconfirmed.
         holds = nSent == g_nFileSize ? PanelHolds::StoppedAfterAll : PanelHolds::NoCompleteBackup;
     } else if (m_bSourceChangedAfterSend) {
-        outcome.strReason = kSourceChanged;
+        outcome.reason = MakeReason(reasons::kFileChanged);
         holds = PanelHolds::AMix;
     } else if (bSizeMismatch) {
-        outcome.strReason = "The panel answered that the store is complete, but the panel holds "
-                            + std::to_string(m_nStoredSize) + " of " + std::to_string(g_nFileSize) + " bytes.";
+        outcome.reason = MakeReason(reasons::kHeldShort, {std::to_string(m_nStoredSize), std::to_string(g_nFileSize)});
         holds = PanelHolds::WrongSize;
     } else if (bReadBackDiffers) {
-        outcome.strReason = "The panel answered that the store is complete, but what it holds differs from the backup "
-                            "at byte offset " + std::to_string(readBack.FirstDifference());
+        const std::string offset = std::to_string(readBack.FirstDifference());
+        const std::string size = std::to_string(g_nFileSize);
         if (readBack.Compared() >= 0)
-            outcome.strReason += std::string(bStopped ? ": its read-back was stopped after "
-                                                      : ": its read-back broke off after ")
-                                 + std::to_string(readBack.Compared()) + " of "
-                                 + std::to_string(g_nFileSize) + " bytes";
+            outcome.reason = MakeReason(bStopped ? reasons::kDiffersAtStopped : reasons::kDiffersAtBrokeOff,
+                                        {offset, std::to_string(readBack.Compared()), size});
         else if (readBack.Length() != static_cast<int64_t>(g_nFileSize))
-            outcome.strReason += ": it gave back " + std::to_string(readBack.Length()) + " of "
-                                 + std::to_string(g_nFileSize) + " bytes";
-        outcome.strReason += ".";
+            outcome.reason = MakeReason(reasons::kDiffersAtGaveBack, {offset, std::to_string(readBack.Length()), size});
+        else
+            outcome.reason = MakeReason(reasons::kDiffersAt, {offset});
         holds = PanelHolds::WrongBytes;
     } else {
         outcome.strReason = m_strFinishFault;
@@ -154,40 +144,41 @@ RestoreOutcome CTransferVerdict::Outcome(const CReadBack& readBack, bool bStoppe
 void CTransferVerdict::Confirm(RestoreOutcome& outcome, const CReadBack& readBack, bool bStopped,
                                bool bReadBackAsked) const
 {
-    const uint64_t nSent = outcome.nBytesSent;
-    const std::string all = std::to_string(nSent) + " bytes";
+    const std::string sent = std::to_string(outcome.nBytesSent);
     // What the size told, unless it was told: what came instead.
-    const std::string sizeUnchecked =
-        !m_strUnreadableSize.empty()
-            ? "The panel confirmed all " + all + "; its answer to SIZE, " + Quoted(m_strUnreadableSize)
-                  + ", gives no size, so that was not checked"
-            : "The panel confirmed all " + all + "; it does not tell the size it holds, so that was not checked";
+    const bool bSizeUnreadable = !m_strUnreadableSize.empty();
+    const std::string answer = Quoted(m_strUnreadableSize);
     if (m_bSizeStopped) {
         // The stop came after the 226, before the panel told its size.
-        outcome.strConfirmation = "The panel confirmed all " + all + ", but the check was stopped before it told "
-                                  "the size it holds, so "
-                                  + (bReadBackAsked ? "neither its size nor its content was checked."
-                                                    : "its size was not checked.");
+        outcome.confirmation = MakeReason(bReadBackAsked ? reasons::kConfirmedSizeStopped
+                                                         : reasons::kConfirmedSizeStoppedNoReadBack,
+                                          {sent});
     } else if (readBack.Verdict() == RestoreOutcome::Equal) {
-        outcome.confirmation = MakeReason(reasons::kConfirmedReadBack, {std::to_string(nSent)});
-        outcome.strConfirmation = ReasonText(outcome.confirmation);
+        outcome.confirmation = MakeReason(reasons::kConfirmedReadBack, {sent});
     } else if (readBack.Verdict() == RestoreOutcome::NotPossible) {
         // A stop during the read-back is the user's word, not the panel's failing.
         const bool bPart = !bStopped && readBack.Compared() > 0;
-        const std::string notRead = bStopped ? "its read-back was stopped"
-                                    : bPart ? "its read-back broke off after "
-                                                  + std::to_string(readBack.Compared()) + " bytes, which match"
-                                            : "it could not be read back";
-        const std::string tail = bPart ? "; the rest was not compared." : ", so the content was not compared.";
-        outcome.strConfirmation = m_nStoredSize >= 0
-                                      ? "The panel confirmed and holds all " + all + ", but " + notRead + tail
-                                      : sizeUnchecked + ", and " + notRead + tail;
+        const std::string compared = std::to_string(readBack.Compared());
+        if (m_nStoredSize >= 0)
+            outcome.confirmation = bStopped ? MakeReason(reasons::kConfirmedReadBackStopped, {sent})
+                                   : bPart  ? MakeReason(reasons::kConfirmedReadBackPart, {sent, compared})
+                                            : MakeReason(reasons::kConfirmedNoReadBack, {sent});
+        else if (bSizeUnreadable)
+            outcome.confirmation =
+                bStopped ? MakeReason(reasons::kConfirmedSizeUnreadableReadBackStopped, {sent, answer})
+                : bPart  ? MakeReason(reasons::kConfirmedSizeUnreadableReadBackPart, {sent, answer, compared})
+                         : MakeReason(reasons::kConfirmedSizeUnreadableNoReadBack, {sent, answer});
+        else
+            outcome.confirmation = bStopped ? MakeReason(reasons::kConfirmedNoSizeReadBackStopped, {sent})
+                                   : bPart  ? MakeReason(reasons::kConfirmedNoSizeReadBackPart, {sent, compared})
+                                            : MakeReason(reasons::kConfirmedNoSizeNoReadBack, {sent});
     } else if (m_nStoredSize >= 0) {
-        outcome.confirmation = MakeReason(reasons::kConfirmedAll, {std::to_string(nSent)});
-        outcome.strConfirmation = ReasonText(outcome.confirmation);
+        outcome.confirmation = MakeReason(reasons::kConfirmedAll, {sent});
     } else {
-        outcome.strConfirmation = sizeUnchecked + ".";
+        outcome.confirmation = bSizeUnreadable ? MakeReason(reasons::kConfirmedSizeUnreadable, {sent, answer})
+                                               : MakeReason(reasons::kConfirmedNoSize, {sent});
     }
+    outcome.strConfirmation = ReasonText(outcome.confirmation);
 }
 
 std::string CTransferVerdict::LogLines(const RestoreOutcome& outcome)

@@ -778,7 +778,12 @@ TEST_F(CliTest, InGermanTheReasonIsGermanAndItsCodeIsTheSame)
         const char* english;   // contained in the English reason
         const char* german;    // contained in the German one
         std::string settings = {};  // the settings file's bytes for the runs; none when empty
+        const char* command = "restore";  // or verify (the backup file), or backup (to `output`)
+        std::string held = {};            // the panel's KR-730Backup.xml, where it holds this
+        std::string output = {};
     };
+    std::string otherHeld = BackupContent(300);
+    otherHeld[100] = static_cast<char>(otherHeld[100] ^ 0x20);
     const QString closed = QStringLiteral("127.0.0.1:%1").arg(ClosedLoopbackPort());
     const std::string settingsFile = qEnvironmentVariable("XDG_CONFIG_HOME").toStdString() + "/Halvik/Torlund.conf";
     const std::vector<Case> cases = {
@@ -803,6 +808,15 @@ TEST_F(CliTest, InGermanTheReasonIsGermanAndItsCodeIsTheSame)
          "Der Benutzername enthält ein Steuerzeichen (U+000a an Zeichen 4), das keine Zentrale annimmt. Er steht in "
          "der Einstellungsdatei ",
          "[Panel]\nAddress=127.0.0.1\nUserName=Cor\\nvex\n"},
+        // The engine's own reasons, with codes of their own.
+        {"a comparison that finds a difference", {}, {}, "panel.differs",
+         "The panel's KR-730Backup.xml differs from this backup at byte offset 100.",
+         "KR-730Backup.xml auf der Zentrale weicht ab Byte-Offset 100 von dieser Sicherung ab.", {}, "verify",
+         otherHeld},
+        {"a backup that is none", {}, {}, "backup.invalid",
+         "The panel's KR-730Backup.xml is not a valid KR-730 backup file: its first ",
+         "KR-730Backup.xml auf der Zentrale ist keine gültige Sicherungsdatei der KR-730", {}, "backup",
+         "<?xml version=\"1.0\"?>\n<notes/>\n", files.Path() + "/site.XML"},
     };
     const std::string path = Backup(300);
     for (const Case& c : cases) {
@@ -816,8 +830,17 @@ TEST_F(CliTest, InGermanTheReasonIsGermanAndItsCodeIsTheSame)
                 ::unlink(settingsFile.c_str());
         });
         PanelSimulator panel(c.simulator);
+        if (!c.held.empty())
+            std::ofstream(panel.Directory().toStdString() + "/KR-730Backup.xml", std::ios::binary | std::ios::trunc)
+                << c.held;
         const QString address = c.panelAddress.isEmpty() ? panel.Address() : c.panelAddress;
-        const QStringList arguments {"restore", "--yes", "--panel", address, QString::fromStdString(path)};
+        const std::string command = c.command;
+        const QStringList arguments = command == "restore" ? QStringList {"restore", "--yes", "--panel", address,
+                                                                          QString::fromStdString(path)}
+                                      : command == "verify" ? QStringList {"verify", "--panel", address,
+                                                                           QString::fromStdString(path)}
+                                                            : QStringList {"backup", "--panel", address, "--output",
+                                                                           QString::fromStdString(c.output)};
         QString reasons[2];
         for (const bool bGerman : {false, true}) {
             ToolSetup setup;
@@ -832,7 +855,9 @@ TEST_F(CliTest, InGermanTheReasonIsGermanAndItsCodeIsTheSame)
             EXPECT_TRUE(QString::fromStdString(plain.strErr).contains(reasons[bGerman])) << plain.strErr;
             EXPECT_EQ(plain.nExitCode, json.nExitCode);
             // The log's fixed lines are the same in every language.
-            EXPECT_TRUE(Lines(plain.strOut).contains("Logging in to Panel")) << plain.strOut;
+            if (command == "restore") {
+                EXPECT_TRUE(Lines(plain.strOut).contains("Logging in to Panel")) << plain.strOut;
+            }
         }
         EXPECT_TRUE(reasons[0].contains(c.english)) << reasons[0].toStdString();
         EXPECT_TRUE(reasons[1].contains(c.german)) << reasons[1].toStdString();

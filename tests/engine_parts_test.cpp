@@ -100,21 +100,25 @@ TEST(BackupAttemptTest, AComparisonTakesItsModelsBackupOrSaysWhyNot)
         int model;
         const char* taken;
         const char* failure;
+        const char* code;
     } cases[] = {
-        {"its own", {Entry("KN-730Backup.xml"), Entry("KR-730Backup.xml")}, 2, "KN-730Backup.xml", ""},
+        {"its own", {Entry("KN-730Backup.xml"), Entry("KR-730Backup.xml")}, 2, "KN-730Backup.xml", "", ""},
         {"the other model's only", {Entry("KN-730Backup.xml")}, 1, "(none)",
          "The panel lists KN-730Backup.xml and no KR-730Backup.xml: it is a KN-730 panel, and b.XML is a KR-730 "
-         "backup."},
+         "backup.", "panel.other-model"},
         {"none", {Entry("other.XML")}, 1, "(none)",
-         "The panel lists no KR-730Backup.xml, so it holds no KR-730 backup to compare b.XML with."},
+         "The panel lists no KR-730Backup.xml, so it holds no KR-730 backup to compare b.XML with.",
+         "listing.no-backup"},
         {"a directory", {Entry("KR-730Backup.xml", K::Directory, -1)}, 1, "(none)",
-         "The panel's KR-730Backup.xml is a directory, not a file. There is no backup to compare b.XML with."},
+         "The panel's KR-730Backup.xml is a directory, not a file. There is no backup to compare b.XML with.",
+         "listing.directory"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string failure;
+        Reason failure;
         EXPECT_EQ(NameOf(CBackupAttempt::FindToCompare(c.found, c.model, "/home/t/b.XML", failure)), c.taken);
-        EXPECT_EQ(failure, c.failure);
+        EXPECT_EQ(ReasonWords(failure), c.failure);
+        EXPECT_STREQ(failure.code(), c.code);
     }
 }
 
@@ -144,7 +148,9 @@ TEST(BackupAttemptTest, CountsWhatCameAgainstWhatThePanelTold)
         CBackupAttempt attempt;
         attempt.Begin(true, false);
         attempt.Take(1, Entry("KR-730Backup.xml", FtpEntryKind::File, c.nListed));
-        EXPECT_EQ(attempt.Received(std::string(c.nSent, 'x'), c.nSizeTold), c.problem);
+        const Reason problem = attempt.Received(std::string(c.nSent, 'x'), c.nSizeTold);
+        EXPECT_EQ(ReasonWords(problem), c.problem);
+        EXPECT_STREQ(problem.code(), *c.problem != '\0' ? "backup.short" : "");
         EXPECT_EQ(attempt.ReceivedCount(), c.nSent);  // told with a failure too
     }
 }

@@ -185,8 +185,8 @@ TEST(LocalNetworkTest, ThePanelsAddressAndTheRouteTowardsALoopbackPanel)
     // be reached from these tests.
     ASSERT_EQ(std::string(std::getenv("TORLUND_LOOPBACK_ONLY")), "1");
     EXPECT_EQ(SourceAddressTowards(Ip("192.168.1.73")), std::nullopt);
-    EXPECT_EQ(LocalNetworkAdvice("127.0.0.1"), "") << "a loopback panel is on this computer";
-    EXPECT_EQ(LocalNetworkAdvice("::1"), "");
+    EXPECT_EQ(ReasonWords(LocalNetworkAdviceReason("127.0.0.1")), "") << "a loopback panel is on this computer";
+    EXPECT_EQ(ReasonWords(LocalNetworkAdviceReason("::1")), "");
 
     bool bLoopbackSeen = false;
     for (const LocalAddress& local : ReadLocalAddresses())
@@ -225,15 +225,15 @@ TEST(LocalNetworkTest, InANetworkWhoseOnlyAddressIsElsewhereTheAdviceNamesIt)
     // The tests hold the link to loopback, so the route towards the panel
     // is not asked: the advice is the list's alone.
     ASSERT_EQ(std::string(std::getenv("TORLUND_LOOPBACK_ONLY")), "1");
-    EXPECT_EQ(LocalNetworkAdvice("192.168.1.73"),
+    EXPECT_EQ(ReasonWords(LocalNetworkAdviceReason("192.168.1.73")),
               "This computer has no address on 192.168.1.0/24, where the panel is: its address is 10.0.0.5/24 "
               "(site0). Give the wired interface an address such as 192.168.1.10/24.");
-    EXPECT_EQ(LocalNetworkAdvice("10.0.0.99"),
+    EXPECT_EQ(ReasonWords(LocalNetworkAdviceReason("10.0.0.99")),
               "This computer is on the panel's network 10.0.0.0/24 through 10.0.0.5/24 (site0).");
 
     ASSERT_EQ(RunIp({"link", "set", "site1", "down"}), "");  // the cable out
     ASSERT_TRUE(LinkIs("site0", false));
-    EXPECT_EQ(LocalNetworkAdvice("10.0.0.99"),
+    EXPECT_EQ(ReasonWords(LocalNetworkAdviceReason("10.0.0.99")),
               "This computer has an address on the panel's network 10.0.0.0/24, 10.0.0.5/24 (site0, no link), but "
               "site0 has no link: check its cable to the panel.");
 }

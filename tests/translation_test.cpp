@@ -255,6 +255,53 @@ TEST_F(EngineLanguageTest, TheFixedLinesStayAndTheReasonIsInTheUsersLanguage)
     }
 }
 
+// What an attempt is doing is said beside the bar in the user's language:
+// connecting to a panel whose port takes no connection, logging in to one
+// that answers slowly, and the stop's own words once it is asked to stop.
+TEST_F(EngineLanguageTest, WhatIsBeingDoneIsSaidInTheUsersLanguage)
+{
+    struct Step {
+        const char* name;
+        bool bDeaf;            // a port that never takes the connection; else a slow simulator
+        const char* doing[2];  // %1 the panel as named, English and German
+    };
+    const std::vector<Step> steps = {
+        {"connecting", true, {"Connecting to %1...", "Verbindung zu %1 wird hergestellt..."}},
+        {"logging in", false, {"Logging in to the panel at %1...", "Anmeldung an der Zentrale unter %1..."}},
+    };
+    const char* const stopping[2] = {"Stopping...", "Wird angehalten..."};
+    TempDir files;
+    const std::string backup = files.Write("backup.XML", BackupContent(300));
+    for (const Step& step : steps) {
+        for (const bool bGerman : {false, true}) {
+            SCOPED_TRACE(std::string(step.name) + (bGerman ? ", German" : ", English"));
+            std::unique_ptr<InstalledTranslation> german;
+            if (bGerman)
+                german = std::make_unique<InstalledTranslation>(kGerman);
+            std::unique_ptr<DeafLoopbackPort> deaf;
+            std::unique_ptr<PanelSimulator> slow;
+            if (step.bDeaf)
+                deaf = std::make_unique<DeafLoopbackPort>();
+            else
+                slow = std::make_unique<PanelSimulator>(QStringList {"--reply-delay", "2"});
+            const QString address = step.bDeaf ? deaf->Address() : slow->Address();
+            UsePanel(address);
+            CRestoreDlg dlg;
+            dlg.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+            TypePath(dlg, backup);
+            PressUpload(dlg);
+            auto* label = static_cast<QLabel*>(dlg.GetDlgItem(IDC_TRANSFER_INFO));
+            const auto shown = [label] { return label->text().replace('\n', ' '); };
+            const QString doing = QString::fromUtf8(step.doing[bGerman]).arg("127.0.0.1 port " + address.section(':', 1));
+            EXPECT_TRUE(WaitUntil([&] { return shown() == doing; }, 8s)) << shown().toStdString();
+            dlg.Engine().RequestStop("stopped by the test");
+            EXPECT_EQ(shown(), QString::fromUtf8(stopping[bGerman]));
+            EXPECT_TRUE(WaitUntil([&] { return !dlg.Engine().IsAttemptRunning(); }, 15s));
+        }
+    }
+}
+
 // A settings file that cannot be read is said in the user's language beside
 // the bar when the window opens and again when Upload is pressed, in its
 // short form there and whole in the tooltip, with its code.
