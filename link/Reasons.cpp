@@ -385,6 +385,11 @@ const ReasonEntry kConfirmedReadBack {
 const ReasonEntry kConfirmedAll {"restore.confirmed", QT_TRANSLATE_NOOP("Reason", "The panel confirmed and holds all %1 bytes."),
                                  QT_TRANSLATE_NOOP("Reason", "Restored: the panel holds all %1 bytes.")};
 
+const ReasonEntry kBackupSaved {"backup.saved", QT_TRANSLATE_NOOP("Reason", "The panel's %1 backup is saved: %2 bytes in %3."),
+                                nullptr};
+const ReasonEntry kBackupWentToOutput {
+    "backup.saved", QT_TRANSLATE_NOOP("Reason", "The panel's %1 backup went to standard output: %2 bytes."), nullptr};
+
 const std::vector<const ReasonEntry*>& All()
 {
     static const std::vector<const ReasonEntry*> all {
@@ -394,7 +399,7 @@ const std::vector<const ReasonEntry*>& All()
         &kPortRefused, &kRequestRefused, &kTypeRefused, &kConnectionLost, &kForeignPeer, &kBrokenOff, &kReplyTooLong, &kEprtRefused, &kLibrary,
         &kLoginServerFailed, &kDataNeverCame, &kReadTooLong, &kReadTooSlow, &kReadNotConfirmed, &kPanelStalled, &kStoreNotConfirmed, &kListingTooSlow, &kListingTooLong, &kListingNotConfirmed, &kSessionGone, &kSizeSessionGone, &kLoginBrokenOff, &kPassiveMode, &kOffLoopback, &kLoginControlCharacter, &kNoMemoryToConnect, &kNoMemoryToOpen, &kBadPanelAddress, &kBadRemoteName, &kOpenBothWays, &kFileAlreadyOpen, &kOpenForWriting, &kNoHandles, &kNoRequest, &kSettingsUnreadable, &kSettingsBroken, &kSettingsUnwritable, &kSettingsWriteFailed, &kSettingsBrokenKept, &kSettingsUnreadableKept, &kAddressControlCharacter, &kUserControlCharacter, &kAddressTooLong, &kUserTooLong, &kInSettingsFile, &kAddressIsUrl, &kAddressIPv6Form, &kAddressEmpty, &kNotAHost, &kBadPort, &kLockNotNumeric, &kLockIsLink, &kLockUnreadable, &kLockFolder, &kLockNotPlain, &kLockNotTaken, &kLockVanishing, &kFileShorterNow, &kFileEndedAfter, &kFileReadFailed, &kFileChanged, &kUploadStopped, &kNoWriterThread, &kPanelIsOwnAddress, &kNetworkNoLink, &kOnPanelNetwork, &kOtherRoute, &kOnlyLoopback, &kOffNetworkOne, &kOffNetworkMany, &kBusyHereUpload, &kBusyHereBackup, &kBusyHereCompare, &kNoSenderThread, &kNoTalkerThread, &kReadBackNoSource, &kReadBackSourceEnds, &kReadBackSourceFailed, &kHeldShort, &kDiffersAt, &kDiffersAtStopped, &kDiffersAtBrokeOff, &kDiffersAtGaveBack, &kNoBackupToTake, &kDirectoryNoBackupToTake, &kBackupCancelled, &kBackupSizeListed, &kBackupSizeTold, &kBackupNotValid, &kBackupToOutputFailed, &kBackupSaveFailed, &kCompareDirectory, &kCompareOtherModel, &kCompareNoBackup, &kCompareNotCompared, &kCompareDiffers, &kCompareDiffersLength,
         &kConfirmedSizeUnreadable, &kConfirmedNoSize, &kConfirmedSizeStopped, &kConfirmedSizeStoppedNoReadBack, &kConfirmedReadBackStopped, &kConfirmedReadBackPart, &kConfirmedNoReadBack, &kConfirmedSizeUnreadableReadBackStopped, &kConfirmedSizeUnreadableReadBackPart, &kConfirmedSizeUnreadableNoReadBack, &kConfirmedNoSizeReadBackStopped, &kConfirmedNoSizeReadBackPart, &kConfirmedNoSizeNoReadBack,
-        &kConfirmedReadBack, &kConfirmedAll, &kInUse, &kInUseBackup, &kInUseCompare, &kKeyringLocked, &kMayBeStarting, &kWaitedInVain, &kNoXmlListed, &kOtherModel, &kDirectoryNamedLikeBackup,
+        &kConfirmedReadBack, &kConfirmedAll, &kBackupSaved, &kBackupWentToOutput, &kInUse, &kInUseBackup, &kInUseCompare, &kKeyringLocked, &kMayBeStarting, &kWaitedInVain, &kNoXmlListed, &kOtherModel, &kDirectoryNamedLikeBackup,
     };
     return all;
 }

@@ -238,6 +238,9 @@ extern const char* const kDetailAllSent;
 // Not reasons: what a confirmed restore says, with its short form.
 extern const ReasonEntry kConfirmedReadBack;  // %1 bytes
 extern const ReasonEntry kConfirmedAll;       // %1 bytes
+// And where a backup went.
+extern const ReasonEntry kBackupSaved;        // %1 the model, %2 bytes, %3 the file's name
+extern const ReasonEntry kBackupWentToOutput; // %1 the model, %2 bytes
 
 // Every entry above, for the check that each has its words in every language.
 const std::vector<const ReasonEntry*>& All();

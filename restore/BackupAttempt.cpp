@@ -219,16 +219,16 @@ RestoreOutcome CBackupAttempt::Saved(uint64_t nSize, std::string& logLine) const
     outcome.strSavedPath = m_strBackupDestination;
     outcome.nBytesReceived = nSize;
     const std::string size = std::to_string(nSize) + " bytes";
+    // The log's line stays as it is; the confirmation is in the user's words.
     if (ToStandardOutput()) {
         logLine = "Backup written to standard output (" + size + ")\r\n";
-        outcome.strConfirmation = "The panel's " + std::string(ModelName(m_nBackupModel))
-                                  + " backup went to standard output: " + size + ".";
+        outcome.strConfirmation =
+            ReasonText(MakeReason(reasons::kBackupWentToOutput, {ModelName(m_nBackupModel), std::to_string(nSize)}));
     } else {
         logLine = "Backup saved: " + ShownText(m_strBackupDestination) + " (" + size + ")\r\n";
-        outcome.strConfirmation = "The panel's " + std::string(ModelName(m_nBackupModel)) + " backup is saved: "
-                                  + size + " in "
-                                  + ShownText(m_strBackupDestination.substr(m_strBackupDestination.rfind('/') + 1))
-                                  + ".";
+        outcome.strConfirmation = ReasonText(MakeReason(
+            reasons::kBackupSaved, {ModelName(m_nBackupModel), std::to_string(nSize),
+                                    m_strBackupDestination.substr(m_strBackupDestination.rfind('/') + 1)}));
     }
     return outcome;
 }

@@ -24,6 +24,11 @@
 namespace {
 
 const char* const kUploadFailed = QT_TRANSLATE_NOOP("Reason", "Upload failed:");
+// Details: what a failure means for the panel, or here.
+const char* const kNothingFetched = QT_TRANSLATE_NOOP("Reason", "Nothing was fetched or saved.");
+const char* const kNotWholeOnOutput = QT_TRANSLATE_NOOP("Reason", "What went to standard output is not a whole backup.");
+const char* const kMayBeEmptied = QT_TRANSLATE_NOOP(
+    "Reason", "The store had been asked for, so the panel may have emptied its %1. Upload the file again.");
 
 // The transfer record serves one attempt at a time in the process: the
 // engine whose attempt holds it, or null.
@@ -782,8 +787,8 @@ void CRestoreEngine::CancelBackup(const std::string& viewReason, const char* can
     const std::string reason = viewReason.empty() ? std::string(cancelled) : viewReason;
     outcome.reason = MakeReason(reasons::kBackupCancelled, {viewReason.empty() ? ReasonWord(cancelled) : viewReason});
     outcome.strReason = ReasonText(outcome.reason);
-    outcome.strDetail = "Nothing was fetched or saved.";
-    m_strLog += "Backup cancelled: " + reason + ". " + outcome.strDetail + "\r\n";
+    outcome.strDetail = ReasonWord(kNothingFetched);
+    m_strLog += "Backup cancelled: " + reason + ". " + kNothingFetched + "\r\n";
     m_View.UpdateData(false);
     ReleaseThenEnd(outcome);
 }
@@ -868,7 +873,7 @@ void CRestoreEngine::OnBackupReceived(const std::string& data, const std::string
         outcome.nBytesReceived = data.size();
         outcome.reason = problem;
         outcome.strReason = ReasonText(problem);
-        outcome.strDetail = "What went to standard output is not a whole backup.";
+        outcome.strDetail = ReasonWord(kNotWholeOnOutput);
         m_strLog += ReasonWord(QT_TRANSLATE_NOOP("Reason", "Backup failed:")) + " " + outcome.strReason + " "
                     + outcome.strDetail + "\r\n";
         m_View.UpdateData(false);
@@ -1105,8 +1110,7 @@ void CRestoreEngine::FailBeforeStore(const Reason& given, std::optional<RestoreS
     outcome.nFileSize = g_nFileSize;
     // The store's start may have reached the panel: real FTP services
     // empty the file when they take it, before any data comes.
-    const std::string mayBeEmptied = std::string("The store had been asked for, so the panel may have emptied its ")
-                                     + RemoteBackupName(m_nBackupKind) + ". Upload the file again.";
+    const std::string mayBeEmptied = FillReason(ReasonWord(kMayBeEmptied), {RemoteBackupName(m_nBackupKind)});
     if (m_bStopRequested && m_eStage == Stage::OpeningFile) {
         outcome.strDetail = mayBeEmptied;
         m_strLog += ReasonWord(kUploadFailed) + " " + reason + " " + outcome.strDetail + "\r\n";

@@ -1546,6 +1546,26 @@ Menü &gt; Einstellungen der Zentrale festgelegt.</translation>
         <source>The lock file kept vanishing. Try again.</source>
         <translation>Die Sperrdatei verschwand immer wieder. Erneut.</translation>
     </message>
+    <message>
+        <source>The panel&apos;s %1 backup is saved: %2 bytes in %3.</source>
+        <translation>Die Sicherung der %1 ist gespeichert: %2 Bytes in %3.</translation>
+    </message>
+    <message>
+        <source>The panel&apos;s %1 backup went to standard output: %2 bytes.</source>
+        <translation>Die Sicherung der %1 ging auf die Standardausgabe: %2 Bytes.</translation>
+    </message>
+    <message>
+        <source>Nothing was fetched or saved.</source>
+        <translation>Es wurde nichts abgerufen oder gespeichert.</translation>
+    </message>
+    <message>
+        <source>What went to standard output is not a whole backup.</source>
+        <translation>Was auf die Standardausgabe ging, ist keine ganze Sicherung.</translation>
+    </message>
+    <message>
+        <source>The store had been asked for, so the panel may have emptied its %1. Upload the file again.</source>
+        <translation>Das Speichern war angefordert, daher hat die Zentrale ihre %1 vielleicht geleert. Senden Sie die Datei erneut.</translation>
+    </message>
 </context>
 <context>
     <name>torlund-cli</name>
