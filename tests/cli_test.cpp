@@ -781,6 +781,7 @@ TEST_F(CliTest, InGermanTheReasonIsGermanAndItsCodeIsTheSame)
         const char* command = "restore";  // or verify (the backup file), or backup (to `output`)
         std::string held = {};            // the panel's KR-730Backup.xml, where it holds this
         std::string output = {};
+        const char* details[2] = {nullptr, nullptr};  // what it means for the panel, where it says
     };
     std::string otherHeld = BackupContent(300);
     otherHeld[100] = static_cast<char>(otherHeld[100] ^ 0x20);
@@ -817,6 +818,15 @@ TEST_F(CliTest, InGermanTheReasonIsGermanAndItsCodeIsTheSame)
          "The panel's KR-730Backup.xml is not a valid KR-730 backup file: its first ",
          "KR-730Backup.xml auf der Zentrale ist keine gültige Sicherungsdatei der KR-730", {}, "backup",
          "<?xml version=\"1.0\"?>\n<notes/>\n", files.Path() + "/site.XML"},
+        // At each of the four runs' store (its second PORT, after the listing's).
+        {"a foreign computer on the data port once STOR was taken",
+         {"--foreign-peer", "2", "--foreign-peer", "4", "--foreign-peer", "6", "--foreign-peer", "8"}, {},
+         "data-port.foreign",
+         "Opening the remote file failed: a computer other than the panel connected to the data port.",
+         "ein anderer Computer als die Zentrale hat sich mit dem Datenport verbunden", {}, "restore", {}, {},
+         {"The store had been asked for, so the panel may have emptied its KR-730Backup.xml. Upload the file again.",
+          "Das Speichern war angefordert, daher hat die Zentrale ihre KR-730Backup.xml vielleicht geleert. Senden Sie "
+          "die Datei erneut."}},
     };
     const std::string path = Backup(300);
     for (const Case& c : cases) {
@@ -850,6 +860,9 @@ TEST_F(CliTest, InGermanTheReasonIsGermanAndItsCodeIsTheSame)
             const QJsonObject report = JsonOf(json.strOut);
             EXPECT_EQ(report["reason_code"].toString(), c.code) << json.strOut;
             reasons[bGerman] = report["reason"].toString();
+            if (c.details[bGerman] != nullptr) {
+                EXPECT_EQ(report["detail"].toString(), QString::fromUtf8(c.details[bGerman]));
+            }
             // The terminal's own words are the same as the JSON's.
             const ToolRun plain = RunTool(arguments, setup);
             EXPECT_TRUE(QString::fromStdString(plain.strErr).contains(reasons[bGerman])) << plain.strErr;
