@@ -533,6 +533,7 @@ void CRestoreEngine::OnListed(const std::vector<FtpListingEntry>& found, const R
         bool bStoreTaken = false;
         try {
             g_Job.pRemoteFile.reset(m_pConnection->OpenFile(name.c_str(), GENERIC_WRITE, FTP_TRANSFER_TYPE_BINARY, 1));
+            bStoreTaken = true;  // the panel took STOR and its data connection is up
         } catch (const CInternetException& e) {
             openFailure = !e.m_Reason.empty() ? e.m_Reason : PlainReason("store.open-failed", e.what());
             bStoreTaken = e.m_bStoreTaken;
@@ -1108,17 +1109,17 @@ void CRestoreEngine::FailBeforeStore(const Reason& given, std::optional<RestoreS
         return;
     }
     outcome.nFileSize = g_nFileSize;
-    // The store's start may have reached the panel: real FTP services
-    // empty the file when they take it, before any data comes.
-    const std::string mayBeEmptied = FillReason(ReasonWord(kMayBeEmptied), {RemoteBackupName(m_nBackupKind)});
-    if (m_bStopRequested && m_eStage == Stage::OpeningFile) {
-        outcome.strDetail = mayBeEmptied;
-        m_strLog += ReasonWord(kUploadFailed) + " " + reason + " " + outcome.strDetail + "\r\n";
-        m_View.UpdateData(false);
-    } else if (m_eStage == Stage::OpeningFile && m_Verdict.StoreTakenAtOpen()) {
-        // The same for a data connection that failed once STOR was taken;
-        // the log keeps its fixed lines.
-        outcome.strDetail = mayBeEmptied;
+    // Once the panel took STOR it may have emptied its file: real FTP
+    // services do when they take it, before any data comes. Until then (a
+    // stop or a failure before STOR went out, a STOR refused) it is as it was.
+    const bool bStoreTaken = m_eStage == Stage::OpeningFile && m_Verdict.StoreTakenAtOpen();
+    if (bStoreTaken) {
+        outcome.strDetail = FillReason(ReasonWord(kMayBeEmptied), {RemoteBackupName(m_nBackupKind)});
+        // A failure of the store's start keeps the log's fixed lines; a stop says it there.
+        if (m_bStopRequested) {
+            m_strLog += ReasonWord(kUploadFailed) + " " + reason + " " + outcome.strDetail + "\r\n";
+            m_View.UpdateData(false);
+        }
     } else if (m_bStopRequested) {
         m_strLog += ReasonWord(kUploadFailed) + " " + reason + " "
                     + ReasonWord(QT_TRANSLATE_NOOP("Reason", "Nothing was stored on the panel, which is as it was.")) + "\r\n";

@@ -170,7 +170,7 @@ private:
     void ShowWaiting();
     // `found`: the plain files that match "*.XML".
     void OnListed(const std::vector<FtpListingEntry>& found, const Reason& failure);
-    // `bStoreTaken`: the failure came after the panel took STOR.
+    // `bStoreTaken`: the panel took STOR (the store is open, or failed after it).
     void OnRemoteFileOpened(const Reason& failure, bool bStoreTaken);
     // The connection stage failed after the login: the fixed lines, and the
     // connection goes.

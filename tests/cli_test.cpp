@@ -665,22 +665,60 @@ TEST_F(CliTest, AStopSignalBreaksTheStoreOffWithTheReset)
 }
 
 // A stop before the store has begun sends nothing more: above all no STOR,
-// so the panel's backup stays as it was.
+// so the panel's backup stays as it was, and the end says so, also while the
+// store's start is under way (its PORT, its TYPE). A stop once STOR went out
+// says that the panel may have emptied its file.
 TEST_F(CliTest, AStopSignalBeforeTheStoreSendsNoStor)
 {
-    PanelSimulator panel({"--slow", "PASS=3"});
-    Tool tool(Restore(panel, Backup(300)));
-    ASSERT_TRUE(tool.PumpUntil([&] { return !panel.Commands().filter(QRegularExpression("^PASS")).isEmpty(); }, 10s));
-    const auto stopped = steady_clock::now();
-    tool.Signal(SIGTERM);
-    ASSERT_TRUE(tool.Wait(10s));
-    EXPECT_LT(steady_clock::now() - stopped, 1500ms) << "the stop took its time";
-    EXPECT_EQ(tool.TermSignal(), SIGTERM);
-    EXPECT_EQ(Lines(tool.Out()).last(), "Upload failed: The upload was stopped: the program was asked to end "
-                                        "(Terminated). Nothing was stored on the panel, which is as it was.");
-    std::this_thread::sleep_for(3500ms);  // whatever the slow panel does next, it has done
-    EXPECT_TRUE(panel.Commands().filter("STOR").isEmpty()) << panel.Commands().join(" | ").toStdString();
-    EXPECT_TRUE(panel.Pieces().empty());
+    const std::string asItWas = "Nothing was stored on the panel, which is as it was.";
+    const std::string emptied =
+        "The store had been asked for, so the panel may have emptied its KR-730Backup.xml. Upload the file again.";
+    struct Case {
+        const char* name;
+        QStringList simulator;
+        const char* waitingFor;  // the command the panel is slow to answer, as a pattern
+        int nAsked;              // how many of it have been sent when the stop comes
+        const char* stage;
+        bool bStorSent;
+    };
+    const std::vector<Case> cases = {
+        {"login", {"--slow", "PASS=3"}, "^PASS", 1, "login", false},
+        // The listing's PORT is the first, the store's the second.
+        {"the store's PORT", {"--slow", "PORT=2"}, "^PORT", 2, "opening-file", false},
+        {"the store's TYPE", {"--slow", "TYPE=3"}, "^TYPE I", 1, "opening-file", false},
+        {"STOR", {"--slow", "STOR=10"}, "^STOR", 1, "opening-file", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PanelSimulator panel(c.simulator);
+        Tool tool(Restore(panel, Backup(300), {"--json"}));
+        const QRegularExpression waitingFor(c.waitingFor);
+        ASSERT_TRUE(tool.PumpUntil([&] { return panel.Commands().filter(waitingFor).size() >= c.nAsked; }, 10s))
+            << panel.Commands().join(" | ").toStdString();
+        const auto stopped = steady_clock::now();
+        tool.Signal(SIGTERM);
+        ASSERT_TRUE(tool.Wait(10s));
+        EXPECT_LT(steady_clock::now() - stopped, 1500ms) << "the stop took its time";
+        EXPECT_EQ(tool.TermSignal(), SIGTERM);
+        const std::string stop = "The upload was stopped: the program was asked to end (Terminated).";
+        const std::string end = c.bStorSent ? emptied : asItWas;
+        // The log's line (on standard error with --json), and the JSON.
+        EXPECT_EQ(Lines(tool.Err()).filter("Upload failed: "),
+                  QStringList {QString::fromStdString("Upload failed: " + stop + " " + end)})
+            << tool.Err();
+        // The tool's own line of the reason too.
+        EXPECT_EQ(tool.Err().find("may have emptied") != std::string::npos, c.bStorSent) << tool.Err();
+        const QJsonObject report = JsonOf(tool.Out());
+        EXPECT_EQ(report["stage"].toString(), c.stage);
+        EXPECT_EQ(report["reason"].toString().toStdString(), stop);
+        EXPECT_EQ(report["detail"].toString().toStdString(), c.bStorSent ? emptied : "");
+        if (!c.bStorSent) {
+            std::this_thread::sleep_for(3500ms);  // whatever the slow panel does next, it has done
+            EXPECT_TRUE(panel.Commands().filter("STOR").isEmpty()) << panel.Commands().join(" | ").toStdString();
+        }
+        EXPECT_TRUE(panel.Pieces().empty());
+        EXPECT_EQ(panel.CompletedStores(), 0);
+    }
 }
 
 // --json: standard output is one JSON object, whatever the end; the log's

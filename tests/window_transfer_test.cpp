@@ -462,15 +462,19 @@ TEST_F(WindowTransferTest, AStopBeforeTheStoreSendsNothingMore)
         const char* name;
         QStringList simulator;
         QString waitingFor;  // the command the panel is slow to answer, as a pattern
+        int nAsked;          // how many of it have been sent when the stop comes
         bool bStorSent;
         QString logEnd;      // what the log's last line says of the panel
     };
     const QString asItWas = "Nothing was stored on the panel, which is as it was.";
     const std::vector<Stage> stages = {
-        {"login", {"--slow", "PASS=3"}, "^PASS", false, asItWas},
-        {"listing", {"--slow", "NLST=3", "--slow", "LIST=3"}, "^(NLST|LIST)", false, asItWas},
+        {"login", {"--slow", "PASS=3"}, "^PASS", 1, false, asItWas},
+        {"listing", {"--slow", "NLST=3", "--slow", "LIST=3"}, "^(NLST|LIST)", 1, false, asItWas},
+        // The file is being opened, but STOR has not gone out: the listing's
+        // PORT is the first, the store's the second.
+        {"opening the remote file, before STOR", {"--slow", "PORT=3"}, "^PORT", 2, false, asItWas},
         // Real services empty the file when they take STOR: never "as it was".
-        {"opening the remote file", {"--slow", "STOR=3"}, "^STOR", true,
+        {"opening the remote file", {"--slow", "STOR=3"}, "^STOR", 1, true,
          "The store had been asked for, so the panel may have emptied its KR-730Backup.xml. Upload the file again."},
     };
     enum class Way { Close, Escape, Signal };
@@ -485,7 +489,9 @@ TEST_F(WindowTransferTest, AStopBeforeTheStoreSendsNothingMore)
             const CStopSignals stopSignals([&](int s) { window.StopAndClose(s); });
             TypePath(window, Backup(300));
             PressUpload(window);
-            const auto asked = [&] { return !panel.Commands().filter(QRegularExpression(stage.waitingFor)).isEmpty(); };
+            const auto asked = [&] {
+                return panel.Commands().filter(QRegularExpression(stage.waitingFor)).size() >= stage.nAsked;
+            };
             ASSERT_TRUE(WaitUntil(asked, 10s)) << panel.Commands().join(" | ").toStdString();
             ASSERT_TRUE(window.IsAttemptRunning());
             const auto stopped = std::chrono::steady_clock::now();
