@@ -1113,6 +1113,7 @@ void CRestoreEngine::FailBeforeStore(const Reason& given, std::optional<RestoreS
     // services do when they take it, before any data comes. Until then (a
     // stop or a failure before STOR went out, a STOR refused) it is as it was.
     const bool bStoreTaken = m_eStage == Stage::OpeningFile && m_Verdict.StoreTakenAtOpen();
+    outcome.bStoreBegun = bStoreTaken;  // as the detail says, for the JSON and the notification
     if (bStoreTaken) {
         outcome.strDetail = FillReason(ReasonWord(kMayBeEmptied), {RemoteBackupName(m_nBackupKind)});
         // A failure of the store's start keeps the log's fixed lines; a stop says it there.

@@ -36,7 +36,7 @@ struct RestoreOutcome {
     };
 
     bool bConfirmed = false;   // a restore: the panel confirmed the whole backup; a backup: it is saved
-    bool bStoreBegun = false;  // a store was opened on the panel: it may hold part of the file
+    bool bStoreBegun = false;  // the panel took STOR: it may have emptied its file, or hold part of it
     bool bStopped = false;     // the user or a signal stopped the attempt (or cancelled a backup's question)
     // Why it failed, one or more whole sentences in the user's language;
     // empty when confirmed. `reason` is the same as a code of the catalogue

@@ -667,7 +667,7 @@ TEST_F(CliTest, AStopSignalBreaksTheStoreOffWithTheReset)
 // A stop before the store has begun sends nothing more: above all no STOR,
 // so the panel's backup stays as it was, and the end says so, also while the
 // store's start is under way (its PORT, its TYPE). A stop once STOR went out
-// says that the panel may have emptied its file.
+// says that the panel may have emptied its file, and store_begun with it.
 TEST_F(CliTest, AStopSignalBeforeTheStoreSendsNoStor)
 {
     const std::string asItWas = "Nothing was stored on the panel, which is as it was.";
@@ -712,6 +712,7 @@ TEST_F(CliTest, AStopSignalBeforeTheStoreSendsNoStor)
         EXPECT_EQ(report["stage"].toString(), c.stage);
         EXPECT_EQ(report["reason"].toString().toStdString(), stop);
         EXPECT_EQ(report["detail"].toString().toStdString(), c.bStorSent ? emptied : "");
+        EXPECT_EQ(report["store_begun"].toBool(), c.bStorSent) << tool.Out();
         if (!c.bStorSent) {
             std::this_thread::sleep_for(3500ms);  // whatever the slow panel does next, it has done
             EXPECT_TRUE(panel.Commands().filter("STOR").isEmpty()) << panel.Commands().join(" | ").toStdString();
@@ -2323,6 +2324,7 @@ TEST_F(CliTest, TheStoresStartIsToldAsThePanelAnsweredIt)
         EXPECT_EQ(report["reason"].toString().toStdString(), c.reason);
         EXPECT_EQ(report["detail"].toString().toStdString(), c.detail);
         EXPECT_EQ(report["stage"].toString(), "opening-file");
+        EXPECT_EQ(report["store_begun"].toBool(), !c.detail.empty()) << run.strOut;
         EXPECT_EQ(run.strErr.find("firewall"), std::string::npos) << run.strErr;
         EXPECT_NE(run.strErr.find(c.reason + (c.detail.empty() ? "" : " " + c.detail)), std::string::npos)
             << run.strErr;

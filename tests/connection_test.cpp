@@ -218,6 +218,8 @@ TEST_F(ConnectionTest, AStoreThatFailsOnceSTORWasTakenSaysThePanelMayHaveEmptied
         EXPECT_FALSE(outcome.bConfirmed);
         EXPECT_EQ(outcome.eStage, RestoreStage::OpeningFile);
         EXPECT_EQ(outcome.strDetail, row.detail) << outcome.strReason;
+        // What the window's notification and torlund-cli's store_begun go by.
+        EXPECT_EQ(outcome.bStoreBegun, !row.detail.empty()) << outcome.strReason;
     }
 }
 

@@ -240,7 +240,8 @@ INSTANTIATE_TEST_SUITE_P(Services, LateReplyTest, testing::Values("login1", "por
 enum class Body {
     Empty,
     NothingSent,          // a failure before the transfer
-    RestOfTheFailureLine  // what the log's failure line says beyond its reason
+    RestOfTheFailureLine, // what the log's failure line says beyond its reason
+    MayBeEmptied          // a store's start that failed once the panel took STOR
 };
 
 struct EndCase {
@@ -283,6 +284,10 @@ TEST_P(NotificationTest, OneAtTheEndOnlyWhenTheWindowIsNotActive)
     case Body::NothingSent:
         EXPECT_EQ(body, "Nothing was sent to the panel.");
         break;
+    case Body::MayBeEmptied:
+        EXPECT_EQ(body, "The store had been asked for, so the panel may have emptied its KR-730Backup.xml. Upload "
+                        "the file again.");
+        break;
     case Body::RestOfTheFailureLine: {
         // The summary holds the reason alone; together they are the whole line.
         const QString reason = summary.mid(QString("Restore failed: ").size());
@@ -313,6 +318,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "Restore failed: The panel did not confirm the backup: the panel could not write the backup; its "
                  "storage may be full (panel reply 451 Local error.).",
                  Body::RestOfTheFailureLine, 2},
+        EndCase {"NoDataConnectionForTheStore_LookingElsewhere", {"--no-data-connection", "2"}, true,
+                 "Restore failed: Opening the remote file failed: ", Body::MayBeEmptied, 2},
         EndCase {"LoginRefused_LookingElsewhere", {"--refuse-login"}, true, kLoginRefused, Body::NothingSent, 2},
         EndCase {"LoginRefused_WatchingTheWindow", {"--refuse-login"}, false, "", Body::Empty, 0}),
     [](const testing::TestParamInfo<EndCase>& param) { return std::string(param.param.name); });

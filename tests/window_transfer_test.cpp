@@ -507,6 +507,7 @@ TEST_F(WindowTransferTest, AStopBeforeTheStoreSendsNothingMore)
             EXPECT_TRUE(LogLines(window).last().contains("stopped")) << LogLines(window).last().toStdString();
             EXPECT_TRUE(LogLines(window).last().endsWith(stage.logEnd)) << LogLines(window).last().toStdString();
             EXPECT_FALSE(LogLines(window).contains("Successful Completion"));
+            EXPECT_EQ(window.Engine().LastOutcome().bStoreBegun, stage.bStorSent);
             WaitUntil([] { return false; }, 3500ms);  // whatever the slow panel does next, it has done
             const QStringList commands = panel.Commands();
             if (!stage.bStorSent) {
