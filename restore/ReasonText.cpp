@@ -47,6 +47,8 @@ const char* const kMinutes = QT_TRANSLATE_NOOP("Progress", "%1 min %2 s");
 const char* const kHours = QT_TRANSLATE_NOOP("Progress", "%1 h %2 min");
 const char* const kStoppingTransfer = QT_TRANSLATE_NOOP("Progress", "Stopping the transfer...");
 const char* const kConfirming = QT_TRANSLATE_NOOP("Progress", "Waiting for the panel to confirm the backup...");
+const char* const kAskingSize =
+    QT_TRANSLATE_NOOP("Progress", "The panel has confirmed the backup; asking the size it holds...");
 const char* const kReadingBack = QT_TRANSLATE_NOOP("Progress", "Reading the backup back from the panel to compare it...");
 const char* const kSaving = QT_TRANSLATE_NOOP("Progress", "Saving the backup...");
 const char* const kReceivedOf = QT_TRANSLATE_NOOP("Progress", "%1 of %2 bytes of the backup received");
@@ -59,8 +61,8 @@ const std::vector<const char*>& All()
 {
     static const std::vector<const char*> all {kConnecting, kLoggingIn, kWaiting, kListing, kOpening, kSent,
                                                kSeconds, kMinutes, kHours, kStoppingTransfer, kConfirming,
-                                               kReadingBack, kSaving, kReceivedOf, kReceived, kStoppingCheck,
-                                               kStopping};
+                                               kAskingSize, kReadingBack, kSaving, kReceivedOf, kReceived,
+                                               kStoppingCheck, kStopping};
     return all;
 }
 

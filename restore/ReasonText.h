@@ -36,6 +36,7 @@ extern const char* const kMinutes;          // %1 min, %2 s (two digits)
 extern const char* const kHours;            // %1 h, %2 min (two digits)
 extern const char* const kStoppingTransfer;
 extern const char* const kConfirming;
+extern const char* const kAskingSize;       // after the panel's 226, while SIZE is asked
 extern const char* const kReadingBack;
 extern const char* const kSaving;
 extern const char* const kReceivedOf;       // %1 bytes received, %2 the size

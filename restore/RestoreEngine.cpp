@@ -597,6 +597,15 @@ void CRestoreEngine::ShowTransferInfo(uint64_t nSent)
 
 void CRestoreEngine::OnTimer(int /*nIDEvent*/)
 {
+    if (m_eStage == Stage::Finishing) {
+        // The panel's 226 is heard on the link worker, which goes straight
+        // on to ask the size it holds: once it has come, the words say so.
+        if (IsCheckingConfirmedStore()) {
+            KillTimer(ID_TIMER_PROGRESS);
+            m_View.ShowTransferInfo(ProgressText(progress::kAskingSize));
+        }
+        return;
+    }
     const uint64_t nSent = g_nBytesSent.load();  // one value for this whole tick
     m_View.ShowProgress(CTransferProgress::Percent(nSent, g_nFileSize));
     if (m_eStage != Stage::Transferring)
@@ -605,9 +614,12 @@ void CRestoreEngine::OnTimer(int /*nIDEvent*/)
     if (nSent != g_nFileSize && !g_bTransferFailed)
         return;
 
-    KillTimer(ID_TIMER_PROGRESS);
-    if (!g_bTransferFailed && !g_bStopRequested)
+    if (!g_bTransferFailed && !g_bStopRequested) {
+        // The timer goes on, to see the panel's confirmation come.
         m_View.ShowTransferInfo(ProgressText(progress::kConfirming));
+    } else {
+        KillTimer(ID_TIMER_PROGRESS);
+    }
     StartFinisher();
 }
 

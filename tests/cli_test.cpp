@@ -2272,14 +2272,17 @@ TEST_F(CliTest, AReaderOfTheOutputThatGoesAwayEndsNoRestore)
     EXPECT_EQ(panel.StoredFile("KR-730Backup.xml"), BackupContent(1000));
 }
 
-// A stop after the panel's 226, while the size it holds is awaited: the
-// panel's word stands, and the end says that its size and content went
-// unchecked, not that the panel does not tell a size.
+// A stop after the panel's 226, while the size it holds is awaited (and
+// said to be): the panel's word stands, and the end says that its size and
+// content went unchecked, not that the panel does not tell a size.
 TEST_F(CliTest, AStopWhileTheSizeIsAwaitedSaysWhatWasConfirmed)
 {
     PanelSimulator panel({"--slow", "SIZE=5"});
     Tool tool(Restore(panel, Backup(1000), {"--json"}));
     ASSERT_TRUE(tool.PumpUntil([&] { return panel.Commands().contains("SIZE KR-730Backup.xml"); }, 30s)) << tool.Err();
+    // What it is doing meanwhile says the same.
+    const std::string asking = "The panel has confirmed the backup; asking the size it holds...";
+    EXPECT_TRUE(tool.PumpUntil([&] { return tool.Err().find(asking) != std::string::npos; }, 2s)) << tool.Err();
     tool.Signal(SIGINT);
     ASSERT_TRUE(tool.Wait(10s));
     EXPECT_EQ(tool.TermSignal(), SIGINT);

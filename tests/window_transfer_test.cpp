@@ -295,10 +295,10 @@ TEST_F(WindowTransferTest, StoppingWhileTheVerdictIsAwaitedSaysTheBackupMayBeWho
     EXPECT_EQ(LogLines(dlg).last(), "Successful Completion");
 }
 
-// After the panel's 226, while the size it holds is awaited, the question
-// says what the panel has confirmed and what a stop leaves unchecked (not
-// that it has not confirmed), for Escape and for Close; Yes ends with the
-// same words beside the bar.
+// After the panel's 226, while the size it holds is awaited, the words
+// beside the bar and the question say what the panel has confirmed and what
+// a stop leaves unchecked (not that it has not confirmed), for Escape and for
+// Close; Yes ends with the same words beside the bar.
 TEST_F(WindowTransferTest, StoppingWhileTheSizeIsAwaitedSaysTheBackupIsConfirmed)
 {
     SetChunkPauseMsForTesting(20);
@@ -312,6 +312,11 @@ TEST_F(WindowTransferTest, StoppingWhileTheSizeIsAwaitedSaysTheBackupIsConfirmed
         TypePath(window, Backup(500));
         PressUpload(window);
         ASSERT_TRUE(WaitUntil([&] { return panel.Commands().contains("SIZE KR-730Backup.xml"); }, 30s));
+        // Beside the bar as in the question: confirmed, and its size asked.
+        const auto besideBar = [&] { return static_cast<QLabel*>(window.GetDlgItem(IDC_TRANSFER_INFO))->toolTip(); };
+        EXPECT_TRUE(WaitUntil(
+            [&] { return besideBar() == "The panel has confirmed the backup; asking the size it holds..."; }, 2s))
+            << besideBar().toStdString();
         auto yes = AnswerNextMessageBox(QMessageBox::Yes);
         if (bClose)
             static_cast<QPushButton*>(window.GetDlgItem(IDCANCEL))->click();

@@ -496,6 +496,10 @@ Menü &gt; Einstellungen der Zentrale festgelegt.</translation>
         <source>Stopping...</source>
         <translation>Wird angehalten...</translation>
     </message>
+    <message>
+        <source>The panel has confirmed the backup; asking the size it holds...</source>
+        <translation>Die Zentrale hat die Sicherung bestätigt; die Größe, die sie enthält, wird erfragt...</translation>
+    </message>
 </context>
 <context>
     <name>QCommandLineParser</name>
