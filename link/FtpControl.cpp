@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <thread>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -14,8 +16,13 @@ namespace {
 
 // How long one poll sleeps at most; a wake-up or curl's own timers end it sooner.
 constexpr std::chrono::milliseconds kPollSlice(1000);
-// How long a store that lost its connection waits for the panel's reason.
-constexpr int kRefusalWaitMs = 1000;
+// How long a store that lost its connection waits for the panel's reason:
+// at least this, and while the request being driven is within its bound, as
+// long as for any reply. A panel out of room may reset the data connection
+// first and say why seconds later; a session that is gone ends the wait at once.
+constexpr std::chrono::milliseconds kRefusalLeastWait(1000);
+// The wait is broken off within this much after a stop.
+constexpr int kRefusalSliceMs = 100;
 // The most of a reply that a message quotes: it comes from outside.
 constexpr size_t kQuotedReplyChars = 120;
 
@@ -98,7 +105,11 @@ int OnCloseSocket(void* self, curl_socket_t socket)
         // curl gives up a store's session without reading what the panel
         // said (a full disk answers 452 and drops the data): read it first.
         if (control->openFile != nullptr && control->panelRefusal.empty() && control->cutReply == 0)
-            control->PeekRefusal(kRefusalWaitMs);
+            control->PeekRefusal(static_cast<int>(std::clamp<std::chrono::milliseconds>(
+                                         std::chrono::duration_cast<std::chrono::milliseconds>(
+                                             control->deadline - FtpControl::Clock::now()),
+                                         kRefusalLeastWait, kReplyBound)
+                                         .count()));
         control->controlSocket = CURL_SOCKET_BAD;
     }
     return ::close(socket);
@@ -247,17 +258,36 @@ bool FtpControl::PeekRefusal(int waitMs)
 {
     if (controlSocket == CURL_SOCKET_BAD)
         return false;
-    pollfd ready {controlSocket, POLLIN, 0};
-    if (::poll(&ready, 1, waitMs) <= 0)
-        return false;
+    const auto until = Clock::now() + std::chrono::milliseconds(waitMs);
     char text[512];
-    const ssize_t n = ::recv(controlSocket, text, sizeof text, MSG_PEEK | MSG_DONTWAIT);
-    if (n < 4)
-        return false;
-    const std::string waiting(text, static_cast<size_t>(n));
-    const size_t end = waiting.find('\n');
-    if (end == std::string::npos)
-        return false;  // not a whole line yet
+    std::string waiting;
+    size_t end = std::string::npos;
+    for (;;) {
+        // In slices, so that a stop ends the wait; what is peeked stays for
+        // curl, so a part of a line is looked at again after a pause.
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+        pollfd ready {controlSocket, POLLIN, 0};
+        const int polled = ::poll(&ready, 1, static_cast<int>(std::clamp<long long>(left, 0, kRefusalSliceMs)));
+        if (polled < 0 && errno != EINTR)
+            return false;
+        if (polled > 0) {
+            const ssize_t n = ::recv(controlSocket, text, sizeof text, MSG_PEEK | MSG_DONTWAIT);
+            if (n <= 0 && !(n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)))
+                return false;  // the panel closed the session, or it failed: no word will come
+            if (n > 0) {
+                waiting.assign(text, static_cast<size_t>(n));
+                end = waiting.find('\n');
+                if (end != std::string::npos || waiting.size() == sizeof text)
+                    break;
+            }
+        }
+        if (left <= 0 || BreakOffRequested())
+            break;
+        if (polled > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));  // a part of a line: the rest is on its way
+    }
+    if (waiting.size() < 4 || end == std::string::npos)
+        return false;  // no whole line
     const bool failure = (waiting[0] == '4' || waiting[0] == '5') && std::isdigit(static_cast<unsigned char>(waiting[1]))
                          && std::isdigit(static_cast<unsigned char>(waiting[2]));
     if (!failure)

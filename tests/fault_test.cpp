@@ -108,6 +108,10 @@ TEST_F(FaultTest, PanelAndNetworkFaults)
         {"disk full: the data reset, its 452 200 ms later", {"--no-room-after", "256", "--refusal-delay", "0.2"}, {},
          "Writing to the panel failed: the panel has no room for the backup (panel reply 452 Insufficient "
          "storage space.)."},
+        // Late, yet well within the bound of a reply: the panel's word, not a lost connection.
+        {"disk full: the data reset, its 452 3 s later", {"--no-room-after", "256", "--refusal-delay", "3"}, {},
+         "Writing to the panel failed: the panel has no room for the backup (panel reply 452 Insufficient "
+         "storage space.)."},
         // Confirmed with the size as sent, but not holding what was sent.
         {"a stored byte flipped", {"--flip-stored-byte", "300"}, {},
          "The panel answered that the store is complete, but what it holds differs from the backup at byte offset "
