@@ -231,21 +231,6 @@ bool InputIsTerminal()
     return ::isatty(STDIN_FILENO) == 1;
 }
 
-bool AskYesNo(const std::string& question)
-{
-    WriteAll(STDERR_FILENO, question + " [y/N] ");
-    const std::optional<std::string> answer = ReadLine();
-    if (!answer) {
-        WriteAll(STDERR_FILENO, "\n");  // the end of input: the prompt's line ends here
-        return false;
-    }
-    std::string word;
-    for (const char c : *answer)
-        if (!std::isspace(static_cast<unsigned char>(c)))
-            word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return word == "y" || word == "yes";
-}
-
 std::optional<std::string> ReadSecretLine(const std::string& prompt)
 {
     if (::isatty(STDIN_FILENO) != 1 || ::tcgetattr(STDIN_FILENO, &s_savedTerminal) != 0)

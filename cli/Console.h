@@ -60,9 +60,6 @@ void ShowQtMessages(bool bShow);
 
 // Whether standard input is a terminal, where a question can be asked.
 bool InputIsTerminal();
-// Puts `question` on the terminal (standard error) with " [y/N] " and reads
-// the answer from standard input: true only for y or yes, in either case.
-bool AskYesNo(const std::string& question);
 // One line from standard input, without its line end; nothing at the end of
 // the input. On a terminal it asks for it on standard error and does not
 // echo what is typed.

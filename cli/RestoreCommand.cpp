@@ -65,19 +65,21 @@ int RunRestoreCommand(const QStringList& arguments)
     run.strFile = AbsoluteCleanPath(ArgumentBytesOf(files.first()));
     run.strPanel = PanelOf(options.login);
     run.bReadBackOn = options.login.readBack.value_or(ReadBackSetting());
-    if (!bYes && !AskYesNo(kQuestion)) {
-        run.bDeclined = true;
-        console.Error(ToolWords(QCoreApplication::translate(
-            "torlund-cli", "nothing was sent: reset the panel to factory defaults, then run again")));
-        return command.Finish(console, run, RestoreOutcome(), std::string());
-    }
     RestoreOutcome outcome;
     std::string transcript;
     {
+        // The question is the view's, asked in its event loop: a stop signal
+        // while it waits ends the run as a stop anywhere else does.
         CTerminalView view(console, options.login);
-        outcome = view.Restore(run.strFile);
+        outcome = view.Restore(run.strFile, bYes ? std::string() : std::string(kQuestion));
+        run.bDeclined = view.Declined();
         transcript = view.SessionTranscript();
         run.nSignal = view.StopSignal();
+    }
+    if (run.bDeclined) {
+        console.Error(ToolWords(QCoreApplication::translate(
+            "torlund-cli", "nothing was sent: reset the panel to factory defaults, then run again")));
+        return command.Finish(console, run, RestoreOutcome(), std::string());
     }
     return command.Finish(console, run, outcome, transcript);
 }

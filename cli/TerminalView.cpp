@@ -1,6 +1,7 @@
 #include "TerminalView.h"
 
 #include "LocalPath.h"
+#include "ReasonText.h"
 #include "ShownText.h"
 #include "StopSignals.h"
 
@@ -11,6 +12,7 @@
 #include <QFileInfo>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <cctype>
 #include <cerrno>
 #include <strings.h>
 #include <unistd.h>
@@ -30,11 +32,40 @@ CTerminalView::CTerminalView(CConsole& console, const PanelLoginOverride& login)
     m_Engine.SetLoginOverride(login);
 }
 
-const RestoreOutcome& CTerminalView::Restore(const std::string& file)
+const RestoreOutcome& CTerminalView::Restore(const std::string& file, const std::string& question)
 {
     m_strFilePath = file;
-    Run([this] { m_Engine.OnBnClickedUpload(); });
-    return m_Engine.LastOutcome();
+    m_bDeclined = false;
+    m_StoppedAtQuestion.reset();
+    Run([this, question] {
+        if (question.empty() || AskBeforeRestore(question))
+            m_Engine.OnBnClickedUpload();
+    });
+    return m_StoppedAtQuestion ? *m_StoppedAtQuestion : m_Engine.LastOutcome();
+}
+
+bool CTerminalView::AskBeforeRestore(const std::string& question)
+{
+    const std::optional<std::string> answer = AskOnTerminal(question + " [y/N] ");
+    if (m_nSignal == 0) {
+        std::string word;
+        for (const char c : answer.value_or(std::string()))
+            if (!std::isspace(static_cast<unsigned char>(c)))
+                word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        m_bDeclined = word != "y" && word != "yes";
+        return !m_bDeclined;
+    }
+    // Stopped as the engine stops before its store: nothing was sent, and
+    // the log says so in its own last line.
+    RestoreOutcome stopped;
+    stopped.bStopped = true;
+    stopped.eStage = RestoreStage::Check;
+    stopped.strReason = SignalStopReason(m_nSignal);
+    stopped.reason = PlainReason("stopped", stopped.strReason);
+    m_Console.LogLine(ReasonWord(QT_TRANSLATE_NOOP("Reason", "Upload failed:")) + " " + stopped.strReason + " "
+                      + ReasonWord(QT_TRANSLATE_NOOP("Reason", "Nothing was stored on the panel, which is as it was.")));
+    m_StoppedAtQuestion = std::move(stopped);
+    return false;
 }
 
 const RestoreOutcome& CTerminalView::Backup(const BackupChoice& choice)

@@ -30,11 +30,16 @@ public:
     CTerminalView& operator=(const CTerminalView&) = delete;
 
     // Sends `file` (8-bit, as the engine's paths are) to the panel and
-    // returns once the attempt has ended and released all it opened. The
-    // factory-defaults question was answered before: a blocking read of the
-    // terminal has no place in the event loop, which the stop signals need.
+    // returns once the attempt has ended and released all it opened.
     // SIGINT, SIGTERM and SIGHUP meanwhile stop it as the window's stop does.
-    const RestoreOutcome& Restore(const std::string& file);
+    // With a `question` (the factory-defaults one), it is asked on the
+    // terminal first, " [y/N] " after it, while the event loop runs and the
+    // stop signals are held: a signal then stops the run before anything is
+    // sent, as a stop does at any other point. Only y or yes goes on; any
+    // other answer begins nothing and leaves Declined() true.
+    const RestoreOutcome& Restore(const std::string& file, const std::string& question = {});
+    // The restore's question was not answered yes.
+    bool Declined() const { return m_bDeclined; }
     // Takes the panel's backup as `choice` says, and returns once the attempt
     // has ended, as Restore does.
     const RestoreOutcome& Backup(const BackupChoice& choice);
@@ -60,7 +65,7 @@ private:
 
     // The engine's view of the terminal.
     bool UpdateData(bool bSaveAndValidate = true) override;
-    bool AskFactoryDefaults() override { return true; }  // asked before the attempt, see Restore
+    bool AskFactoryDefaults() override { return true; }  // asked before the engine begins, see Restore
     void ShowProgress(int nPercent) override;
     void ResetProgress() override { m_nPercent = 0; }
     void ShowTransferInfo(const std::string& text) override;
@@ -74,6 +79,10 @@ private:
     // event loop runs on, so that a stop signal still stops the attempt;
     // nothing when the input ended or a stop came first.
     std::optional<std::string> AskOnTerminal(const std::string& question);
+    // The restore's question before the engine begins: true for y or yes;
+    // false for any other answer (Declined) or for a stop signal, which
+    // ends the run there with a stop's outcome and log line.
+    bool AskBeforeRestore(const std::string& question);
 
     CRestoreEngine m_Engine;  // first of the members: it may use none of the view's
     CConsole& m_Console;
@@ -86,4 +95,8 @@ private:
     BackupChoice m_BackupChoice;
     std::string m_strRefusal;
     QEventLoop* m_pAsking = nullptr;  // while a question waits for its answer
+    bool m_bDeclined = false;
+    // A restore stopped at its question, before the engine began; its
+    // outcome stands in for the engine's.
+    std::optional<RestoreOutcome> m_StoppedAtQuestion;
 };

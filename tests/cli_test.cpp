@@ -590,6 +590,68 @@ TEST_F(CliTest, OnATerminalOnlyYOrYesGoesOn)
     }
 }
 
+// A stop at the restore's question stops the run there, as a stop does
+// anywhere else: nothing is sent, the log's last line and the JSON object
+// are written, the prompt's line is ended, and the tool ends by the signal.
+// Ctrl-C is typed on the terminal, as a user gives it.
+TEST_F(CliTest, AStopAtTheQuestionSendsNothingAndSaysSo)
+{
+    const std::string path = Backup(300);
+    struct Case {
+        const char* name;
+        int nSignal;
+        const char* words;  // as strsignal says it
+        bool bTyped;        // Ctrl-C on the terminal; else the signal sent
+        bool bJson;
+    };
+    const Case cases[] = {
+        {"Ctrl-C", SIGINT, "Interrupt", true, false},
+        {"Ctrl-C, --json", SIGINT, "Interrupt", true, true},
+        {"SIGTERM, --json", SIGTERM, "Terminated", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PanelSimulator panel;
+        QStringList arguments {"restore", "--panel", panel.Address(), QString::fromStdString(path)};
+        if (c.bJson)
+            arguments.insert(1, "--json");
+        Tool tool(arguments, {Input::Terminal});
+        const std::string question = "Did you remember to set Factory Defaults? [y/N] ";
+        ASSERT_TRUE(tool.PumpUntil([&] { return tool.Out().find(question) != std::string::npos; }, 10s)) << tool.Out();
+        if (c.bTyped)
+            tool.Type("\x03");
+        else
+            tool.Signal(c.nSignal);
+        ASSERT_TRUE(tool.Wait(10s)) << "the tool did not end after the signal: " << tool.Out();
+        EXPECT_EQ(tool.TermSignal(), c.nSignal) << "exit status " << tool.ExitCode() << "\n" << tool.Out();
+        const std::string stop = std::string("The upload was stopped: the program was asked to end (") + c.words + ").";
+        const QStringList lines = Lines(tool.Out()).replaceInStrings(QRegularExpression("\r$"), QString());
+        EXPECT_TRUE(lines.contains(QString::fromStdString(
+            "Upload failed: " + stop + " Nothing was stored on the panel, which is as it was.")))
+            << tool.Out();
+        // The prompt's line ends before anything else is said.
+        const size_t asked = tool.Out().find(question);
+        EXPECT_EQ(tool.Out().find_first_not_of("^C", asked + question.size()),
+                  tool.Out().find("\r\n", asked + question.size()))
+            << tool.Out();
+        if (c.bJson) {
+            const QStringList objects = lines.filter(QRegularExpression("^\\{"));
+            ASSERT_EQ(objects.size(), 1) << tool.Out();
+            const QJsonObject report = JsonOf(objects.first().toStdString());
+            EXPECT_EQ(report["outcome"].toString(), "stopped");
+            EXPECT_EQ(report["reason"].toString(), QString::fromStdString(stop));
+            EXPECT_EQ(report["reason_code"].toString(), "stopped");
+            EXPECT_EQ(report["signal"].toString(), QString("SIG") + sigabbrev_np(c.nSignal));
+            EXPECT_EQ(report["exit_status"].toInt(), 128 + c.nSignal);
+            EXPECT_EQ(report["bytes_sent"].toInteger(), 0);
+            EXPECT_FALSE(report["store_begun"].toBool());
+        } else {
+            EXPECT_TRUE(lines.contains(QString::fromStdString("torlund-cli: " + stop))) << tool.Out();
+        }
+        EXPECT_TRUE(panel.Events("connect").empty()) << "the panel was reached after the stop";
+    }
+}
+
 // On a terminal the progress is one line redrawn in place: a bar with the
 // percent, the bytes and the time left, that never becomes a line of its own.
 TEST_F(CliTest, OnATerminalTheBarIsRedrawnInPlace)
