@@ -919,6 +919,14 @@ TEST_F(CliTest, InGermanTheReasonIsGermanAndItsCodeIsTheSame)
          "The panel's KR-730Backup.xml is not a valid KR-730 backup file: its first ",
          "KR-730Backup.xml auf der Zentrale ist keine gültige Sicherungsdatei der KR-730", {}, "backup",
          "<?xml version=\"1.0\"?>\n<notes/>\n", files.Path() + "/site.XML"},
+        {"a backup with no backup listed", {"--no-xml"}, {}, "listing.no-backup",
+         "The panel lists no KR-730Backup.xml or KN-730Backup.xml, so there is no backup to take",
+         "Die Zentrale listet weder KR-730Backup.xml noch KN-730Backup.xml, daher gibt es keine Sicherung zu holen",
+         {}, "backup", {}, files.Path() + "/site.XML"},
+        // What a restore says of it too.
+        {"a comparison with the other model's panel", {"--model", "KN-730"}, {}, "panel.other-model",
+         "The panel lists KN-730Backup.xml and no KR-730Backup.xml: it is a KN-730 panel",
+         "Die Zentrale listet KN-730Backup.xml und keine KR-730Backup.xml: Sie ist eine KN-730-Zentrale", {}, "verify"},
         // At each of the four runs' store (its second PORT, after the listing's).
         {"a foreign computer on the data port once STOR was taken",
          {"--foreign-peer", "2", "--foreign-peer", "4", "--foreign-peer", "6", "--foreign-peer", "8"}, {},
@@ -1785,6 +1793,7 @@ TEST_F(CliTest, NothingIsSavedOnAFullDiskAndTheGoodFileStays)
         const QJsonObject report = JsonOf(run.strOut);
         EXPECT_EQ(report["outcome"].toString(), "failed");
         EXPECT_EQ(report["reason"].toString(), why);
+        EXPECT_EQ(report["reason_code"].toString(), "backup.save-failed");
         EXPECT_TRUE(report["file"].isNull()) << "the object names a file that was not saved";
         EXPECT_EQ(report["bytes_received"].toInteger(), static_cast<qint64>(c.nBackup))
             << "the whole backup came from the panel; only its save failed";
