@@ -17,9 +17,9 @@ namespace {
 // How long one poll sleeps at most; a wake-up or curl's own timers end it sooner.
 constexpr std::chrono::milliseconds kPollSlice(1000);
 // How long a store that lost its connection waits for the panel's reason:
-// at least this, and while the request being driven is within its bound, as
-// long as for any reply. A panel out of room may reset the data connection
-// first and say why seconds later; a session that is gone ends the wait at once.
+// this, and while a piece is sent and within its bound, as long as for any
+// reply. A panel out of room may reset the data connection first and say
+// why seconds later; a session that is gone ends the wait at once.
 constexpr std::chrono::milliseconds kRefusalLeastWait(1000);
 // The wait is broken off within this much after a stop.
 constexpr int kRefusalSliceMs = 100;
@@ -105,11 +105,13 @@ int OnCloseSocket(void* self, curl_socket_t socket)
         // curl gives up a store's session without reading what the panel
         // said (a full disk answers 452 and drops the data): read it first.
         if (control->openFile != nullptr && control->panelRefusal.empty() && control->cutReply == 0)
-            control->PeekRefusal(static_cast<int>(std::clamp<std::chrono::milliseconds>(
-                                         std::chrono::duration_cast<std::chrono::milliseconds>(
-                                             control->deadline - FtpControl::Clock::now()),
-                                         kRefusalLeastWait, kReplyBound)
-                                         .count()));
+            control->PeekRefusal(static_cast<int>(
+                (control->sendingPiece ? std::clamp<std::chrono::milliseconds>(
+                                             std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                 control->deadline - FtpControl::Clock::now()),
+                                             kRefusalLeastWait, kReplyBound)
+                                       : kRefusalLeastWait)
+                    .count()));
         control->controlSocket = CURL_SOCKET_BAD;
     }
     return ::close(socket);

@@ -136,6 +136,9 @@ struct FtpControl {
     // moment the command goes out and its connection is not yet: no data
     // ever came then, and an empty file or listing is not what the panel holds.
     bool dataAccepted = false;
+    // A store's piece is being driven: a connection lost now may be the
+    // panel's refusal (a full disk), whose reply can come seconds later.
+    bool sendingPiece = false;
     std::string panelRefusal;     // a failure reply the panel sent during a store
     // A failure reply after which curl would wait for what never comes: a
     // code without text (curl needs a blank after the code to end a reply),

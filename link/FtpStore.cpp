@@ -179,6 +179,11 @@ void CInternetFile::Write(const void* data, unsigned count)
         return m_nPending == 0 && static_cast<uint64_t>(uploaded) >= target;
     };
     curl_easy_pause(control.easy, CURLPAUSE_CONT);
+    control.sendingPiece = true;
+    struct NotSendingAfter {
+        FtpControl& control;
+        ~NotSendingAfter() { control.sendingPiece = false; }
+    } const notSending {control};
     const FtpControl::Stop stop = control.Drive(sent, Clock::now() + kPieceBound);
     m_pPending = nullptr;  // the caller's buffer is not ours past this point
     m_nPending = 0;
