@@ -8,6 +8,7 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -156,8 +157,23 @@ TEST(LocalNetworkTest, SaysWhetherThisComputerIsOnThePanelsNetwork)
          "127.0.0.1", std::nullopt, ""},
         {"a panel elsewhere on 127/8 too", {kLoopback}, "127.4.5.6", std::nullopt, ""},
     };
+    // Data only: held to loopback, not even the route towards an address of
+    // this table off loopback is asked, so no socket is ever made for one.
+    const char* loopbackOnly = std::getenv("TORLUND_LOOPBACK_ONLY");
+    ASSERT_TRUE(loopbackOnly != nullptr && std::string(loopbackOnly) == "1");
+    const auto unreachable = [](uint32_t address) {
+        if ((address >> 24) != 127) {
+            EXPECT_EQ(SourceAddressTowards(address), std::nullopt) << "a route was asked towards " << address;
+        }
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        unreachable(Ip(c.panel));
+        for (const LocalAddress& local : c.addresses) {
+            unreachable(local.nAddress);
+            if (local.bPointToPoint)
+                unreachable(local.nPeer);
+        }
         const std::string said = DescribeLocalNetwork(c.addresses, Ip(c.panel), c.sendsFrom);
         EXPECT_EQ(said, c.expected);
         // The engine tells by the code, in every language, that this computer is on the panel's network.
