@@ -27,6 +27,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -326,6 +327,24 @@ int OpenDescriptorCount()
         closedir(dir);
     }
     return count;
+}
+
+std::string TestNameOf(const std::string& description)
+{
+    std::string name;
+    bool bWordStart = true;
+    for (const char c : description) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x80 || !std::isalnum(u)) {
+            bWordStart = true;
+            continue;
+        }
+        if (bWordStart && std::isdigit(u) && !name.empty() && std::isdigit(static_cast<unsigned char>(name.back())))
+            name += '_';
+        name += bWordStart ? static_cast<char>(std::toupper(u)) : c;
+        bWordStart = false;
+    }
+    return name;
 }
 
 int ClosedLoopbackPort()

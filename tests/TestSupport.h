@@ -139,6 +139,20 @@ int OpenDescriptorCount();
 int ThreadCount();
 std::string ThreadNames();
 
+// A table's row, run as a test of its own (INSTANTIATE_TEST_SUITE_P), is
+// named from its description in CamelCase: "disk full: 452 and the data
+// dropped" is DiskFull452AndTheDataDropped, "421 to USER" 421ToUSER; two
+// numbers in a row keep an underscore between them.
+std::string TestNameOf(const std::string& description);
+// The name generator for rows that have a `name`.
+struct RowName {
+    template <class ParamInfo>
+    std::string operator()(const ParamInfo& info) const
+    {
+        return TestNameOf(info.param.name);
+    }
+};
+
 // A loopback port on which nothing listens.
 int ClosedLoopbackPort();
 

@@ -135,93 +135,108 @@ TEST_F(ConnectionTest, PasswordNeverReachesLogSettingsOrOutput)
 // A real FTP server tries its data connection back to us before it answers
 // LIST or STOR, so a firewall here that drops that connection shows as a
 // silence after the command, and one that rejects it as a 425.
-TEST_F(ConnectionTest, FieldFaultsGetTheirOwnWords)
+struct FieldFault {
+    const char* name;
+    QStringList simulator;
+    enum { Simulator, Deaf, Closed } where;
+    QStringList tail;  // after the logged-in lines; empty for a failed login
+    QString reason;    // how the reason begins, or with '*' the whole of its end
+    seconds atLeast, atMost;
+};
+
+void PrintTo(const FieldFault& fault, std::ostream* out) { *out << fault.name; }
+
+const QString kFirewall = "the panel could not connect back to this computer; a firewall here may block it "
+                          "(the panel needs active-mode FTP).";
+const QStringList kNoRoom = {"Server could not accomodate the FTP file"};
+const QStringList kNoMatch = {"Backup File does not match system", "Server could not accomodate the FTP file"};
+
+const FieldFault kFieldFaults[] = {
+    {"nothing takes the connection", {}, FieldFault::Deaf, {}, "Login failed: the panel could not be reached at "
+     "127.0.0.1 port ", 9s, 13s},
+    {"the connection is refused", {}, FieldFault::Closed, {}, "Login failed: nothing listens at 127.0.0.1 port ", 0s,
+     3s},
+    {"taken but silent", {"--no-greeting"}, FieldFault::Simulator, {},
+     "Login failed: the panel did not answer in time.", 14s, 18s},
+    {"the listing's connection back dropped", {"--slow", "NLST=60", "--slow", "LIST=60"}, FieldFault::Simulator,
+     kNoRoom, "*Listing failed: " + kFirewall, 14s, 18s},
+    {"the listing's connection back rejected",
+     {"--fail", "NLST=425 Can't open data connection.", "--fail", "LIST=425 Can't open data connection."},
+     FieldFault::Simulator, kNoRoom, "*Listing failed: " + kFirewall.chopped(1) + " (panel reply 425).", 0s, 3s},
+    {"the store's connection back dropped", {"--slow", "STOR=60"}, FieldFault::Simulator, kNoMatch,
+     "*Opening the remote file failed: " + kFirewall, 14s, 18s},
+    {"the store's connection back rejected", {"--fail", "STOR=425 Can't open data connection."},
+     FieldFault::Simulator, kNoMatch,
+     "*Opening the remote file failed: " + kFirewall.chopped(1) + " (panel reply 425).", 0s, 3s},
+};
+
+class FieldFaultTest : public ConnectionTest, public testing::WithParamInterface<FieldFault> {};
+
+TEST_P(FieldFaultTest, GetsItsOwnWords)
 {
-    const QString firewall = "the panel could not connect back to this computer; a firewall here may block it "
-                             "(the panel needs active-mode FTP).";
-    struct Row {
-        const char* name;
-        QStringList simulator;
-        enum { Simulator, Deaf, Closed } where;
-        QStringList tail;  // after the logged-in lines; empty for a failed login
-        QString reason;    // how the reason begins, or with '*' the whole of its end
-        seconds atLeast, atMost;
-    };
-    const QStringList noRoom = {"Server could not accomodate the FTP file"};
-    const QStringList noMatch = {"Backup File does not match system", "Server could not accomodate the FTP file"};
-    const std::vector<Row> rows = {
-        {"nothing takes the connection", {}, Row::Deaf, {}, "Login failed: the panel could not be reached at 127.0.0.1 "
-         "port ", 9s, 13s},
-        {"the connection is refused", {}, Row::Closed, {}, "Login failed: nothing listens at 127.0.0.1 port ", 0s, 3s},
-        {"taken but silent", {"--no-greeting"}, Row::Simulator, {},
-         "Login failed: the panel did not answer in time.", 14s, 18s},
-        {"the listing's connection back dropped", {"--slow", "NLST=60", "--slow", "LIST=60"}, Row::Simulator, noRoom,
-         "*Listing failed: " + firewall, 14s, 18s},
-        {"the listing's connection back rejected",
-         {"--fail", "NLST=425 Can't open data connection.", "--fail", "LIST=425 Can't open data connection."},
-         Row::Simulator, noRoom, "*Listing failed: " + firewall.chopped(1) + " (panel reply 425).", 0s, 3s},
-        {"the store's connection back dropped", {"--slow", "STOR=60"}, Row::Simulator, noMatch,
-         "*Opening the remote file failed: " + firewall, 14s, 18s},
-        {"the store's connection back rejected", {"--fail", "STOR=425 Can't open data connection."}, Row::Simulator,
-         noMatch, "*Opening the remote file failed: " + firewall.chopped(1) + " (panel reply 425).", 0s, 3s},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        PanelSimulator panel(row.simulator);
-        DeafLoopbackPort deaf;
-        const QString address = row.where == Row::Deaf     ? deaf.Address()
-                                : row.where == Row::Closed ? QStringLiteral("127.0.0.1:%1").arg(ClosedLoopbackPort())
-                                                           : panel.Address();
-        const auto start = steady_clock::now();
-        Upload(kr, address);
-        const auto took = steady_clock::now() - start;
-        EXPECT_GE(took, row.atLeast);
-        EXPECT_LE(took, row.atMost);
-        EXPECT_EQ(LogLines(win), (row.tail.isEmpty() ? Refused(kr) : LoggedIn(kr) + row.tail));
-        const QString reason = QString::fromStdString(win.strReason);
-        if (row.reason.startsWith('*'))
-            EXPECT_EQ(reason, row.reason.mid(1));
-        else
-            EXPECT_TRUE(reason.startsWith(row.reason)) << reason.toStdString();
-    }
+    const FieldFault& row = GetParam();
+    PanelSimulator panel(row.simulator);
+    DeafLoopbackPort deaf;
+    const QString address = row.where == FieldFault::Deaf     ? deaf.Address()
+                            : row.where == FieldFault::Closed ? QStringLiteral("127.0.0.1:%1").arg(ClosedLoopbackPort())
+                                                              : panel.Address();
+    const auto start = steady_clock::now();
+    Upload(kr, address);
+    const auto took = steady_clock::now() - start;
+    EXPECT_GE(took, row.atLeast);
+    EXPECT_LE(took, row.atMost);
+    EXPECT_EQ(LogLines(win), (row.tail.isEmpty() ? Refused(kr) : LoggedIn(kr) + row.tail));
+    const QString reason = QString::fromStdString(win.strReason);
+    if (row.reason.startsWith('*'))
+        EXPECT_EQ(reason, row.reason.mid(1));
+    else
+        EXPECT_TRUE(reason.startsWith(row.reason)) << reason.toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(FieldFaults, FieldFaultTest, testing::ValuesIn(kFieldFaults), RowName());
 
 // A store whose data connection fails once the panel took STOR may have
 // emptied the panel's file, as real services do when they take it: the end
 // says so, as a stop at that stage does. A STOR that the panel refused left
 // its file as it was.
-TEST_F(ConnectionTest, AStoreThatFailsOnceSTORWasTakenSaysThePanelMayHaveEmptiedItsFile)
+struct StoreFailure {
+    const char* name;
+    QStringList simulator;
+    std::string detail;
+};
+
+void PrintTo(const StoreFailure& failure, std::ostream* out) { *out << failure.name; }
+
+const std::string kEmptied =
+    "The store had been asked for, so the panel may have emptied its KR-730Backup.xml. Upload the file again.";
+
+const StoreFailure kStoreFailures[] = {
+    {"its data connection never comes", {"--no-data-connection", "2"}, kEmptied},
+    {"a foreign computer on its data port", {"--foreign-peer", "2"}, kEmptied},
+    {"its connection back rejected", {"--fail", "STOR=425 Can't open data connection."}, kEmptied},
+    {"STOR refused", {"--fail", "STOR=553 Not allowed."}, ""},
+    {"STOR refused with a bare code", {"--fail", "STOR=553"}, ""},
+    {"STOR answered 421", {"--fail", "STOR=421 Service not available."}, ""},
+};
+
+class StoreFailureTest : public ConnectionTest, public testing::WithParamInterface<StoreFailure> {};
+
+TEST_P(StoreFailureTest, AStoreThatFailsOnceSTORWasTakenSaysThePanelMayHaveEmptiedItsFile)
 {
-    const std::string emptied =
-        "The store had been asked for, so the panel may have emptied its KR-730Backup.xml. Upload the file again.";
-    struct Row {
-        const char* name;
-        QStringList simulator;
-        std::string detail;
-    };
-    const std::vector<Row> rows = {
-        {"its data connection never comes", {"--no-data-connection", "2"}, emptied},
-        {"a foreign computer on its data port", {"--foreign-peer", "2"}, emptied},
-        {"its connection back rejected", {"--fail", "STOR=425 Can't open data connection."}, emptied},
-        {"STOR refused", {"--fail", "STOR=553 Not allowed."}, ""},
-        {"STOR refused with a bare code", {"--fail", "STOR=553"}, ""},
-        {"STOR answered 421", {"--fail", "STOR=421 Service not available."}, ""},
-    };
-    const QStringList noMatch = {"Backup File does not match system", "Server could not accomodate the FTP file"};
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        PanelSimulator panel(row.simulator);
-        Upload(kr, panel.Address());
-        const QStringList lines = LogLines(win);
-        EXPECT_EQ(lines.mid(lines.size() - 2), noMatch) << "the log's fixed lines changed";
-        const RestoreOutcome& outcome = win.engine.LastOutcome();
-        EXPECT_FALSE(outcome.bConfirmed);
-        EXPECT_EQ(outcome.eStage, RestoreStage::OpeningFile);
-        EXPECT_EQ(outcome.strDetail, row.detail) << outcome.strReason;
-        // What the window's notification and torlund-cli's store_begun go by.
-        EXPECT_EQ(outcome.bStoreBegun, !row.detail.empty()) << outcome.strReason;
-    }
+    const StoreFailure& row = GetParam();
+    PanelSimulator panel(row.simulator);
+    Upload(kr, panel.Address());
+    const QStringList lines = LogLines(win);
+    EXPECT_EQ(lines.mid(lines.size() - 2), kNoMatch) << "the log's fixed lines changed";
+    const RestoreOutcome& outcome = win.engine.LastOutcome();
+    EXPECT_FALSE(outcome.bConfirmed);
+    EXPECT_EQ(outcome.eStage, RestoreStage::OpeningFile);
+    EXPECT_EQ(outcome.strDetail, row.detail) << outcome.strReason;
+    // What the window's notification and torlund-cli's store_begun go by.
+    EXPECT_EQ(outcome.bStoreBegun, !row.detail.empty()) << outcome.strReason;
 }
+
+INSTANTIATE_TEST_SUITE_P(StoreFailures, StoreFailureTest, testing::ValuesIn(kStoreFailures), RowName());
 
 // Each reply is bounded, not the login as a whole: a small service may take
 // seconds for every answer.

@@ -658,35 +658,44 @@ TEST(ForbiddenThreadTest, TheEngineForbidsRequestsOnItsThread)
     EXPECT_EQ(panel.Events("connect").size(), 1u);
 }
 
-TEST(LinkBoundsTest, AListingThatNeverEndsFailsWithinItsBounds)
+// A listing that never ends, by a connection held open or by more and more
+// lines.
+struct EndlessListing {
+    const char* mode;
+    const char* reason;
+};
+
+void PrintTo(const EndlessListing& listing, std::ostream* out) { *out << listing.mode; }
+
+class EndlessListingTest : public testing::TestWithParam<EndlessListing> {};
+
+TEST_P(EndlessListingTest, AListingThatNeverEndsFailsWithinItsBounds)
 {
     const auto peakKiB = [] {
         rusage usage {};
         getrusage(RUSAGE_SELF, &usage);
         return usage.ru_maxrss;
     };
-    struct Case {
-        const char* mode;
-        const char* reason;
-    };
-    for (const Case c : {Case {"--hold-listing-open", "did not end its listing within 20 s"},
-                         Case {"--endless-listing", "listing of more than 1 MiB"}}) {
-        SCOPED_TRACE(c.mode);
-        PanelSimulator panel({c.mode});
-        CInternetSession session;
-        std::unique_ptr<CFtpConnection> connection(
-            session.GetFtpConnection("127.0.0.1", "Corvex", "173073", static_cast<INTERNET_PORT>(panel.Port())));
-        const long peakBefore = peakKiB();
-        const auto start = steady_clock::now();
-        CFtpFileFind finder(connection.get());
-        EXPECT_FALSE(finder.FindFile("*.XML"));
-        // The promised 20 s, and a little for the wait that sees them pass.
-        const double took = duration<double>(steady_clock::now() - start).count();
-        EXPECT_LT(took, 20.0 + 2.0) << "the listing took " << took << " s; it is promised to end within 20 s";
-        EXPECT_NE(finder.FailureReason().find(c.reason), std::string::npos) << finder.FailureReason();
-        EXPECT_LT(peakKiB() - peakBefore, 16 * 1024) << "the listing grew the program's memory";
-    }
+    const EndlessListing& c = GetParam();
+    PanelSimulator panel({c.mode});
+    CInternetSession session;
+    std::unique_ptr<CFtpConnection> connection(
+        session.GetFtpConnection("127.0.0.1", "Corvex", "173073", static_cast<INTERNET_PORT>(panel.Port())));
+    const long peakBefore = peakKiB();
+    const auto start = steady_clock::now();
+    CFtpFileFind finder(connection.get());
+    EXPECT_FALSE(finder.FindFile("*.XML"));
+    // The promised 20 s, and a little for the wait that sees them pass.
+    const double took = duration<double>(steady_clock::now() - start).count();
+    EXPECT_LT(took, 20.0 + 2.0) << "the listing took " << took << " s; it is promised to end within 20 s";
+    EXPECT_NE(finder.FailureReason().find(c.reason), std::string::npos) << finder.FailureReason();
+    EXPECT_LT(peakKiB() - peakBefore, 16 * 1024) << "the listing grew the program's memory";
 }
+
+INSTANTIATE_TEST_SUITE_P(LinkBounds, EndlessListingTest,
+                         testing::Values(EndlessListing {"--hold-listing-open", "did not end its listing within 20 s"},
+                                         EndlessListing {"--endless-listing", "listing of more than 1 MiB"}),
+                         [](const testing::TestParamInfo<EndlessListing>& param) { return TestNameOf(param.param.mode); });
 
 TEST(LinkBoundsTest, AHandleThatCannotBeHadIsAnInternetException)
 {
@@ -850,53 +859,62 @@ TEST(LinkReadTest, AReadAfterAStoreGoesOnTheSameSession)
     EXPECT_EQ(commands.last(), "QUIT");
 }
 
-TEST(LinkReadTest, AReadThatCannotBeMadeRaisesWithItsReason)
+// Each way a read of the panel's file cannot be made, and whether the
+// session goes on after it.
+struct UnreadableFile {
+    const char* name;
+    QStringList simulator;
+    size_t size;
+    std::string reason;
+    bool sessionGoesOn;  // the next request on the session still works
+};
+
+void PrintTo(const UnreadableFile& file, std::ostream* out) { *out << file.name; }
+
+const std::string kReadFirewall = "the panel could not connect back to this computer; a firewall here may block it "
+                                  "(the panel needs active-mode FTP)";
+
+const UnreadableFile kUnreadableFiles[] = {
+    {"RETR refused", {"--fail", "RETR=550 Permission denied."}, 300,
+     "Reading the file from the panel failed: the panel refused the request (panel reply 550).", true},
+    {"no such file", {}, 0, "Reading the file from the panel failed: the panel refused the request (panel reply 550).",
+     true},
+    {"a foreign computer on the data port", {"--foreign-peer", "1"}, 300,
+     "Reading the file from the panel failed: a computer other than the panel connected to the data port.", false},
+    {"no data connection", {"--no-data-connection", "1"}, 300,
+     "Reading the file from the panel failed: " + kReadFirewall + ".", false},
+    // The promised 16 MiB, and a byte more.
+    {"longer than a backup can be", {}, (16u << 20) + 1,
+     "Reading the file from the panel failed: the file is longer than 16 MiB, which no panel's backup is.", false},
+};
+
+class UnreadableFileTest : public testing::TestWithParam<UnreadableFile> {};
+
+TEST_P(UnreadableFileTest, AReadThatCannotBeMadeRaisesWithItsReason)
 {
-    const std::string firewall = "the panel could not connect back to this computer; a firewall here may block it "
-                                 "(the panel needs active-mode FTP)";
-    struct Case {
-        const char* name;
-        QStringList simulator;
-        size_t size;
-        std::string reason;
-        bool sessionGoesOn;  // the next request on the session still works
-    };
-    const std::vector<Case> cases = {
-        {"RETR refused", {"--fail", "RETR=550 Permission denied."}, 300,
-         "Reading the file from the panel failed: the panel refused the request (panel reply 550).", true},
-        {"no such file", {}, 0, "Reading the file from the panel failed: the panel refused the request (panel reply 550).",
-         true},
-        {"a foreign computer on the data port", {"--foreign-peer", "1"}, 300,
-         "Reading the file from the panel failed: a computer other than the panel connected to the data port.", false},
-        {"no data connection", {"--no-data-connection", "1"}, 300, "Reading the file from the panel failed: " + firewall + ".",
-         false},
-        // The promised 16 MiB, and a byte more.
-        {"longer than a backup can be", {}, (16u << 20) + 1,
-         "Reading the file from the panel failed: the file is longer than 16 MiB, which no panel's backup is.", false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        PanelSimulator panel(c.simulator);
-        if (c.size > 0)
-            PutOnPanel(panel, "KR-730Backup.xml", std::string(c.size, 'x'));
-        CInternetSession session;
-        const auto connection = LogIn(session, panel);
-        std::string reason;
-        try {
-            const std::unique_ptr<CInternetFile> file(connection->OpenFile(c.size > 0 ? "KR-730Backup.xml" : "none.xml",
-                                                                           GENERIC_READ));
-            ReadAll(*file, 65536);
-        } catch (const CInternetException& e) {
-            reason = e.what();
-        }
-        EXPECT_EQ(reason, c.reason);
-        EXPECT_NE(session.LastTranscript().find("!! " + c.reason), std::string::npos) << session.LastTranscript();
-        if (c.sessionGoesOn) {
-            EXPECT_NO_THROW(connection->GetFileSize("KR-730Backup.xml"));
-        }
-        connection->Close();
+    const UnreadableFile& c = GetParam();
+    PanelSimulator panel(c.simulator);
+    if (c.size > 0)
+        PutOnPanel(panel, "KR-730Backup.xml", std::string(c.size, 'x'));
+    CInternetSession session;
+    const auto connection = LogIn(session, panel);
+    std::string reason;
+    try {
+        const std::unique_ptr<CInternetFile> file(connection->OpenFile(c.size > 0 ? "KR-730Backup.xml" : "none.xml",
+                                                                       GENERIC_READ));
+        ReadAll(*file, 65536);
+    } catch (const CInternetException& e) {
+        reason = e.what();
     }
+    EXPECT_EQ(reason, c.reason);
+    EXPECT_NE(session.LastTranscript().find("!! " + c.reason), std::string::npos) << session.LastTranscript();
+    if (c.sessionGoesOn) {
+        EXPECT_NO_THROW(connection->GetFileSize("KR-730Backup.xml"));
+    }
+    connection->Close();
 }
+
+INSTANTIATE_TEST_SUITE_P(LinkRead, UnreadableFileTest, testing::ValuesIn(kUnreadableFiles), RowName());
 
 TEST(LinkReadTest, AReadBrokenOffEndsInAResetOnThePanel)
 {

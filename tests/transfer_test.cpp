@@ -553,58 +553,65 @@ TEST_F(TransferTest, AStopDuringTheReadBackEndsItAtOnceWithTheReset)
 // differs there fails the restore with its offset, whatever the rest holds;
 // bytes that all match keep the verdict of the 226 and the size, and say how
 // many were compared.
-TEST_F(TransferTest, AReadBackThatBreaksOffIsComparedAsFarAsItCame)
+struct ReadBackBreakOff {
+    const char* name;
+    QStringList simulator;
+    RestoreOutcome::ReadBack verdict;
+    QString text;  // the log's last line for a failure, else what is beside the bar
+    int64_t firstDifference;
+};
+
+void PrintTo(const ReadBackBreakOff& breakOff, std::ostream* out) { *out << breakOff.name; }
+
+const QString kDiffersBeforeTheBreak =
+    "Upload failed: The panel answered that the store is complete, but what it holds differs from the backup at "
+    "byte offset 50: its read-back broke off after 100 of 1000 bytes. All 1000 bytes were handed to the network. "
+    "Upload the file again.";
+const QString kMatchedBeforeTheBreak = "The panel confirmed and holds all 1000 bytes, but its read-back broke off "
+                                       "after 100 bytes, which match; the rest was not compared.";
+
+const ReadBackBreakOff kReadBackBreakOffs[] = {
+    {"a byte that differs, then a stall", {"--flip-stored-byte", "50", "--hold-retrieve-after", "100"},
+     RestoreOutcome::Different, kDiffersBeforeTheBreak, 50},
+    {"a byte that differs, then 421", {"--flip-stored-byte", "50", "--retrieve-421-after", "100"},
+     RestoreOutcome::Different, kDiffersBeforeTheBreak, 50},
+    {"the bytes match, then 421", {"--flip-stored-byte", "500", "--retrieve-421-after", "100"},
+     RestoreOutcome::NotPossible, kMatchedBeforeTheBreak, -1},
+    {"the bytes match, then 421, no SIZE", {"--retrieve-421-after", "100", "--size-reply", "unsupported"},
+     RestoreOutcome::NotPossible,
+     "The panel confirmed all 1000 bytes; it does not tell the size it holds, so that was not checked, and its "
+     "read-back broke off after 100 bytes, which match; the rest was not compared.",
+     -1},
+};
+
+class ReadBackBreakOffTest : public TransferTest, public testing::WithParamInterface<ReadBackBreakOff> {};
+
+TEST_P(ReadBackBreakOffTest, AReadBackThatBreaksOffIsComparedAsFarAsItCame)
 {
-    const QString again = " All 1000 bytes were handed to the network. Upload the file again.";
-    struct Row {
-        const char* name;
-        QStringList simulator;
-        RestoreOutcome::ReadBack verdict;
-        QString text;  // the log's last line for a failure, else what is beside the bar
-        int64_t firstDifference;
-    };
-    const QString differs = "Upload failed: The panel answered that the store is complete, but what it holds differs "
-                            "from the backup at byte offset 50: its read-back broke off after 100 of 1000 bytes."
-                            + again;
-    const QString matched = "The panel confirmed and holds all 1000 bytes, but its read-back broke off after 100 "
-                            "bytes, which match; the rest was not compared.";
-    const std::vector<Row> rows = {
-        {"a byte that differs, then a stall", {"--flip-stored-byte", "50", "--hold-retrieve-after", "100"},
-         RestoreOutcome::Different, differs, 50},
-        {"a byte that differs, then 421", {"--flip-stored-byte", "50", "--retrieve-421-after", "100"},
-         RestoreOutcome::Different, differs, 50},
-        {"the bytes match, then 421", {"--flip-stored-byte", "500", "--retrieve-421-after", "100"},
-         RestoreOutcome::NotPossible, matched, -1},
-        {"the bytes match, then 421, no SIZE", {"--retrieve-421-after", "100", "--size-reply", "unsupported"},
-         RestoreOutcome::NotPossible,
-         "The panel confirmed all 1000 bytes; it does not tell the size it holds, so that was not checked, and its "
-         "read-back broke off after 100 bytes, which match; the rest was not compared.",
-         -1},
-    };
+    const ReadBackBreakOff& row = GetParam();
     const std::string path = Backup(1000);
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        PanelSimulator panel(row.simulator);
-        const NothingLeftOpen nothingLeft(win.engine);
-        Upload(path, panel);
-        const RestoreOutcome& outcome = win.engine.LastOutcome();
-        EXPECT_EQ(outcome.eReadBack, row.verdict);
-        EXPECT_EQ(outcome.nFirstDifference, row.firstDifference);
-        EXPECT_EQ(outcome.nReadBackCompared, 100);
-        EXPECT_EQ(outcome.nReadBackLength, -1) << "a read-back that broke off was taken for the whole file";
-        EXPECT_FALSE(outcome.strReadBackProblem.empty());
-        if (row.verdict == RestoreOutcome::Different) {
-            EXPECT_FALSE(outcome.bConfirmed);
-            EXPECT_EQ(LogLines(win).last(), row.text);
-            EXPECT_FALSE(LogLines(win).contains("Successful Completion"));
-        } else {
-            EXPECT_TRUE(outcome.bConfirmed);
-            EXPECT_EQ(LogLines(win).last(), "Successful Completion");
-            EXPECT_EQ(QString::fromStdString(win.strBesideBar), row.text);
-        }
-        nothingLeft.Check();
+    PanelSimulator panel(row.simulator);
+    const NothingLeftOpen nothingLeft(win.engine);
+    Upload(path, panel);
+    const RestoreOutcome& outcome = win.engine.LastOutcome();
+    EXPECT_EQ(outcome.eReadBack, row.verdict);
+    EXPECT_EQ(outcome.nFirstDifference, row.firstDifference);
+    EXPECT_EQ(outcome.nReadBackCompared, 100);
+    EXPECT_EQ(outcome.nReadBackLength, -1) << "a read-back that broke off was taken for the whole file";
+    EXPECT_FALSE(outcome.strReadBackProblem.empty());
+    if (row.verdict == RestoreOutcome::Different) {
+        EXPECT_FALSE(outcome.bConfirmed);
+        EXPECT_EQ(LogLines(win).last(), row.text);
+        EXPECT_FALSE(LogLines(win).contains("Successful Completion"));
+    } else {
+        EXPECT_TRUE(outcome.bConfirmed);
+        EXPECT_EQ(LogLines(win).last(), "Successful Completion");
+        EXPECT_EQ(QString::fromStdString(win.strBesideBar), row.text);
     }
+    nothingLeft.Check();
 }
+
+INSTANTIATE_TEST_SUITE_P(ReadBackBreaksOff, ReadBackBreakOffTest, testing::ValuesIn(kReadBackBreakOffs), RowName());
 
 // A SIZE answer that gives no number is no size: the restore keeps the 226's
 // verdict and the read-back's, and quotes the answer as it came.
