@@ -335,6 +335,8 @@ std::string TestNameOf(const std::string& description)
     bool bWordStart = true;
     for (const char c : description) {
         const auto u = static_cast<unsigned char>(c);
+        if (c == '\'' && !bWordStart)
+            continue;  // "the store's PORT" is TheStoresPORT
         if (u >= 0x80 || !std::isalnum(u)) {
             bWordStart = true;
             continue;

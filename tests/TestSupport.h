@@ -142,7 +142,8 @@ std::string ThreadNames();
 // A table's row, run as a test of its own (INSTANTIATE_TEST_SUITE_P), is
 // named from its description in CamelCase: "disk full: 452 and the data
 // dropped" is DiskFull452AndTheDataDropped, "421 to USER" 421ToUSER; two
-// numbers in a row keep an underscore between them.
+// numbers in a row keep an underscore between them, and an apostrophe
+// within a word goes.
 std::string TestNameOf(const std::string& description);
 // The name generator for rows that have a `name`.
 struct RowName {
