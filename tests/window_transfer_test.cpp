@@ -33,6 +33,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <tuple>
 
 using namespace std::chrono_literals;
 
@@ -458,71 +459,97 @@ TEST_F(WindowTransferTest, ASignalWhileTheQuestionIsOpenEndsWithoutSending)
     EXPECT_TRUE(panel.Events("connect").empty()) << "the panel was reached after the end was asked for";
 }
 
+// The stages before the store, and the ways to stop in each.
+namespace {
+
+const QString kAsItWas = "Nothing was stored on the panel, which is as it was.";
+
+struct StopStage {
+    const char* name;
+    QStringList simulator;
+    QString waitingFor;  // the command the panel is slow to answer, as a pattern
+    int nAsked;          // how many of it have been sent when the stop comes
+    bool bStorSent;
+    QString logEnd;      // what the log's last line says of the panel
+};
+
+void PrintTo(const StopStage& stage, std::ostream* out) { *out << stage.name; }
+
+const StopStage kStopStages[] = {
+    {"login", {"--slow", "PASS=3"}, "^PASS", 1, false, kAsItWas},
+    {"listing", {"--slow", "NLST=3", "--slow", "LIST=3"}, "^(NLST|LIST)", 1, false, kAsItWas},
+    // The file is being opened, but STOR has not gone out: the listing's
+    // PORT is the first, the store's the second.
+    {"opening the remote file, before STOR", {"--slow", "PORT=3"}, "^PORT", 2, false, kAsItWas},
+    // Real services empty the file when they take STOR: never "as it was".
+    {"opening the remote file", {"--slow", "STOR=3"}, "^STOR", 1, true,
+     "The store had been asked for, so the panel may have emptied its KR-730Backup.xml. Upload the file again."},
+};
+
+enum class StopWay { Close, Escape, Signal };
+
+const char* NameOf(StopWay way)
+{
+    return way == StopWay::Close ? "Close" : way == StopWay::Escape ? "Escape" : "SIGTERM";
+}
+void PrintTo(StopWay way, std::ostream* out) { *out << NameOf(way); }
+
+}  // namespace
+
 // Before the store begins, Close, Escape and a signal each end the attempt
 // within about a second, and nothing more reaches the panel: above all no
 // STOR, so that the panel's backup stays as it was.
-TEST_F(WindowTransferTest, AStopBeforeTheStoreSendsNothingMore)
+// Each stage with each way to stop is a test of its own.
+class WindowStopBeforeTheStoreTest : public WindowTransferTest,
+                                     public testing::WithParamInterface<std::tuple<StopStage, StopWay>> {};
+
+TEST_P(WindowStopBeforeTheStoreTest, AStopBeforeTheStoreSendsNothingMore)
 {
-    struct Stage {
-        const char* name;
-        QStringList simulator;
-        QString waitingFor;  // the command the panel is slow to answer, as a pattern
-        int nAsked;          // how many of it have been sent when the stop comes
-        bool bStorSent;
-        QString logEnd;      // what the log's last line says of the panel
+    const StopStage& stage = std::get<0>(GetParam());
+    const StopWay way = std::get<1>(GetParam());
+    PanelSimulator panel(stage.simulator);
+    UsePanel(panel.Address());
+    CRestoreDlg window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const CStopSignals stopSignals([&](int s) { window.StopAndClose(s); });
+    TypePath(window, Backup(300));
+    PressUpload(window);
+    const auto asked = [&] {
+        return panel.Commands().filter(QRegularExpression(stage.waitingFor)).size() >= stage.nAsked;
     };
-    const QString asItWas = "Nothing was stored on the panel, which is as it was.";
-    const std::vector<Stage> stages = {
-        {"login", {"--slow", "PASS=3"}, "^PASS", 1, false, asItWas},
-        {"listing", {"--slow", "NLST=3", "--slow", "LIST=3"}, "^(NLST|LIST)", 1, false, asItWas},
-        // The file is being opened, but STOR has not gone out: the listing's
-        // PORT is the first, the store's the second.
-        {"opening the remote file, before STOR", {"--slow", "PORT=3"}, "^PORT", 2, false, asItWas},
-        // Real services empty the file when they take STOR: never "as it was".
-        {"opening the remote file", {"--slow", "STOR=3"}, "^STOR", 1, true,
-         "The store had been asked for, so the panel may have emptied its KR-730Backup.xml. Upload the file again."},
-    };
-    enum class Way { Close, Escape, Signal };
-    for (const Stage& stage : stages) {
-        for (const Way way : {Way::Close, Way::Escape, Way::Signal}) {
-            SCOPED_TRACE(std::string(stage.name) + (way == Way::Close ? ", Close" : way == Way::Escape ? ", Escape" : ", SIGTERM"));
-            PanelSimulator panel(stage.simulator);
-            UsePanel(panel.Address());
-            CRestoreDlg window;
-            window.show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-            const CStopSignals stopSignals([&](int s) { window.StopAndClose(s); });
-            TypePath(window, Backup(300));
-            PressUpload(window);
-            const auto asked = [&] {
-                return panel.Commands().filter(QRegularExpression(stage.waitingFor)).size() >= stage.nAsked;
-            };
-            ASSERT_TRUE(WaitUntil(asked, 10s)) << panel.Commands().join(" | ").toStdString();
-            ASSERT_TRUE(window.IsAttemptRunning());
-            const auto stopped = std::chrono::steady_clock::now();
-            switch (way) {
-            case Way::Close: static_cast<QPushButton*>(window.GetDlgItem(IDCANCEL))->click(); break;
-            case Way::Escape: QTest::keyClick(&window, Qt::Key_Escape); break;
-            case Way::Signal: raise(SIGTERM); break;
-            }
-            ASSERT_TRUE(WaitUntil([&] { return !window.IsAttemptRunning(); }, 5s));
-            EXPECT_LT(std::chrono::steady_clock::now() - stopped, 1500ms) << "the stop took its time";
-            EXPECT_EQ(window.isVisible(), way == Way::Escape) << "Escape stops; Close and a signal close too";
-            EXPECT_EQ(window.ExitStatus(), way == Way::Signal ? 128 + SIGTERM : 0);
-            EXPECT_TRUE(LogLines(window).last().contains("stopped")) << LogLines(window).last().toStdString();
-            EXPECT_TRUE(LogLines(window).last().endsWith(stage.logEnd)) << LogLines(window).last().toStdString();
-            EXPECT_FALSE(LogLines(window).contains("Successful Completion"));
-            EXPECT_EQ(window.Engine().LastOutcome().bStoreBegun, stage.bStorSent);
-            WaitUntil([] { return false; }, 3500ms);  // whatever the slow panel does next, it has done
-            const QStringList commands = panel.Commands();
-            if (!stage.bStorSent) {
-                EXPECT_TRUE(commands.filter("STOR").isEmpty()) << commands.join(" | ").toStdString();
-            }
-            EXPECT_TRUE(panel.Pieces().empty()) << "data reached the panel after the stop";
-            EXPECT_EQ(panel.CompletedStores(), 0);
-        }
+    ASSERT_TRUE(WaitUntil(asked, 10s)) << panel.Commands().join(" | ").toStdString();
+    ASSERT_TRUE(window.IsAttemptRunning());
+    const auto stopped = std::chrono::steady_clock::now();
+    switch (way) {
+    case StopWay::Close: static_cast<QPushButton*>(window.GetDlgItem(IDCANCEL))->click(); break;
+    case StopWay::Escape: QTest::keyClick(&window, Qt::Key_Escape); break;
+    case StopWay::Signal: raise(SIGTERM); break;
     }
+    ASSERT_TRUE(WaitUntil([&] { return !window.IsAttemptRunning(); }, 5s));
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, 1500ms) << "the stop took its time";
+    EXPECT_EQ(window.isVisible(), way == StopWay::Escape) << "Escape stops; Close and a signal close too";
+    EXPECT_EQ(window.ExitStatus(), way == StopWay::Signal ? 128 + SIGTERM : 0);
+    EXPECT_TRUE(LogLines(window).last().contains("stopped")) << LogLines(window).last().toStdString();
+    EXPECT_TRUE(LogLines(window).last().endsWith(stage.logEnd)) << LogLines(window).last().toStdString();
+    EXPECT_FALSE(LogLines(window).contains("Successful Completion"));
+    EXPECT_EQ(window.Engine().LastOutcome().bStoreBegun, stage.bStorSent);
+    WaitUntil([] { return false; }, 3500ms);  // whatever the slow panel does next, it has done
+    const QStringList commands = panel.Commands();
+    if (!stage.bStorSent) {
+        EXPECT_TRUE(commands.filter("STOR").isEmpty()) << commands.join(" | ").toStdString();
+    }
+    EXPECT_TRUE(panel.Pieces().empty()) << "data reached the panel after the stop";
+    EXPECT_EQ(panel.CompletedStores(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(StagesAndWays, WindowStopBeforeTheStoreTest,
+                         testing::Combine(testing::ValuesIn(kStopStages),
+                                          testing::Values(StopWay::Close, StopWay::Escape, StopWay::Signal)),
+                         [](const testing::TestParamInfo<WindowStopBeforeTheStoreTest::ParamType>& row) {
+                             return TestNameOf(std::string(std::get<0>(row.param).name) + ", "
+                                               + NameOf(std::get<1>(row.param)));
+                         });
 
 // Back Up Panel as a technician meets it: in the menu and on Ctrl+B, a save
 // dialog in the home folder and then in the last one used, the usual
@@ -809,94 +836,106 @@ TEST_F(WindowTransferTest, CloseEscapeAndASignalStopABackupAndLeaveNoFile)
     }
 }
 
+// What the panel does while the window's heartbeat is measured.
+namespace {
+
+struct LivenessRow {
+    const char* name;
+    QStringList simulator;
+    bool bDeaf;
+    bool bBackup = false;
+    bool bWait = false;  // the window's choice to wait for a panel that is still starting
+    // Stopped once a piece is out, while the sender pauses (nobody drives the store then).
+    bool bStopMidStore = false;
+};
+
+void PrintTo(const LivenessRow& row, std::ostream* out) { *out << row.name; }
+
+const LivenessRow kLivenessRows[] = {
+    {"2 s per reply", {"--reply-delay", "2"}, false},
+    {"silent", {"--no-greeting"}, false},
+    {"unreachable", {}, true},
+    {"a listing that stays open", {"--hold-listing-open"}, false},
+    {"a backup, 2 s per reply", {"--reply-delay", "2"}, false, true},
+    {"waiting for a panel that starts late", {"--listen-after", "4"}, false, false, true},
+    // Its break-off waits a moment for the panel's word, which never comes.
+    {"a stop mid-store, the reset unanswered", {"--no-final-reply"}, false, false, false, true},
+};
+
+}  // namespace
+
 // The event loop's thread never waits on the panel: a heartbeat on it is
 // never held back by more than 100 ms, whatever the panel does.
-TEST(LivenessTest, TheWindowAnswersWhileThePanelIsSlowSilentOrUnreachable)
+class LivenessTest : public testing::TestWithParam<LivenessRow> {
+protected:
+    void TearDown() override { SetChunkPauseMsForTesting(kChunkPauseMs); }
+};
+
+TEST_P(LivenessTest, TheWindowAnswersWhileThePanelIsSlowSilentOrUnreachable)
 {
     if (TORLUND_UNDER_SANITIZER)
         GTEST_SKIP() << "a sanitizer slows every event; the plain build measures the window's liveness";
-    SetChunkPauseMsForTesting(15);
+    const LivenessRow& row = GetParam();
+    SetChunkPauseMsForTesting(row.bStopMidStore ? 400 : 15);
     TempDir files;
     const std::string backup = files.Write("backup.XML", BackupContent(300));
-    struct Row {
-        const char* name;
-        QStringList simulator;
-        bool bDeaf;
-        bool bBackup = false;
-        bool bWait = false;  // the window's choice to wait for a panel that is still starting
-        // Stopped once a piece is out, while the sender pauses (nobody drives the store then).
-        bool bStopMidStore = false;
-    };
-    const std::vector<Row> rows = {
-        {"2 s per reply", {"--reply-delay", "2"}, false},
-        {"silent", {"--no-greeting"}, false},
-        {"unreachable", {}, true},
-        {"a listing that stays open", {"--hold-listing-open"}, false},
-        {"a backup, 2 s per reply", {"--reply-delay", "2"}, false, true},
-        {"waiting for a panel that starts late", {"--listen-after", "4"}, false, false, true},
-        // Its break-off waits a moment for the panel's word, which never comes.
-        {"a stop mid-store, the reset unanswered", {"--no-final-reply"}, false, false, false, true},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        SetChunkPauseMsForTesting(row.bStopMidStore ? 400 : 15);
-        PanelSimulator panel(row.simulator);
-        DeafLoopbackPort deaf;
-        UsePanel(row.bDeaf ? deaf.Address() : panel.Address());
-        QString error;
-        ASSERT_TRUE(SavePanelAddressAndUser(PanelAddressSetting(), PanelUserSetting(), error, nullptr, std::nullopt,
-                                            row.bWait));
-        CRestoreDlg dlg;
-        dlg.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
-        TypePath(dlg, backup);
-        // The questions' own waits are the user's, not the panel's.
-        SaveDialogSeen seen;
-        ModalScript saveAs({AnswerSaveDialog(files.Path() + "/taken.XML", seen)});
-        if (row.bBackup)
-            dlg.OnBackUpPanel();
-        else
-            PressUpload(dlg);
-        auto last = std::chrono::steady_clock::now();
-        std::chrono::steady_clock::duration longest {};
-        bool bAsking = false;  // a question is open, or was at the last beat
-        QTimer heartbeat;
-        QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-            const auto now = std::chrono::steady_clock::now();
-            // A question's making and ending (a file dialog reads a folder)
-            // are the user's wait as much as its answer: not measured.
-            const bool bAskingNow = QApplication::activeModalWidget() != nullptr;
-            if (!bAskingNow && !bAsking)
-                longest = std::max(longest, now - last);
-            bAsking = bAskingNow;
-            last = now;
-        });
-        heartbeat.start(20);
-        if (row.bStopMidStore) {
-            ASSERT_TRUE(WaitUntil([] { return g_nBytesSent.load() > 0; }, 30s));
-            dlg.Engine().RequestStop("The upload was stopped by the user.");
-        }
-        ASSERT_TRUE(WaitUntil([&] { return !dlg.IsAttemptRunning(); }, 90s));
-        if (row.bStopMidStore) {
-            EXPECT_TRUE(LogLines(dlg).last().startsWith("Upload failed: The upload was stopped by the user."))
-                << LogLines(dlg).join("\n").toStdString();
-            EXPECT_TRUE(WaitUntil([&] { return panel.StoreEnds() == QStringList {"reset"}; }, 5s))
-                << panel.StoreEnds().join(" ").toStdString();
-        }
-        if (row.bBackup) {
-            EXPECT_TRUE(LogLines(dlg).last().startsWith("Backup saved: ")) << LogLines(dlg).join("\n").toStdString();
-        }
-        if (row.bWait) {
-            EXPECT_EQ(LogLines(dlg).last(), "Successful Completion") << LogLines(dlg).join("\n").toStdString();
-            SavePanelAddressAndUser(PanelAddressSetting(), PanelUserSetting(), error, nullptr, std::nullopt, false);
-        }
-        // A beat is due every 20 ms: a gap of more than 120 ms is a loop held past 100 ms.
-        EXPECT_LE(longest, 120ms) << "the event loop was held for "
-                                   << std::chrono::duration_cast<std::chrono::milliseconds>(longest).count() - 20
-                                   << " ms";
+    PanelSimulator panel(row.simulator);
+    DeafLoopbackPort deaf;
+    UsePanel(row.bDeaf ? deaf.Address() : panel.Address());
+    QString error;
+    ASSERT_TRUE(SavePanelAddressAndUser(PanelAddressSetting(), PanelUserSetting(), error, nullptr, std::nullopt,
+                                        row.bWait));
+    CRestoreDlg dlg;
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    TypePath(dlg, backup);
+    // The questions' own waits are the user's, not the panel's.
+    SaveDialogSeen seen;
+    ModalScript saveAs({AnswerSaveDialog(files.Path() + "/taken.XML", seen)});
+    if (row.bBackup)
+        dlg.OnBackUpPanel();
+    else
+        PressUpload(dlg);
+    auto last = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::duration longest {};
+    bool bAsking = false;  // a question is open, or was at the last beat
+    QTimer heartbeat;
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+        const auto now = std::chrono::steady_clock::now();
+        // A question's making and ending (a file dialog reads a folder)
+        // are the user's wait as much as its answer: not measured.
+        const bool bAskingNow = QApplication::activeModalWidget() != nullptr;
+        if (!bAskingNow && !bAsking)
+            longest = std::max(longest, now - last);
+        bAsking = bAskingNow;
+        last = now;
+    });
+    heartbeat.start(20);
+    if (row.bStopMidStore) {
+        ASSERT_TRUE(WaitUntil([] { return g_nBytesSent.load() > 0; }, 30s));
+        dlg.Engine().RequestStop("The upload was stopped by the user.");
     }
-    SetChunkPauseMsForTesting(kChunkPauseMs);
+    ASSERT_TRUE(WaitUntil([&] { return !dlg.IsAttemptRunning(); }, 90s));
+    if (row.bStopMidStore) {
+        EXPECT_TRUE(LogLines(dlg).last().startsWith("Upload failed: The upload was stopped by the user."))
+            << LogLines(dlg).join("\n").toStdString();
+        EXPECT_TRUE(WaitUntil([&] { return panel.StoreEnds() == QStringList {"reset"}; }, 5s))
+            << panel.StoreEnds().join(" ").toStdString();
+    }
+    if (row.bBackup) {
+        EXPECT_TRUE(LogLines(dlg).last().startsWith("Backup saved: ")) << LogLines(dlg).join("\n").toStdString();
+    }
+    if (row.bWait) {
+        EXPECT_EQ(LogLines(dlg).last(), "Successful Completion") << LogLines(dlg).join("\n").toStdString();
+        SavePanelAddressAndUser(PanelAddressSetting(), PanelUserSetting(), error, nullptr, std::nullopt, false);
+    }
+    // A beat is due every 20 ms: a gap of more than 120 ms is a loop held past 100 ms.
+    EXPECT_LE(longest, 120ms) << "the event loop was held for "
+                               << std::chrono::duration_cast<std::chrono::milliseconds>(longest).count() - 20
+                               << " ms";
 }
+
+INSTANTIATE_TEST_SUITE_P(Panels, LivenessTest, testing::ValuesIn(kLivenessRows), RowName());
 
 // Names as the system gives them: a Latin-1 name (not valid UTF-8, which
 // Qt shows with U+FFFD) restores whether it came from the command line, the
