@@ -60,70 +60,81 @@ protected:
     CRestoreDlg dlg;
 };
 
-TEST_F(FailureReportTest, EachFailureSaysWhatWentWrongAndKeepsSayingIt)
+namespace {
+
+struct FailureRow {
+    const char* name;
+    QStringList simulator;
+    QString password;
+    QString reason;  // beside the bar after the end, whole
+};
+
+void PrintTo(const FailureRow& row, std::ostream* out) { *out << row.name; }
+
+const QString kFirewall = "the panel could not connect back to this computer; a firewall here may block it "
+                          "(the panel needs active-mode FTP)";
+const FailureRow kFailureRows[] = {
+    {"wrong password", {}, "000000",
+     "Login failed: the panel refused the user name or password (panel reply 530)."},
+    {"busy panel", {"--busy"}, "173073", "Login failed: the panel is busy or allows no more sessions (panel reply 421)."},
+    {"no data connection for the listing", {"--no-data-connection", "1"}, "173073", "Listing failed: " + kFirewall + "."},
+    {"refused PORT", {"--fail", "PORT=550 Not allowed."}, "173073",
+     "Listing failed: the panel refused the data port (panel reply 550)."},
+    {"foreign computer on the listing's data port", {"--foreign-peer", "1"}, "173073",
+     "Listing failed: a computer other than the panel connected to the data port."},
+    {"refused listing", {"--fail", "LIST=550 No files found."}, "173073",
+     "Listing failed: the panel refused the request (panel reply 550)."},
+    {"no backup listed", {"--no-xml"}, "173073", "The panel lists no *.XML file."},
+    // The panel took STOR: real services have emptied the file by then.
+    {"no data connection for the store", {"--no-data-connection", "2"}, "173073",
+     "Opening the remote file failed: " + kFirewall + ". The store had been asked for, so the panel may have "
+     "emptied its KR-730Backup.xml. Upload the file again."},
+    {"a bare 553 to STOR", {"--fail", "STOR=553"}, "173073",
+     "Opening the remote file failed: the panel refused to store the file (panel reply 553, a code without text)."},
+    {"refused store", {"--fail", "STOR=553 Not allowed."}, "173073",
+     "Opening the remote file failed: the panel refused to store the file (panel reply 553)."},
+    {"data connection reset", {"--drop-data-after", "200"}, "173073",
+     "Writing to the panel failed: the panel broke the transfer off (panel reply 426 Connection closed; "
+     "transfer aborted.)."},
+    {"session lost", {"--drop-session-after", "200"}, "173073",
+     "The panel did not confirm the backup: the connection to the panel was lost."},
+    {"no final reply", {"--no-final-reply"}, "173073",
+     "The panel did not confirm the backup: the panel did not answer in time."},
+    {"wrong stored size", {"--size-reply", "wrong"}, "173073",
+     "The panel answered that the store is complete, but the panel holds 299 of 300 bytes."},
+    // Its size as sent, its bytes not: only the read-back sees it.
+    {"a stored byte flipped", {"--flip-stored-byte", "200"}, "173073",
+     "The panel answered that the store is complete, but what it holds differs from the backup at byte offset "
+     "200."},
+    {"a stored byte flipped, no SIZE", {"--flip-stored-byte", "0", "--size-reply", "unsupported"}, "173073",
+     "The panel answered that the store is complete, but what it holds differs from the backup at byte offset "
+     "0."},
+};
+
+}  // namespace
+
+// Each failure is a test of its own.
+class FailureReasonTest : public FailureReportTest, public testing::WithParamInterface<FailureRow> {};
+
+TEST_P(FailureReasonTest, EachFailureSaysWhatWentWrongAndKeepsSayingIt)
 {
-    struct Row {
-        const char* name;
-        QStringList simulator;
-        QString password;
-        QString reason;  // beside the bar after the end, whole
-    };
-    const QString firewall = "the panel could not connect back to this computer; a firewall here may block it "
-                             "(the panel needs active-mode FTP)";
-    const std::vector<Row> rows = {
-        {"wrong password", {}, "000000",
-         "Login failed: the panel refused the user name or password (panel reply 530)."},
-        {"busy panel", {"--busy"}, "173073", "Login failed: the panel is busy or allows no more sessions (panel reply 421)."},
-        {"no data connection for the listing", {"--no-data-connection", "1"}, "173073", "Listing failed: " + firewall + "."},
-        {"refused PORT", {"--fail", "PORT=550 Not allowed."}, "173073",
-         "Listing failed: the panel refused the data port (panel reply 550)."},
-        {"foreign computer on the listing's data port", {"--foreign-peer", "1"}, "173073",
-         "Listing failed: a computer other than the panel connected to the data port."},
-        {"refused listing", {"--fail", "LIST=550 No files found."}, "173073",
-         "Listing failed: the panel refused the request (panel reply 550)."},
-        {"no backup listed", {"--no-xml"}, "173073", "The panel lists no *.XML file."},
-        // The panel took STOR: real services have emptied the file by then.
-        {"no data connection for the store", {"--no-data-connection", "2"}, "173073",
-         "Opening the remote file failed: " + firewall + ". The store had been asked for, so the panel may have "
-         "emptied its KR-730Backup.xml. Upload the file again."},
-        {"a bare 553 to STOR", {"--fail", "STOR=553"}, "173073",
-         "Opening the remote file failed: the panel refused to store the file (panel reply 553, a code without text)."},
-        {"refused store", {"--fail", "STOR=553 Not allowed."}, "173073",
-         "Opening the remote file failed: the panel refused to store the file (panel reply 553)."},
-        {"data connection reset", {"--drop-data-after", "200"}, "173073",
-         "Writing to the panel failed: the panel broke the transfer off (panel reply 426 Connection closed; "
-         "transfer aborted.)."},
-        {"session lost", {"--drop-session-after", "200"}, "173073",
-         "The panel did not confirm the backup: the connection to the panel was lost."},
-        {"no final reply", {"--no-final-reply"}, "173073",
-         "The panel did not confirm the backup: the panel did not answer in time."},
-        {"wrong stored size", {"--size-reply", "wrong"}, "173073",
-         "The panel answered that the store is complete, but the panel holds 299 of 300 bytes."},
-        // Its size as sent, its bytes not: only the read-back sees it.
-        {"a stored byte flipped", {"--flip-stored-byte", "200"}, "173073",
-         "The panel answered that the store is complete, but what it holds differs from the backup at byte offset "
-         "200."},
-        {"a stored byte flipped, no SIZE", {"--flip-stored-byte", "0", "--size-reply", "unsupported"}, "173073",
-         "The panel answered that the store is complete, but what it holds differs from the backup at byte offset "
-         "0."},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        PanelSimulator panel(row.simulator);
-        UsePanel(panel.Address(), "Corvex", row.password);
-        TypePath(dlg, backup);
-        ASSERT_TRUE(UploadAndWait(dlg, 60s));
-        WaitUntil([] { return false; }, 100ms);  // the window settles after the end
-        EXPECT_EQ(Reason(), row.reason);
-        EXPECT_FALSE(BesideBar()->text().isEmpty()) << "the reason went when the attempt ended";
-        EXPECT_TRUE(DetailsButton()->isVisible()) << "no way to the session from the failure";
-        EXPECT_FALSE(LogLines(dlg).contains("Successful Completion"));
-        // A reply that did not fail ("125 transfer starting") belongs in no message.
-        const QRegularExpression notAFailure("panel reply [123]");
-        EXPECT_FALSE(Reason().contains(notAFailure)) << Reason().toStdString();
-        EXPECT_FALSE(LogLines(dlg).join("\n").contains(notAFailure)) << LogLines(dlg).join("\n").toStdString();
-    }
+    const FailureRow& row = GetParam();
+    PanelSimulator panel(row.simulator);
+    UsePanel(panel.Address(), "Corvex", row.password);
+    TypePath(dlg, backup);
+    ASSERT_TRUE(UploadAndWait(dlg, 60s));
+    WaitUntil([] { return false; }, 100ms);  // the window settles after the end
+    EXPECT_EQ(Reason(), row.reason);
+    EXPECT_FALSE(BesideBar()->text().isEmpty()) << "the reason went when the attempt ended";
+    EXPECT_TRUE(DetailsButton()->isVisible()) << "no way to the session from the failure";
+    EXPECT_FALSE(LogLines(dlg).contains("Successful Completion"));
+    // A reply that did not fail ("125 transfer starting") belongs in no message.
+    const QRegularExpression notAFailure("panel reply [123]");
+    EXPECT_FALSE(Reason().contains(notAFailure)) << Reason().toStdString();
+    EXPECT_FALSE(LogLines(dlg).join("\n").contains(notAFailure)) << LogLines(dlg).join("\n").toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Failures, FailureReasonTest, testing::ValuesIn(kFailureRows), RowName());
 
 // What the panel confirmed, in the words beside the bar: its 226, the size it
 // holds where it tells it, and what it gives back when asked (the read-back
