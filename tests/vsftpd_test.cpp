@@ -145,19 +145,22 @@ TEST_F(VsftpdTest, BacksUpThePanelsFileByteForByteOrRefusesWhatIsNoBackup)
     }
 }
 
-TEST_F(VsftpdTest, FailuresEndAsOnAPanel)
+struct VsftpdFailure {
+    const char* name;
+    VsftpdOptions server;
+    QString password;
+    size_t size;
+    std::function<void(FakeWindow&)> during;  // once pieces flow; empty: nothing
+    QStringList tail;   // the log's last lines; empty: a failed transfer
+    const char* reason; // in the reason beside the bar, or in the failure line
+    bool incomplete;    // the server logged a store that it did not complete
+    ConnectBack connectBack = ConnectBack::Open;
+};
+
+void PrintTo(const VsftpdFailure& f, std::ostream* out) { *out << f.name; }
+
+std::vector<VsftpdFailure> VsftpdFailures()
 {
-    struct Failure {
-        const char* name;
-        VsftpdOptions server;
-        QString password;
-        size_t size;
-        std::function<void(FakeWindow&)> during;  // once pieces flow; empty: nothing
-        QStringList tail;   // the log's last lines; empty: a failed transfer
-        const char* reason; // in the reason beside the bar, or in the failure line
-        bool incomplete;    // the server logged a store that it did not complete
-        ConnectBack connectBack = ConnectBack::Open;
-    };
     VsftpdOptions noBackup = Options();
     noBackup.strSeedName.clear();
     VsftpdOptions smallDisk = Options();
@@ -166,7 +169,7 @@ TEST_F(VsftpdTest, FailuresEndAsOnAPanel)
     // right password with "500 OOPS: ...", a fault of its own.
     VsftpdOptions misconfigured = Options();
     misconfigured.extraConfig.push_back("allow_writeable_chroot=NO");
-    const std::vector<Failure> failures = {
+    return {
         {"wrong password", Options(), "000000", 700, {}, {"Panel does not recognize application"},
          "the panel refused the user name or password", false},
         {"a misconfigured server", misconfigured, "173073", 700, {}, {"Panel does not recognize application"},
@@ -180,7 +183,7 @@ TEST_F(VsftpdTest, FailuresEndAsOnAPanel)
          [](FakeWindow& w) { w.engine.RequestStop("The upload was stopped by the user."); }, {}, "stopped by the user", true},
         // A real server tries its connection back before it answers the
         // command: a dropped one shows as its silence (15 s), a rejected one
-        // as its 425. Last, as they skip where no private network can be had.
+        // as its 425. Each skips where no private network can be had.
         {"connect-back dropped", Options(), "173073", 700, {}, {"Server could not accomodate the FTP file"},
          "Listing failed: the panel could not connect back to this computer; a firewall here may block it (the panel "
          "needs active-mode FTP).",
@@ -190,46 +193,53 @@ TEST_F(VsftpdTest, FailuresEndAsOnAPanel)
          "block it (the panel needs active-mode FTP) (panel reply 425).",
          true, ConnectBack::RejectedAtTheStore},
     };
-    for (const Failure& f : failures) {
-        SCOPED_TRACE(f.name);
-        // Made first: the server, and the engine's threads, start inside it.
-        std::optional<PrivateNetwork> network;
-        if (f.connectBack != ConnectBack::Open) {
-            network.emplace();
-            if (!network->SkipReason().empty()) {
-                GTEST_SKIP() << network->SkipReason();
-            }
-        }
-        VsftpdServer server(f.server);
-        SKIP_WITHOUT(server);
-        if (network) {
-            ASSERT_EQ(network->Filter(ConnectBackFilter(server.Port(), f.connectBack)), "");
-        }
-        UsePanel(QString::fromStdString(server.Address()), "Corvex", f.password);
-        const std::string path = files.Write("site backup.XML", BackupContent(f.size));
-        const NothingLeftOpen nothingLeft(win.engine);
-        win.strPathBox = path;
-        win.engine.OnBnClickedUpload();
-        if (f.during) {
-            ASSERT_TRUE(WaitUntil([] { return g_nBytesSent >= 256; }, 10s));
-            f.during(win);
-        }
-        ASSERT_TRUE(WaitUntil([&] { return !win.engine.IsAttemptRunning(); }, 60s));
-        const QStringList lines = LogLines(win);
-        EXPECT_FALSE(lines.contains("Successful Completion"));
-        if (f.tail.isEmpty()) {
-            EXPECT_TRUE(lines.last().startsWith("Upload failed: ")) << lines.last().toStdString();
-            EXPECT_TRUE(lines.last().contains(f.reason)) << lines.last().toStdString();
-        } else {
-            EXPECT_EQ(lines.mid(lines.size() - f.tail.size()), f.tail);
-            EXPECT_NE(win.strReason.find(f.reason), std::string::npos) << win.strReason;
-        }
-        if (f.incomplete) {
-            ASSERT_TRUE(server.WaitForTransfers(1, 5s));
-            EXPECT_EQ(server.Transfers().back().cCompletion, 'i') << "the server took a broken-off store as complete";
-        } else {
-            EXPECT_TRUE(server.Transfers().empty());
-        }
-        nothingLeft.Check();
-    }
 }
+
+// Each failure is a test of its own.
+class VsftpdFailureTest : public VsftpdTest, public testing::WithParamInterface<VsftpdFailure> {};
+
+TEST_P(VsftpdFailureTest, FailuresEndAsOnAPanel)
+{
+    const VsftpdFailure& f = GetParam();
+    // Made first: the server, and the engine's threads, start inside it.
+    std::optional<PrivateNetwork> network;
+    if (f.connectBack != ConnectBack::Open) {
+        network.emplace();
+        if (!network->SkipReason().empty()) {
+            GTEST_SKIP() << network->SkipReason();
+        }
+    }
+    VsftpdServer server(f.server);
+    SKIP_WITHOUT(server);
+    if (network) {
+        ASSERT_EQ(network->Filter(ConnectBackFilter(server.Port(), f.connectBack)), "");
+    }
+    UsePanel(QString::fromStdString(server.Address()), "Corvex", f.password);
+    const std::string path = files.Write("site backup.XML", BackupContent(f.size));
+    const NothingLeftOpen nothingLeft(win.engine);
+    win.strPathBox = path;
+    win.engine.OnBnClickedUpload();
+    if (f.during) {
+        ASSERT_TRUE(WaitUntil([] { return g_nBytesSent >= 256; }, 10s));
+        f.during(win);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return !win.engine.IsAttemptRunning(); }, 60s));
+    const QStringList lines = LogLines(win);
+    EXPECT_FALSE(lines.contains("Successful Completion"));
+    if (f.tail.isEmpty()) {
+        EXPECT_TRUE(lines.last().startsWith("Upload failed: ")) << lines.last().toStdString();
+        EXPECT_TRUE(lines.last().contains(f.reason)) << lines.last().toStdString();
+    } else {
+        EXPECT_EQ(lines.mid(lines.size() - f.tail.size()), f.tail);
+        EXPECT_NE(win.strReason.find(f.reason), std::string::npos) << win.strReason;
+    }
+    if (f.incomplete) {
+        ASSERT_TRUE(server.WaitForTransfers(1, 5s));
+        EXPECT_EQ(server.Transfers().back().cCompletion, 'i') << "the server took a broken-off store as complete";
+    } else {
+        EXPECT_TRUE(server.Transfers().empty());
+    }
+    nothingLeft.Check();
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, VsftpdFailureTest, testing::ValuesIn(VsftpdFailures()), RowName());
