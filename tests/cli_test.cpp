@@ -726,63 +726,76 @@ TEST_F(CliTest, AStopSignalBreaksTheStoreOffWithTheReset)
     }
 }
 
+// The stages before the store, and the first once STOR went out.
+namespace {
+
+const std::string kAsItWas = "Nothing was stored on the panel, which is as it was.";
+const std::string kEmptied =
+    "The store had been asked for, so the panel may have emptied its KR-730Backup.xml. Upload the file again.";
+
+struct StopBeforeTheStoreCase {
+    const char* name;
+    QStringList simulator;
+    const char* waitingFor;  // the command the panel is slow to answer, as a pattern
+    int nAsked;              // how many of it have been sent when the stop comes
+    const char* stage;
+    bool bStorSent;
+};
+
+void PrintTo(const StopBeforeTheStoreCase& c, std::ostream* out) { *out << c.name; }
+
+const StopBeforeTheStoreCase kStopBeforeTheStoreCases[] = {
+    {"login", {"--slow", "PASS=3"}, "^PASS", 1, "login", false},
+    // The listing's PORT is the first, the store's the second.
+    {"the store's PORT", {"--slow", "PORT=2"}, "^PORT", 2, "opening-file", false},
+    {"the store's TYPE", {"--slow", "TYPE=3"}, "^TYPE I", 1, "opening-file", false},
+    {"STOR", {"--slow", "STOR=10"}, "^STOR", 1, "opening-file", true},
+};
+
+}  // namespace
+
 // A stop before the store has begun sends nothing more: above all no STOR,
 // so the panel's backup stays as it was, and the end says so, also while the
 // store's start is under way (its PORT, its TYPE). A stop once STOR went out
 // says that the panel may have emptied its file, and store_begun with it.
-TEST_F(CliTest, AStopSignalBeforeTheStoreSendsNoStor)
+// Each stage is a test of its own.
+class CliStopBeforeTheStoreTest : public CliTest, public testing::WithParamInterface<StopBeforeTheStoreCase> {};
+
+TEST_P(CliStopBeforeTheStoreTest, AStopSignalBeforeTheStoreSendsNoStor)
 {
-    const std::string asItWas = "Nothing was stored on the panel, which is as it was.";
-    const std::string emptied =
-        "The store had been asked for, so the panel may have emptied its KR-730Backup.xml. Upload the file again.";
-    struct Case {
-        const char* name;
-        QStringList simulator;
-        const char* waitingFor;  // the command the panel is slow to answer, as a pattern
-        int nAsked;              // how many of it have been sent when the stop comes
-        const char* stage;
-        bool bStorSent;
-    };
-    const std::vector<Case> cases = {
-        {"login", {"--slow", "PASS=3"}, "^PASS", 1, "login", false},
-        // The listing's PORT is the first, the store's the second.
-        {"the store's PORT", {"--slow", "PORT=2"}, "^PORT", 2, "opening-file", false},
-        {"the store's TYPE", {"--slow", "TYPE=3"}, "^TYPE I", 1, "opening-file", false},
-        {"STOR", {"--slow", "STOR=10"}, "^STOR", 1, "opening-file", true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        PanelSimulator panel(c.simulator);
-        Tool tool(Restore(panel, Backup(300), {"--json"}));
-        const QRegularExpression waitingFor(c.waitingFor);
-        ASSERT_TRUE(tool.PumpUntil([&] { return panel.Commands().filter(waitingFor).size() >= c.nAsked; }, 10s))
-            << panel.Commands().join(" | ").toStdString();
-        const auto stopped = steady_clock::now();
-        tool.Signal(SIGTERM);
-        ASSERT_TRUE(tool.Wait(10s));
-        EXPECT_LT(steady_clock::now() - stopped, 1500ms) << "the stop took its time";
-        EXPECT_EQ(tool.TermSignal(), SIGTERM);
-        const std::string stop = "The upload was stopped: the program was asked to end (Terminated).";
-        const std::string end = c.bStorSent ? emptied : asItWas;
-        // The log's line (on standard error with --json), and the JSON.
-        EXPECT_EQ(Lines(tool.Err()).filter("Upload failed: "),
-                  QStringList {QString::fromStdString("Upload failed: " + stop + " " + end)})
-            << tool.Err();
-        // The tool's own line of the reason too.
-        EXPECT_EQ(tool.Err().find("may have emptied") != std::string::npos, c.bStorSent) << tool.Err();
-        const QJsonObject report = JsonOf(tool.Out());
-        EXPECT_EQ(report["stage"].toString(), c.stage);
-        EXPECT_EQ(report["reason"].toString().toStdString(), stop);
-        EXPECT_EQ(report["detail"].toString().toStdString(), c.bStorSent ? emptied : "");
-        EXPECT_EQ(report["store_begun"].toBool(), c.bStorSent) << tool.Out();
-        if (!c.bStorSent) {
-            std::this_thread::sleep_for(3500ms);  // whatever the slow panel does next, it has done
-            EXPECT_TRUE(panel.Commands().filter("STOR").isEmpty()) << panel.Commands().join(" | ").toStdString();
-        }
-        EXPECT_TRUE(panel.Pieces().empty());
-        EXPECT_EQ(panel.CompletedStores(), 0);
+    const StopBeforeTheStoreCase& c = GetParam();
+    PanelSimulator panel(c.simulator);
+    Tool tool(Restore(panel, Backup(300), {"--json"}));
+    const QRegularExpression waitingFor(c.waitingFor);
+    ASSERT_TRUE(tool.PumpUntil([&] { return panel.Commands().filter(waitingFor).size() >= c.nAsked; }, 10s))
+        << panel.Commands().join(" | ").toStdString();
+    const auto stopped = steady_clock::now();
+    tool.Signal(SIGTERM);
+    ASSERT_TRUE(tool.Wait(10s));
+    EXPECT_LT(steady_clock::now() - stopped, 1500ms) << "the stop took its time";
+    EXPECT_EQ(tool.TermSignal(), SIGTERM);
+    const std::string stop = "The upload was stopped: the program was asked to end (Terminated).";
+    const std::string end = c.bStorSent ? kEmptied : kAsItWas;
+    // The log's line (on standard error with --json), and the JSON.
+    EXPECT_EQ(Lines(tool.Err()).filter("Upload failed: "),
+              QStringList {QString::fromStdString("Upload failed: " + stop + " " + end)})
+        << tool.Err();
+    // The tool's own line of the reason too.
+    EXPECT_EQ(tool.Err().find("may have emptied") != std::string::npos, c.bStorSent) << tool.Err();
+    const QJsonObject report = JsonOf(tool.Out());
+    EXPECT_EQ(report["stage"].toString(), c.stage);
+    EXPECT_EQ(report["reason"].toString().toStdString(), stop);
+    EXPECT_EQ(report["detail"].toString().toStdString(), c.bStorSent ? kEmptied : "");
+    EXPECT_EQ(report["store_begun"].toBool(), c.bStorSent) << tool.Out();
+    if (!c.bStorSent) {
+        std::this_thread::sleep_for(3500ms);  // whatever the slow panel does next, it has done
+        EXPECT_TRUE(panel.Commands().filter("STOR").isEmpty()) << panel.Commands().join(" | ").toStdString();
     }
+    EXPECT_TRUE(panel.Pieces().empty());
+    EXPECT_EQ(panel.CompletedStores(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Stages, CliStopBeforeTheStoreTest, testing::ValuesIn(kStopBeforeTheStoreCases), RowName());
 
 // --json: standard output is one JSON object, whatever the end; the log's
 // lines go to standard error.
@@ -866,125 +879,143 @@ TEST_F(CliTest, JsonSaysHowItEnded)
     }
 }
 
+// Reasons with their codes, in English and in German.
+namespace {
+
+struct GermanReasonCase {
+    const char* name;
+    QStringList simulator;
+    bool bNothingListens;  // a loopback port where nothing listens, in place of the simulator
+    const char* code;
+    const char* english;   // contained in the English reason
+    const char* german;    // contained in the German one
+    std::string settings = {};  // the settings file's bytes for the runs; none when empty
+    const char* command = "restore";  // or verify (the backup file), or backup (to `output`)
+    std::string held = {};            // the panel's KR-730Backup.xml, where it holds this
+    const char* output = nullptr;  // a name in the test's folder
+    const char* details[2] = {nullptr, nullptr};  // what it means for the panel, where it says
+};
+
+void PrintTo(const GermanReasonCase& c, std::ostream* out) { *out << c.name; }
+
+// A backup that differs from the one the tests send (backup.XML, 300 bytes) at byte offset 100.
+std::string OtherHeld()
+{
+    std::string held = BackupContent(300);
+    held[100] = static_cast<char>(held[100] ^ 0x20);
+    return held;
+}
+
+const GermanReasonCase kGermanReasonCases[] = {
+    {"login refused", {"--refuse-login"}, false, "login.refused",
+     "Login failed: the panel refused the user name or password (panel reply 530).",
+     "Anmeldung fehlgeschlagen: die Zentrale hat Benutzername oder Passwort abgelehnt (Antwort der Zentrale 530)."},
+    {"nothing listens", {}, true, "panel.not-listening", "Login failed: nothing listens at 127.0.0.1 port",
+     "Anmeldung fehlgeschlagen: unter 127.0.0.1 Port"},
+    {"nothing listed", {"--no-xml"}, false, "listing.no-backup", "The panel lists no *.XML file.",
+     "Die Zentrale listet keine *.XML-Datei."},
+    // vsftpd's answer to PASS when its own configuration fails.
+    {"the service fails at the login", {"--fail", "PASS=500 OOPS: vsftpd: refusing to run with writable root inside chroot()"},
+     false, "login.server-failed",
+     "Login failed: the panel's FTP service failed at the login instead of answering it: a fault of its own, not a "
+     "refused user name or password (panel reply 500).",
+     "Anmeldung fehlgeschlagen: der FTP-Dienst der Zentrale ist bei der Anmeldung gescheitert"},
+    {"settings of NUL bytes", {}, false, "settings.broken", "cannot be read: its format is broken.",
+     "kann nicht gelesen werden: Ihr Format ist beschädigt.", std::string(4096, '\0')},
+    {"a line break in the user name of the settings", {}, false, "settings.control-character",
+     "The user name holds a control character (U+000a at character 4), which no panel takes. It is in the "
+     "settings file ",
+     "Der Benutzername enthält ein Steuerzeichen (U+000a an Zeichen 4), das keine Zentrale annimmt. Er steht in "
+     "der Einstellungsdatei ",
+     "[Panel]\nAddress=127.0.0.1\nUserName=Cor\\nvex\n"},
+    // The engine's own reasons, with codes of their own.
+    {"a comparison that finds a difference", {}, false, "panel.differs",
+     "The panel's KR-730Backup.xml differs from this backup at byte offset 100.",
+     "KR-730Backup.xml auf der Zentrale weicht ab Byte-Offset 100 von dieser Sicherung ab.", {}, "verify",
+     OtherHeld()},
+    {"a backup that is none", {}, false, "backup.invalid",
+     "The panel's KR-730Backup.xml is not a valid KR-730 backup file: its first ",
+     "KR-730Backup.xml auf der Zentrale ist keine gültige Sicherungsdatei der KR-730", {}, "backup",
+     "<?xml version=\"1.0\"?>\n<notes/>\n", "site.XML"},
+    {"a backup with no backup listed", {"--no-xml"}, false, "listing.no-backup",
+     "The panel lists no KR-730Backup.xml or KN-730Backup.xml, so there is no backup to take",
+     "Die Zentrale listet weder KR-730Backup.xml noch KN-730Backup.xml, daher gibt es keine Sicherung zu holen",
+     {}, "backup", {}, "site.XML"},
+    // What a restore says of it too.
+    {"a comparison with the other model's panel", {"--model", "KN-730"}, false, "panel.other-model",
+     "The panel lists KN-730Backup.xml and no KR-730Backup.xml: it is a KN-730 panel",
+     "Die Zentrale listet KN-730Backup.xml und keine KR-730Backup.xml: Sie ist eine KN-730-Zentrale", {}, "verify"},
+    // At each of the four runs' store (its second PORT, after the listing's).
+    {"a foreign computer on the data port once STOR was taken",
+     {"--foreign-peer", "2", "--foreign-peer", "4", "--foreign-peer", "6", "--foreign-peer", "8"}, false,
+     "data-port.foreign",
+     "Opening the remote file failed: a computer other than the panel connected to the data port.",
+     "ein anderer Computer als die Zentrale hat sich mit dem Datenport verbunden", {}, "restore", {}, nullptr,
+     {"The store had been asked for, so the panel may have emptied its KR-730Backup.xml. Upload the file again.",
+      "Das Speichern war angefordert, daher hat die Zentrale ihre KR-730Backup.xml vielleicht geleert. Senden Sie "
+      "die Datei erneut."}},
+};
+
+}  // namespace
+
 // In a German session the reasons are German, on the terminal and in the
 // JSON, with the same code as in English; the lines the window's log fixes
 // stay as they are.
-TEST_F(CliTest, InGermanTheReasonIsGermanAndItsCodeIsTheSame)
+// Each reason is a test of its own.
+class CliGermanReasonTest : public CliTest, public testing::WithParamInterface<GermanReasonCase> {};
+
+TEST_P(CliGermanReasonTest, InGermanTheReasonIsGermanAndItsCodeIsTheSame)
 {
-    struct Case {
-        const char* name;
-        QStringList simulator;
-        QString panelAddress;  // empty: the simulator's
-        const char* code;
-        const char* english;   // contained in the English reason
-        const char* german;    // contained in the German one
-        std::string settings = {};  // the settings file's bytes for the runs; none when empty
-        const char* command = "restore";  // or verify (the backup file), or backup (to `output`)
-        std::string held = {};            // the panel's KR-730Backup.xml, where it holds this
-        std::string output = {};
-        const char* details[2] = {nullptr, nullptr};  // what it means for the panel, where it says
-    };
-    std::string otherHeld = BackupContent(300);
-    otherHeld[100] = static_cast<char>(otherHeld[100] ^ 0x20);
-    const QString closed = QStringLiteral("127.0.0.1:%1").arg(ClosedLoopbackPort());
+    const GermanReasonCase& c = GetParam();
     const std::string settingsFile = qEnvironmentVariable("XDG_CONFIG_HOME").toStdString() + "/Halvik/Torlund.conf";
-    const std::vector<Case> cases = {
-        {"login refused", {"--refuse-login"}, {}, "login.refused",
-         "Login failed: the panel refused the user name or password (panel reply 530).",
-         "Anmeldung fehlgeschlagen: die Zentrale hat Benutzername oder Passwort abgelehnt (Antwort der Zentrale 530)."},
-        {"nothing listens", {}, closed, "panel.not-listening", "Login failed: nothing listens at 127.0.0.1 port",
-         "Anmeldung fehlgeschlagen: unter 127.0.0.1 Port"},
-        {"nothing listed", {"--no-xml"}, {}, "listing.no-backup", "The panel lists no *.XML file.",
-         "Die Zentrale listet keine *.XML-Datei."},
-        // vsftpd's answer to PASS when its own configuration fails.
-        {"the service fails at the login", {"--fail", "PASS=500 OOPS: vsftpd: refusing to run with writable root inside chroot()"},
-         {}, "login.server-failed",
-         "Login failed: the panel's FTP service failed at the login instead of answering it: a fault of its own, not a "
-         "refused user name or password (panel reply 500).",
-         "Anmeldung fehlgeschlagen: der FTP-Dienst der Zentrale ist bei der Anmeldung gescheitert"},
-        {"settings of NUL bytes", {}, {}, "settings.broken", "cannot be read: its format is broken.",
-         "kann nicht gelesen werden: Ihr Format ist beschädigt.", std::string(4096, '\0')},
-        {"a line break in the user name of the settings", {}, {}, "settings.control-character",
-         "The user name holds a control character (U+000a at character 4), which no panel takes. It is in the "
-         "settings file ",
-         "Der Benutzername enthält ein Steuerzeichen (U+000a an Zeichen 4), das keine Zentrale annimmt. Er steht in "
-         "der Einstellungsdatei ",
-         "[Panel]\nAddress=127.0.0.1\nUserName=Cor\\nvex\n"},
-        // The engine's own reasons, with codes of their own.
-        {"a comparison that finds a difference", {}, {}, "panel.differs",
-         "The panel's KR-730Backup.xml differs from this backup at byte offset 100.",
-         "KR-730Backup.xml auf der Zentrale weicht ab Byte-Offset 100 von dieser Sicherung ab.", {}, "verify",
-         otherHeld},
-        {"a backup that is none", {}, {}, "backup.invalid",
-         "The panel's KR-730Backup.xml is not a valid KR-730 backup file: its first ",
-         "KR-730Backup.xml auf der Zentrale ist keine gültige Sicherungsdatei der KR-730", {}, "backup",
-         "<?xml version=\"1.0\"?>\n<notes/>\n", files.Path() + "/site.XML"},
-        {"a backup with no backup listed", {"--no-xml"}, {}, "listing.no-backup",
-         "The panel lists no KR-730Backup.xml or KN-730Backup.xml, so there is no backup to take",
-         "Die Zentrale listet weder KR-730Backup.xml noch KN-730Backup.xml, daher gibt es keine Sicherung zu holen",
-         {}, "backup", {}, files.Path() + "/site.XML"},
-        // What a restore says of it too.
-        {"a comparison with the other model's panel", {"--model", "KN-730"}, {}, "panel.other-model",
-         "The panel lists KN-730Backup.xml and no KR-730Backup.xml: it is a KN-730 panel",
-         "Die Zentrale listet KN-730Backup.xml und keine KR-730Backup.xml: Sie ist eine KN-730-Zentrale", {}, "verify"},
-        // At each of the four runs' store (its second PORT, after the listing's).
-        {"a foreign computer on the data port once STOR was taken",
-         {"--foreign-peer", "2", "--foreign-peer", "4", "--foreign-peer", "6", "--foreign-peer", "8"}, {},
-         "data-port.foreign",
-         "Opening the remote file failed: a computer other than the panel connected to the data port.",
-         "ein anderer Computer als die Zentrale hat sich mit dem Datenport verbunden", {}, "restore", {}, {},
-         {"The store had been asked for, so the panel may have emptied its KR-730Backup.xml. Upload the file again.",
-          "Das Speichern war angefordert, daher hat die Zentrale ihre KR-730Backup.xml vielleicht geleert. Senden Sie "
-          "die Datei erneut."}},
-    };
     const std::string path = Backup(300);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        if (!c.settings.empty()) {
-            QDir().mkpath(QFileInfo(QString::fromStdString(settingsFile)).path());
-            std::ofstream(settingsFile, std::ios::binary | std::ios::trunc) << c.settings;
-        }
-        const auto removeSettings = qScopeGuard([&] {
-            if (!c.settings.empty())
-                ::unlink(settingsFile.c_str());
-        });
-        PanelSimulator panel(c.simulator);
-        if (!c.held.empty())
-            std::ofstream(panel.Directory().toStdString() + "/KR-730Backup.xml", std::ios::binary | std::ios::trunc)
-                << c.held;
-        const QString address = c.panelAddress.isEmpty() ? panel.Address() : c.panelAddress;
-        const std::string command = c.command;
-        const QStringList arguments = command == "restore" ? QStringList {"restore", "--yes", "--panel", address,
-                                                                          QString::fromStdString(path)}
-                                      : command == "verify" ? QStringList {"verify", "--panel", address,
-                                                                           QString::fromStdString(path)}
-                                                            : QStringList {"backup", "--panel", address, "--output",
-                                                                           QString::fromStdString(c.output)};
-        QString reasons[2];
-        for (const bool bGerman : {false, true}) {
-            ToolSetup setup;
-            if (bGerman)
-                setup.environment = {"LANGUAGE=de", "LANG=de_DE.UTF-8"};
-            const ToolRun json = RunTool(arguments + QStringList {"--json"}, setup);
-            const QJsonObject report = JsonOf(json.strOut);
-            EXPECT_EQ(report["reason_code"].toString(), c.code) << json.strOut;
-            reasons[bGerman] = report["reason"].toString();
-            if (c.details[bGerman] != nullptr) {
-                EXPECT_EQ(report["detail"].toString(), QString::fromUtf8(c.details[bGerman]));
-            }
-            // The terminal's own words are the same as the JSON's.
-            const ToolRun plain = RunTool(arguments, setup);
-            EXPECT_TRUE(QString::fromStdString(plain.strErr).contains(reasons[bGerman])) << plain.strErr;
-            EXPECT_EQ(plain.nExitCode, json.nExitCode);
-            // The log's fixed lines are the same in every language.
-            if (command == "restore") {
-                EXPECT_TRUE(Lines(plain.strOut).contains("Logging in to Panel")) << plain.strOut;
-            }
-        }
-        EXPECT_TRUE(reasons[0].contains(c.english)) << reasons[0].toStdString();
-        EXPECT_TRUE(reasons[1].contains(c.german)) << reasons[1].toStdString();
+    const QString output = c.output == nullptr ? QString() : QString::fromStdString(files.Path() + "/" + c.output);
+    if (!c.settings.empty()) {
+        QDir().mkpath(QFileInfo(QString::fromStdString(settingsFile)).path());
+        std::ofstream(settingsFile, std::ios::binary | std::ios::trunc) << c.settings;
     }
+    const auto removeSettings = qScopeGuard([&] {
+        if (!c.settings.empty())
+            ::unlink(settingsFile.c_str());
+    });
+    PanelSimulator panel(c.simulator);
+    if (!c.held.empty())
+        std::ofstream(panel.Directory().toStdString() + "/KR-730Backup.xml", std::ios::binary | std::ios::trunc)
+            << c.held;
+    const QString address =
+        c.bNothingListens ? QStringLiteral("127.0.0.1:%1").arg(ClosedLoopbackPort()) : panel.Address();
+    const std::string command = c.command;
+    const QStringList arguments = command == "restore" ? QStringList {"restore", "--yes", "--panel", address,
+                                                                      QString::fromStdString(path)}
+                                  : command == "verify" ? QStringList {"verify", "--panel", address,
+                                                                       QString::fromStdString(path)}
+                                                        : QStringList {"backup", "--panel", address, "--output", output};
+    QString reasons[2];
+    for (const bool bGerman : {false, true}) {
+        ToolSetup setup;
+        if (bGerman)
+            setup.environment = {"LANGUAGE=de", "LANG=de_DE.UTF-8"};
+        const ToolRun json = RunTool(arguments + QStringList {"--json"}, setup);
+        const QJsonObject report = JsonOf(json.strOut);
+        EXPECT_EQ(report["reason_code"].toString(), c.code) << json.strOut;
+        reasons[bGerman] = report["reason"].toString();
+        if (c.details[bGerman] != nullptr) {
+            EXPECT_EQ(report["detail"].toString(), QString::fromUtf8(c.details[bGerman]));
+        }
+        // The terminal's own words are the same as the JSON's.
+        const ToolRun plain = RunTool(arguments, setup);
+        EXPECT_TRUE(QString::fromStdString(plain.strErr).contains(reasons[bGerman])) << plain.strErr;
+        EXPECT_EQ(plain.nExitCode, json.nExitCode);
+        // The log's fixed lines are the same in every language.
+        if (command == "restore") {
+            EXPECT_TRUE(Lines(plain.strOut).contains("Logging in to Panel")) << plain.strOut;
+        }
+    }
+    EXPECT_TRUE(reasons[0].contains(c.english)) << reasons[0].toStdString();
+    EXPECT_TRUE(reasons[1].contains(c.german)) << reasons[1].toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Reasons, CliGermanReasonTest, testing::ValuesIn(kGermanReasonCases), RowName());
 
 // The help and a refused command line speak the user's language too; the
 // commands and options in them stay as they are typed.
@@ -1136,70 +1167,86 @@ TEST_F(CliTest, TwoPanelsAtOnceAndOnePanelOnce)
     }
 }
 
+// The first run's panel, and the other runs that ask for it while it sends.
+namespace {
+
+struct OtherRun {
+    QString host;
+    bool bBackup;
+    bool bOtherSession;  // from another session's runtime folder
+    QStringList without;
+};
+
+struct LockedPanel {
+    const char* name;
+    QStringList simulator;
+    QString holder;  // the host the first run names
+    std::vector<OtherRun> others;
+};
+
+void PrintTo(const LockedPanel& p, std::ostream* out) { *out << p.name; }
+
+const LockedPanel kLockedPanels[] = {
+    {"IPv4 loopback", {}, "127.0.0.1",
+     {{"localhost", false, true, {}},
+      {"127.1", false, false, {"XDG_RUNTIME_DIR"}},
+      {"2130706433", true, false, {"XDG_RUNTIME_DIR"}},
+      {"LOCALHOST", false, true, {}}}},
+    {"IPv6 loopback", {"--address", "::1"}, "[::1]", {{"[0:0:0:0:0:0:0:1]", false, false, {"XDG_RUNTIME_DIR"}}}},
+};
+
+}  // namespace
+
 // One panel is one store, whatever its address is called and whoever asks:
 // while one run sends, every other spelling of its address, from another
 // session's runtime folder or from none (cron, sudo, su), restore or
 // backup, is refused as another Torlund and reaches nothing; 127.0.0.1 and
 // ::1 are two panels, each of them one whatever its spelling.
-TEST_F(CliTest, OnePanelOneStoreWhateverItsSpellingAndWhoeverAsks)
+// Each panel is a test of its own.
+class CliPanelLockTest : public CliTest, public testing::WithParamInterface<LockedPanel> {};
+
+TEST_P(CliPanelLockTest, OnePanelOneStoreWhateverItsSpellingAndWhoeverAsks)
 {
+    const LockedPanel& p = GetParam();
     QTemporaryDir otherRuntime;  // another session's
     ASSERT_TRUE(otherRuntime.isValid());
     QFile::setPermissions(otherRuntime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const QString otherSession = "XDG_RUNTIME_DIR=" + otherRuntime.path();
     const std::string path = Backup(3000);
-    struct Other {
-        QString host;
-        bool bBackup;
-        QStringList environment;
-        QStringList without;
-    };
-    const struct Panel {
-        QStringList simulator;
-        QString holder;  // the host the first run names
-        std::vector<Other> others;
-    } panels[] = {
-        {{}, "127.0.0.1",
-         {{"localhost", false, {otherSession}, {}},
-          {"127.1", false, {}, {"XDG_RUNTIME_DIR"}},
-          {"2130706433", true, {}, {"XDG_RUNTIME_DIR"}},
-          {"LOCALHOST", false, {otherSession}, {}}}},
-        {{"--address", "::1"}, "[::1]", {{"[0:0:0:0:0:0:0:1]", false, {}, {"XDG_RUNTIME_DIR"}}}},
-    };
-    for (const Panel& p : panels) {
-        SCOPED_TRACE(p.holder.toStdString());
-        PanelSimulator panel(p.simulator);
-        const QString port = ":" + QString::number(panel.Port());
-        Tool holder({"restore", "--yes", "--panel", p.holder + port, QString::fromStdString(path)}, {Input::Nothing, "", 200});
-        ASSERT_TRUE(holder.PumpUntil([&] { return !panel.Pieces().empty(); }, 10s)) << holder.Err();
-        for (const Other& o : p.others) {
-            SCOPED_TRACE(o.host.toStdString());
-            const QString address = o.host + port;
-            ToolSetup setup;
-            setup.environment = o.environment;
-            setup.without = o.without;
-            const QString saved = QString::fromStdString(files.Path()) + "/taken.XML";
-            const ToolRun refused = RunTool(o.bBackup ? QStringList {"backup", "--force", "--output", saved, "--panel", address}
-                                                      : QStringList {"restore", "--yes", "--panel", address,
-                                                                     QString::fromStdString(path)},
-                                            setup);
-            EXPECT_EQ(refused.nExitCode, 7) << refused.strOut << refused.strErr;
-            const QString line = o.bBackup ? "Another Torlund is using the panel at " + address
-                                                 + ": wait until it has finished, then back up again."
-                                           : "Another Torlund is sending a backup to the panel at " + address
-                                                 + ": wait until it has finished, then upload again.";
-            EXPECT_EQ(Lines(refused.strErr).filter(line).size(), 1) << refused.strErr;
-            EXPECT_FALSE(QFile::exists(saved));
-        }
-        ASSERT_FALSE(holder.Ended()) << "the first run ended before the others were refused";
-        EXPECT_TRUE(holder.Wait(30s));
-        EXPECT_EQ(holder.ExitCode(), 0) << holder.Err();
-        EXPECT_EQ(panel.Events("connect").size(), 1u) << "a refused run reached the panel";
-        EXPECT_EQ(panel.Commands().filter("STOR").size(), 1);
-        EXPECT_EQ(panel.CompletedStores(), 1);
-        EXPECT_EQ(panel.StoredFile("KR-730Backup.xml"), BackupContent(3000));
+    PanelSimulator panel(p.simulator);
+    const QString port = ":" + QString::number(panel.Port());
+    Tool holder({"restore", "--yes", "--panel", p.holder + port, QString::fromStdString(path)}, {Input::Nothing, "", 200});
+    ASSERT_TRUE(holder.PumpUntil([&] { return !panel.Pieces().empty(); }, 10s)) << holder.Err();
+    for (const OtherRun& o : p.others) {
+        SCOPED_TRACE(o.host.toStdString());
+        const QString address = o.host + port;
+        ToolSetup setup;
+        if (o.bOtherSession)
+            setup.environment = {otherSession};
+        setup.without = o.without;
+        const QString saved = QString::fromStdString(files.Path()) + "/taken.XML";
+        const ToolRun refused = RunTool(o.bBackup ? QStringList {"backup", "--force", "--output", saved, "--panel", address}
+                                                  : QStringList {"restore", "--yes", "--panel", address,
+                                                                 QString::fromStdString(path)},
+                                        setup);
+        EXPECT_EQ(refused.nExitCode, 7) << refused.strOut << refused.strErr;
+        const QString line = o.bBackup ? "Another Torlund is using the panel at " + address
+                                             + ": wait until it has finished, then back up again."
+                                       : "Another Torlund is sending a backup to the panel at " + address
+                                             + ": wait until it has finished, then upload again.";
+        EXPECT_EQ(Lines(refused.strErr).filter(line).size(), 1) << refused.strErr;
+        EXPECT_FALSE(QFile::exists(saved));
     }
+    ASSERT_FALSE(holder.Ended()) << "the first run ended before the others were refused";
+    EXPECT_TRUE(holder.Wait(30s));
+    EXPECT_EQ(holder.ExitCode(), 0) << holder.Err();
+    EXPECT_EQ(panel.Events("connect").size(), 1u) << "a refused run reached the panel";
+    EXPECT_EQ(panel.Commands().filter("STOR").size(), 1);
+    EXPECT_EQ(panel.CompletedStores(), 1);
+    EXPECT_EQ(panel.StoredFile("KR-730Backup.xml"), BackupContent(3000));
 }
+
+INSTANTIATE_TEST_SUITE_P(Panels, CliPanelLockTest, testing::ValuesIn(kLockedPanels), RowName());
 
 // The kernel holds the lock for the process: a run killed with SIGKILL
 // leaves nothing that keeps the next run from the panel.
@@ -1668,86 +1715,112 @@ TEST_F(CliTest, BackupSavesThePanelsFileWhereItIsTold)
     EXPECT_TRUE(panel.Commands().filter(QRegularExpression("^(STOR|DELE|RNFR|APPE) ")).isEmpty());
 }
 
+// The ways a backup is refused or fails. In the options and the reason,
+// {there} stands for a file of the technician's own and {folder} for a
+// folder, both in the test's folder.
+namespace {
+
+struct BackupRefusalCase {
+    const char* name;
+    QStringList simulator;
+    QStringList options;
+    int nExitCode;
+    const char* reason;   // in the last line on standard error
+    bool bReached;        // the panel was connected to
+    bool bSuggestedNameThere = false;  // yesterday's file stands under the name suggested in {folder}
+    const char* stdoutFile = nullptr;  // standard output, in place of a pipe
+    const char* lastLogLine = nullptr; // how the log ends, where it says more than "Backup failed: " and the reason
+};
+
+void PrintTo(const BackupRefusalCase& c, std::ostream* out) { *out << c.name; }
+
+const BackupRefusalCase kBackupRefusalCases[] = {
+    {"a file there", {}, {"--output", "{there}"}, 2, "is already there: give --force", false},
+    {"a folder that is not there", {}, {"--output", "/no/such/folder/b.XML"}, 2, "the folder /no/such/folder does not exist", false},
+    // Its slash says a folder is meant: never a file of that name.
+    {"a folder with its slash that is not there", {}, {"--output", "{folder}/new/"}, 2,
+     "the folder {folder}/new does not exist", false},
+    {"no such model", {}, {"--model", "KX-1"}, 2, "--model 'KX-1'", false},
+    {"a file argument", {}, {"b.XML"}, 2, "--output FILE, not 'b.XML'", false},
+    {"--json with standard output", {}, {"--output", "-", "--json"}, 2, "cannot both have standard output", false},
+    {"the suggested name there", {}, {"--output", "{folder}"}, 2,
+     "is already there: give --force to replace it, or --output with another name; nothing was fetched", true,
+     true, nullptr,
+     "is already there: give --force to replace it, or --output with another name. Nothing was fetched or saved."},
+    {"--model for the model the panel has not", {}, {"--model", "KN-730", "--output", "{folder}"},
+     2, "the panel holds no KN-730 backup, only the other model's", true, false, nullptr,
+     "Backup cancelled: the panel holds no KN-730 backup, only the other model's"},
+    {"the login refused", {"--refuse-login"}, {"--output", "{folder}"}, 4, "(panel reply 530)", true},
+    {"no backup listed", {"--no-xml"}, {"--output", "{folder}"}, 5,
+     "so there is no backup to take: the address may be another device's, or the user may not see the panel's "
+     "own files. Do not reset the panel before its backup is taken. Nothing was saved.", true},
+    {"RETR refused", {"--fail", "RETR=550 Permission denied."}, {"--output", "{folder}"}, 6,
+     "(panel reply 550). Nothing was saved.", true},
+    // The fetch went well; what was saved is not whole: not a bad backup file (3).
+    {"standard output full", {}, {"--output", "-"}, 6,
+     "Writing the backup to standard output failed: No space left on device.", true, false, "/dev/full"},
+};
+
+}  // namespace
+
 // A backup never replaces a file unasked, never leaves a file of its own
 // where it failed, and each way it ends has its exit status.
-TEST_F(CliTest, BackupFailuresAndRefusalsHaveTheirStatus)
-{
+// Each way is a test of its own.
+class CliBackupRefusalTest : public CliTest, public testing::WithParamInterface<BackupRefusalCase> {
+protected:
+    void SetUp() override { QDir().mkpath(QString::fromStdString(folder)); }
+    QString Placed(QString text) const
+    {
+        return text.replace("{there}", there).replace("{folder}", QString::fromStdString(folder));
+    }
+    QStringList Placed(QStringList texts) const
+    {
+        for (QString& text : texts)
+            text = Placed(text);
+        return texts;
+    }
+
     const QString there = QString::fromStdString(files.Write("there.XML", "the technician's own file"));
     const std::string folder = files.Path() + "/out";
-    QDir().mkpath(QString::fromStdString(folder));
-    const std::string newFolder = "the folder " + folder + "/new does not exist";
-    const auto suggestedThere = [&](const PanelSimulator& panel) {
+};
+
+TEST_P(CliBackupRefusalTest, BackupFailuresAndRefusalsHaveTheirStatus)
+{
+    const BackupRefusalCase& c = GetParam();
+    PanelSimulator panel(c.simulator);
+    if (c.bSuggestedNameThere) {
         const QString name = QStringLiteral("%1/KR-730Backup-127.0.0.1_%2-%3.XML")
                                  .arg(QString::fromStdString(folder)).arg(panel.Port())
                                  .arg(QDate::currentDate().toString("yyyy-MM-dd"));
         std::ofstream(name.toStdString()) << "yesterday's";
-    };
-    struct Case {
-        const char* name;
-        QStringList simulator;
-        QStringList options;
-        int nExitCode;
-        const char* reason;   // in the last line on standard error
-        bool bReached;        // the panel was connected to
-        std::function<void(const PanelSimulator&)> before = nullptr;
-        const char* stdoutFile = nullptr;  // standard output, in place of a pipe
-        const char* lastLogLine = nullptr; // how the log ends, where it says more than "Backup failed: " and the reason
-    };
-    const std::vector<Case> cases = {
-        {"a file there", {}, {"--output", there}, 2, "is already there: give --force", false},
-        {"a folder that is not there", {}, {"--output", "/no/such/folder/b.XML"}, 2, "the folder /no/such/folder does not exist", false},
-        // Its slash says a folder is meant: never a file of that name.
-        {"a folder with its slash that is not there", {}, {"--output", QString::fromStdString(folder + "/new/")}, 2,
-         newFolder.c_str(), false},
-        {"no such model", {}, {"--model", "KX-1"}, 2, "--model 'KX-1'", false},
-        {"a file argument", {}, {"b.XML"}, 2, "--output FILE, not 'b.XML'", false},
-        {"--json with standard output", {}, {"--output", "-", "--json"}, 2, "cannot both have standard output", false},
-        {"the suggested name there", {}, {"--output", QString::fromStdString(folder)}, 2,
-         "is already there: give --force to replace it, or --output with another name; nothing was fetched", true,
-         suggestedThere, nullptr,
-         "is already there: give --force to replace it, or --output with another name. Nothing was fetched or saved."},
-        {"--model for the model the panel has not", {}, {"--model", "KN-730", "--output", QString::fromStdString(folder)},
-         2, "the panel holds no KN-730 backup, only the other model's", true, nullptr, nullptr,
-         "Backup cancelled: the panel holds no KN-730 backup, only the other model's"},
-        {"the login refused", {"--refuse-login"}, {"--output", QString::fromStdString(folder)}, 4, "(panel reply 530)", true},
-        {"no backup listed", {"--no-xml"}, {"--output", QString::fromStdString(folder)}, 5,
-         "so there is no backup to take: the address may be another device's, or the user may not see the panel's "
-         "own files. Do not reset the panel before its backup is taken. Nothing was saved.", true},
-        {"RETR refused", {"--fail", "RETR=550 Permission denied."}, {"--output", QString::fromStdString(folder)}, 6,
-         "(panel reply 550). Nothing was saved.", true},
-        // The fetch went well; what was saved is not whole: not a bad backup file (3).
-        {"standard output full", {}, {"--output", "-"}, 6,
-         "Writing the backup to standard output failed: No space left on device.", true, nullptr, "/dev/full"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        PanelSimulator panel(c.simulator);
-        if (c.before)
-            c.before(panel);
-        const QStringList before = QDir(QString::fromStdString(folder)).entryList(QDir::Files | QDir::Hidden);
-        ToolSetup setup;
-        if (c.stdoutFile != nullptr)
-            setup.strStdout = c.stdoutFile;
-        const ToolRun run = RunTool(QStringList {"backup", "--panel", panel.Address()} + c.options, setup);
-        EXPECT_EQ(run.nExitCode, c.nExitCode) << run.strOut << run.strErr;
-        ASSERT_FALSE(Lines(run.strErr).isEmpty());
-        EXPECT_TRUE(Lines(run.strErr).last().startsWith("torlund-cli: ")) << run.strErr;
-        EXPECT_TRUE(Lines(run.strErr).last().contains(c.reason)) << run.strErr;
-        if (c.lastLogLine != nullptr) {
-            ASSERT_FALSE(Lines(run.strOut).isEmpty());
-            EXPECT_TRUE(Lines(run.strOut).last().contains(c.lastLogLine)) << run.strOut;
-        }
-        EXPECT_EQ(!panel.Events("connect").empty(), c.bReached);
-        EXPECT_TRUE(panel.Commands().filter(QRegularExpression("^RETR ")).isEmpty() || c.nExitCode == 6)
-            << "fetched though refused: " << panel.Commands().join(" | ").toStdString();
-        EXPECT_EQ(ReadWhole(there), "the technician's own file");
-        EXPECT_EQ(QDir(QString::fromStdString(folder)).entryList(QDir::Files | QDir::Hidden), before)
-            << "a file was left or replaced";
-        QDir(QString::fromStdString(folder)).removeRecursively();
-        QDir().mkpath(QString::fromStdString(folder));
     }
+    const QStringList before = QDir(QString::fromStdString(folder)).entryList(QDir::Files | QDir::Hidden);
+    ToolSetup setup;
+    if (c.stdoutFile != nullptr)
+        setup.strStdout = c.stdoutFile;
+    const ToolRun run = RunTool(QStringList {"backup", "--panel", panel.Address()} + Placed(c.options), setup);
+    EXPECT_EQ(run.nExitCode, c.nExitCode) << run.strOut << run.strErr;
+    ASSERT_FALSE(Lines(run.strErr).isEmpty());
+    EXPECT_TRUE(Lines(run.strErr).last().startsWith("torlund-cli: ")) << run.strErr;
+    EXPECT_TRUE(Lines(run.strErr).last().contains(Placed(c.reason))) << run.strErr;
+    if (c.lastLogLine != nullptr) {
+        ASSERT_FALSE(Lines(run.strOut).isEmpty());
+        EXPECT_TRUE(Lines(run.strOut).last().contains(c.lastLogLine)) << run.strOut;
+    }
+    EXPECT_EQ(!panel.Events("connect").empty(), c.bReached);
+    EXPECT_TRUE(panel.Commands().filter(QRegularExpression("^RETR ")).isEmpty() || c.nExitCode == 6)
+        << "fetched though refused: " << panel.Commands().join(" | ").toStdString();
+    EXPECT_EQ(ReadWhole(there), "the technician's own file");
+    EXPECT_EQ(QDir(QString::fromStdString(folder)).entryList(QDir::Files | QDir::Hidden), before)
+        << "a file was left or replaced";
+}
 
-    // --force replaces it.
+INSTANTIATE_TEST_SUITE_P(Ways, CliBackupRefusalTest, testing::ValuesIn(kBackupRefusalCases), RowName());
+
+// --force replaces a file that is there.
+TEST_F(CliTest, BackupWithForceReplacesAFileThatIsThere)
+{
+    const QString there = QString::fromStdString(files.Write("there.XML", "the technician's own file"));
     PanelSimulator panel;
     const ToolRun forced = RunTool({"backup", "--panel", panel.Address(), "--output", there, "--force"});
     EXPECT_EQ(forced.nExitCode, 0) << forced.strErr;
