@@ -195,6 +195,22 @@ std::vector<QJsonObject> RecordedEvents(const QString& record, const QString& ki
     return events;
 }
 
+void ExpectASecondBetweenPieces(const std::vector<QJsonObject>& pieces)
+{
+    ASSERT_GE(pieces.size(), 2u);
+    const auto at = [&](size_t i) { return pieces[i]["t"].toDouble(); };
+    // The times are the panel's, when it read each piece: a panel held off
+    // the core for a moment (a loaded machine) reads one piece late, and the
+    // next gap looks short by as much, while a pause cut short shortens every
+    // gap. So each gap has a reader's margin, and the gaps together a closer
+    // bound. (The benchmark measures the pace to the millisecond.)
+    for (size_t i = 1; i < pieces.size(); ++i) {
+        EXPECT_GE(at(i) - at(i - 1), 0.95) << "piece " << i;
+        EXPECT_LE(at(i) - at(i - 1), 1.08) << "piece " << i;
+    }
+    EXPECT_GE((at(pieces.size() - 1) - at(0)) / double(pieces.size() - 1), 0.98);
+}
+
 std::vector<QJsonObject> PanelSimulator::Events(const QString& kind) const
 {
     return RecordedEvents(m_strRecord, kind);

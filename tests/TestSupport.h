@@ -61,6 +61,10 @@ void StopChildProcess(int& pid);
 // those of one kind.
 std::vector<QJsonObject> RecordedEvents(const QString& record, const QString& kind = {});
 
+// The product's own pace, as a panel received its pieces: a second between
+// them, not less and not noticeably more.
+void ExpectASecondBetweenPieces(const std::vector<QJsonObject>& pieces);
+
 // A panel simulator process on 127.0.0.1, on a free port, recording every
 // event; stopped when the object goes, and when the test process dies.
 class PanelSimulator {

@@ -1446,10 +1446,7 @@ TEST_F(CliTest, RealPaceIsASecondAfterEachPiece)
     EXPECT_EQ(run.nExitCode, 0) << run.strErr;
     const std::vector<QJsonObject> pieces = panel.Events("piece");
     ASSERT_EQ(pieces.size(), 3u);
-    for (size_t i = 1; i < pieces.size(); ++i) {
-        EXPECT_GE(pieces[i]["t"].toDouble() - pieces[i - 1]["t"].toDouble(), 0.99);
-        EXPECT_LE(pieces[i]["t"].toDouble() - pieces[i - 1]["t"].toDouble(), 1.08);
-    }
+    ExpectASecondBetweenPieces(pieces);
     EXPECT_EQ(panel.StoredFile("KR-730Backup.xml"), BackupContent(300));
 }
 

@@ -340,11 +340,7 @@ TEST_F(TransferTest, RealPaceKeepsASecondBetweenPiecesAndEndsAtTheNextTick)
 
     const std::vector<QJsonObject> pieces = panel.Events("piece");
     ASSERT_EQ(pieces.size(), 3u);
-    for (size_t i = 1; i < pieces.size(); ++i) {
-        // One second after each piece: not less, and not noticeably more.
-        EXPECT_GE(pieces[i]["t"].toDouble() - pieces[i - 1]["t"].toDouble(), 0.99);
-        EXPECT_LE(pieces[i]["t"].toDouble() - pieces[i - 1]["t"].toDouble(), 1.08);
-    }
+    ExpectASecondBetweenPieces(pieces);
     // The closing lines: after the last piece's pause, at the first tick after it.
     const double afterLast = ended - pieces.back()["t"].toDouble();
     EXPECT_GE(afterLast, 1.0);
