@@ -10,12 +10,15 @@
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QRegularExpression>
 #include <arpa/inet.h>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <set>
 #include <netinet/in.h>
 #include <sched.h>
 #include <csignal>
@@ -28,10 +31,44 @@
 using namespace std::chrono;
 using namespace std::chrono_literals;
 
+namespace {
+
+// Every private address written in the tests, tools, scripts, benchmark and
+// CI of this tree (as data: the factory panel's, a Wi-Fi's, a tunnel's...).
+std::vector<std::string> PrivateAddressesTheTreeNames()
+{
+    const QRegularExpression privateAddress(
+        R"(\b(10\.\d+\.\d+\.\d+|192\.168\.\d+\.\d+|172\.(1[6-9]|2\d|3[01])\.\d+\.\d+)\b)");
+    std::set<std::string> found;
+    for (const char* folder : {"tests", "tools", "scripts", "bench", ".ci"}) {
+        QDirIterator files(QStringLiteral(TORLUND_SOURCE_DIR "/") + folder, QDir::Files | QDir::Hidden,
+                           QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile file(files.next());
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            const QString text = QString::fromLatin1(file.readAll());
+            for (auto match = privateAddress.globalMatch(text); match.hasNext();)
+                found.insert(match.next().captured(1).toStdString());
+        }
+    }
+    return {found.begin(), found.end()};
+}
+
+}  // namespace
+
+// The tests hold the link to loopback (TORLUND_LOOPBACK_ONLY=1): every
+// address off it is refused before a socket is made, each private address
+// that this tree names among them, so that none of them is ever sent to.
 TEST(LoopbackGuardTest, RefusesOtherAddressesBeforeAnySocket)
 {
+    std::vector<std::string> addresses = PrivateAddressesTheTreeNames();
+    ASSERT_NE(std::find(addresses.begin(), addresses.end(), kFactoryPanelAddress), addresses.end())
+        << "the tree's addresses were not read";
+    for (const char* other : {"198.51.100.7", "panel.example", "::2", "::ffff:10.0.0.1", "167772161"})
+        addresses.emplace_back(other);
     // In a network namespace of its own the child could reach nothing even if
-    // the guard failed.
+    // the guard failed; the guard's own words show that it refused.
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -39,13 +76,16 @@ TEST(LoopbackGuardTest, RefusesOtherAddressesBeforeAnySocket)
             _exit(77);
         setenv("TORLUND_LOOPBACK_ONLY", "1", 1);
         CInternetSession session;
-        for (const char* address : {kFactoryPanelAddress, "198.51.100.7", "panel.example", "::2"}) {
+        for (const std::string& address : addresses) {
             try {
-                delete session.GetFtpConnection(address, "Corvex", "173073", 0, false);
+                delete session.GetFtpConnection(address.c_str(), "Corvex", "173073", 0, false);
+                std::fprintf(stderr, "connected to %s\n", address.c_str());
                 _exit(1);
             } catch (const CInternetException& e) {
-                if (std::string(e.what()).find("TORLUND_LOOPBACK_ONLY") == std::string::npos)
+                if (std::string(e.what()).find("TORLUND_LOOPBACK_ONLY") == std::string::npos) {
+                    std::fprintf(stderr, "%s was not refused by the guard: %s\n", address.c_str(), e.what());
                     _exit(2);
+                }
             }
         }
         _exit(0);
